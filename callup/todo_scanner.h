@@ -1,0 +1,20 @@
+// The to-do list scanner: picks the full path names of send-text files (.STX, .TXT) out of
+// Bolvane's to-do list by a byte pattern. Pure: no file, no existence test, no start.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ravelko {
+
+struct TodoCandidate {
+  std::string path;         // the path's bytes as they stand in the list (at most 255)
+  std::size_t dotPosition;  // index of the path's final dot in the list data
+  bool operator==(const TodoCandidate&) const = default;
+};
+
+std::vector<TodoCandidate> ScanTodoList(std::span<const unsigned char> data, bool includeHeld);
+
+}  // namespace ravelko

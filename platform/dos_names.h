@@ -1,0 +1,84 @@
+// DOS names over the host file system, laid out as a Wine prefix: $WINEPREFIX/dosdevices holds a
+// symlink per drive ("c:" .. "z:") and unc/SERVER/SHARE for "\\SERVER\SHARE". Drive Z: is the host
+// root when the map has no "z:". All DOS names are code page 932 byte strings.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ravelko {
+
+class DriveMap {
+ public:
+  // dosdevicesDir: the host folder holding the drive links.
+  explicit DriveMap(std::string dosdevicesDir);
+
+  // $WINEPREFIX/dosdevices, or $HOME/.wine/dosdevices when WINEPREFIX is unset.
+  static DriveMap FromEnvironment();
+
+  const std::string& dosdevicesDir() const noexcept { return dosdevicesDir_; }
+
+  // Host folder of a drive letter (either case); nullopt when the map lacks it.
+  std::optional<std::string> DriveRoot(char letter) const;
+
+  // Host folder of "\\server\share" (names in code page 932); nullopt when the map lacks it.
+  std::optional<std::string> UncRoot(std::string_view server, std::string_view share) const;
+
+  // The DOS name of a host path: the drive whose folder is the longest prefix of the path.
+  // nullopt when no drive holds it (cannot happen while Z: is the root) or it does not convert.
+  std::optional<std::string> HostToDos(std::string_view hostPath) const;
+
+ private:
+  std::string dosdevicesDir_;
+};
+
+// Outcome of resolving a DOS name: error 0 and the host path, or a DOS error code
+// (2 no such file, 3 no such folder, 15 a drive the map lacks).
+struct DosResolution {
+  int error = 0;
+  std::string hostPath;
+};
+
+// Resolves DOS names for one run (one call-up, one dialog): folder listings are read at most once
+// per folder and kept for the resolver's life, so resolving many names whose letter case differs
+// from the host's costs one listing per folder, not one per name.
+class DosNameResolver {
+ public:
+  explicit DosNameResolver(const DriveMap& map);
+  ~DosNameResolver();
+  DosNameResolver(const DosNameResolver&) = delete;
+  DosNameResolver& operator=(const DosNameResolver&) = delete;
+
+  const DriveMap& driveMap() const noexcept { return map_; }
+
+  // The host path of an existing entry with this DOS name, each component matched
+  // case-insensitively (ASCII letters): the exact name first, then the folder's entries.
+  DosResolution Resolve(std::string_view dosName);
+
+  // The host path of the parent folder; the last component (code page 932) is returned beside it.
+  // Used where the last component is a pattern or a file to be created.
+  DosResolution ResolveParent(std::string_view dosName, std::string* lastComponent);
+
+  // The existence test of the run time: the host path of the first ordinary file matching the name
+  // ('*' and '?' in the last component as DOS wildcards). Folders and hidden files do not count,
+  // read-only files do, a symlink counts as what it points to.
+  std::optional<std::string> FindOrdinaryFile(std::string_view dosName);
+
+  // The DOS name of the current directory (from the host's working directory).
+  std::string CurrentDirectoryDos() const;
+
+ private:
+  struct Cache;
+  const DriveMap& map_;
+  std::unique_ptr<Cache> cache_;
+};
+
+// DOS wildcard match of one name against a pattern (ASCII letter case ignored; '*.*' matches every
+// name, also one without a dot). Both in code page 932.
+bool DosPatternMatch(std::string_view pattern, std::string_view name);
+
+}  // namespace ravelko

@@ -1,0 +1,45 @@
+// Errors raised by the system services the program stands on. The program catches none of them
+// inside its handlers; the window shows text() followed by "。".
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace ravelko {
+
+class PlatformError : public std::runtime_error {
+ public:
+  // text: the message in code page 932, without the closing "。".
+  explicit PlatformError(std::string text) : std::runtime_error(text), text_(std::move(text)) {}
+  const std::string& text() const noexcept { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// The run time's input/output error with its DOS error code (2, 3, 4, 5, 15, 100, ...).
+class DosIoError : public PlatformError {
+ public:
+  explicit DosIoError(int code);
+  int code() const noexcept { return code_; }
+
+ private:
+  int code_;
+};
+
+// The text the run time shows for a DOS error code ("I/O エラー (%d)" for codes it has no text for).
+std::string DosIoErrorText(int code);
+
+// The run time's out-of-memory error, "メモリが足りません".
+class OutOfMemoryError : public PlatformError {
+ public:
+  OutOfMemoryError();
+};
+
+// A settings write the profile service refused: "%s に書き込めません".
+class ProfileWriteError : public PlatformError {
+ public:
+  explicit ProfileWriteError(const std::string& fileDosName);
+};
+
+}  // namespace ravelko

@@ -1,0 +1,34 @@
+// Starting a program in place of WinExec, never through a shell.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+#include "platform/dos_names.h"
+
+namespace ravelko {
+
+struct StartResult {
+  bool started = false;
+  std::string program;            // host path of the program found, empty if none
+  std::vector<std::string> argv;  // host arguments as handed to exec (argv[0] is the program)
+  pid_t pid = -1;                 // the started program's process, -1 when not started
+  int error = 0;                  // errno of the failure, 0 when started
+};
+
+// Splits the editor text into words at bytes 1..32 (code page 932 bytes).
+std::vector<std::string> SplitCommandWords(std::string_view text);
+
+// Finds the program of the first word: a DOS name (holding ':' or '\') through the drive map; a bare
+// name in the current directory, then on PATH, letter case ignored, a name ending in .EXE, .COM,
+// .BAT or .PIF also tried without it. Empty when not found.
+std::string FindProgram(DosNameResolver& resolver, std::string_view word);
+
+// Starts the editor's program with the editor's further words and fileHostPath last as one
+// argument. The program runs on its own: not waited for, no zombie left, /dev/null as input.
+StartResult StartEditor(DosNameResolver& resolver, std::string_view editorText,
+                        const std::string& fileHostPath);
+
+}  // namespace ravelko

@@ -1,0 +1,40 @@
+// The settings file "ravelko.ini" beside the program: one open file for the length of one handler.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ravelko {
+
+class SettingsStore {
+ public:
+  // hostPath: where the file lives; dosName: its full path as the program names it (for errors).
+  SettingsStore(std::string hostPath, std::string dosName);
+
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+  std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t def) const;
+  bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+
+  // Each write goes straight to the file; a refused write raises ProfileWriteError.
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+  void WriteBool(std::string_view section, std::string_view key, bool value);
+
+  const std::string& hostPath() const noexcept { return hostPath_; }
+  const std::string& dosName() const noexcept { return dosName_; }
+
+ private:
+  std::string hostPath_;
+  std::string dosName_;
+};
+
+// The run time's integer conversion of a stored value ("0x" first becomes "$"); nullopt where the
+// default applies.
+std::optional<std::int32_t> ParseStoredInteger(std::string_view text);
+
+// Plain signed decimal, as integers are written.
+std::string FormatStoredInteger(std::int32_t value);
+
+}  // namespace ravelko
