@@ -1,10 +1,26 @@
 // One copy at a time: an exclusive advisory lock named after the program's full path.
+//
+// The lock file lives in the user's runtime folder ($XDG_RUNTIME_DIR) or, without one, in a folder
+// of the user's own under /tmp ("/tmp/ravelko-<uid>", mode 0700). A folder that another user could
+// have prepared (not ours, a symlink, open to others) is never used: the program then runs without
+// the lock rather than trust it, so nobody else can stop it from starting.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 namespace ravelko {
+
+// Where lock files may go. FromEnvironment() reads $XDG_RUNTIME_DIR, /tmp and the real user id;
+// tests put their own folders here.
+struct LockFolderPlaces {
+  std::string runtimeDir;     // $XDG_RUNTIME_DIR; empty when unset
+  std::string tmpRoot = "/tmp";
+  uid_t uid = 0;
+
+  static LockFolderPlaces FromEnvironment();
+};
 
 class SingleInstanceLock {
  public:
@@ -12,15 +28,32 @@ class SingleInstanceLock {
   SingleInstanceLock(const SingleInstanceLock&) = delete;
   SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
-  // The lock for this program path, or nullptr when another copy holds it.
+  // The lock for this program path, or nullptr when another copy holds it. When no safe folder or
+  // lock file can be had, the result holds no lock (held() false, problem() says why).
   static std::unique_ptr<SingleInstanceLock> TryAcquire(const std::string& programHostPath);
+  static std::unique_ptr<SingleInstanceLock> TryAcquire(const std::string& programHostPath,
+                                                        const LockFolderPlaces& places);
 
-  // The lock file's path for a program path ($XDG_RUNTIME_DIR, else a private folder under /tmp).
+  // The lock file's path for a program path ($XDG_RUNTIME_DIR, else a private folder under /tmp),
+  // making the private folder if needed; empty when neither is safe to use.
   static std::string LockFilePath(const std::string& programHostPath);
+  static std::string LockFilePath(const std::string& programHostPath, const LockFolderPlaces& places,
+                                  std::string* problem = nullptr);
+
+  bool held() const noexcept { return fd_ >= 0; }
+  const std::string& problem() const noexcept { return problem_; }
 
  private:
-  explicit SingleInstanceLock(int fd) : fd_(fd) {}
+  SingleInstanceLock(int fd, std::string problem) : fd_(fd), problem_(std::move(problem)) {}
   int fd_;
+  std::string problem_;
 };
+
+// The lock file's name for a program path: "ravelko-" + 16 hex digits of its FNV-1a hash + ".lock".
+std::string LockFileName(const std::string& programHostPath);
+
+// Why a folder may not hold lock files (empty when it may): it must be a real folder (no symlink)
+// owned by uid with no access for group or others.
+std::string UnsafeFolderReason(const std::string& folder, uid_t uid);
 
 }  // namespace ravelko
