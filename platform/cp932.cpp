@@ -1,1 +1,163 @@
-// Implementation follows.
+#include "platform/cp932.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+
+namespace ravelko::cp932 {
+namespace {
+
+// Width in bytes of the character starting at index i: a lead byte with a byte after it makes a
+// double-byte character; a lone lead byte at the end stands alone.
+std::size_t CharWidth(std::string_view text, std::size_t i) {
+  return IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+}
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+template <char (*Change)(char)>
+std::string AnsiCase(std::string_view text) {
+  std::string out(text);
+  for (std::size_t i = 0; i < out.size();) {
+    const std::size_t width = CharWidth(out, i);
+    if (width == 1) out[i] = Change(out[i]);
+    i += width;
+  }
+  return out;
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// One iconv descriptor per direction and thread, opened on first use.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1))
+      throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+  }
+  ~Converter() { iconv_close(cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // replacement: nullptr for a strict conversion (nullopt on the first byte that does not
+  // convert), else the text put in place of each such byte.
+  std::optional<std::string> Convert(std::string_view in, const char* replacement) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string out(in.size() * 3 + 16, '\0');
+    char* inPtr = const_cast<char*>(in.data());
+    std::size_t inLeft = in.size();
+    std::size_t used = 0;
+    while (inLeft > 0) {
+      char* outPtr = out.data() + used;
+      std::size_t outLeft = out.size() - used;
+      const std::size_t result = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+      used = out.size() - outLeft;
+      if (result != static_cast<std::size_t>(-1)) break;
+      if (errno == E2BIG) {
+        out.resize(out.size() * 2);
+      } else if (errno == EILSEQ || errno == EINVAL) {
+        if (replacement == nullptr) return std::nullopt;
+        const std::string_view rep(replacement);
+        if (out.size() - used < rep.size()) out.resize(out.size() * 2 + rep.size());
+        std::copy(rep.begin(), rep.end(), out.begin() + static_cast<std::ptrdiff_t>(used));
+        used += rep.size();
+        ++inPtr;
+        --inLeft;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+      } else {
+        if (replacement == nullptr) return std::nullopt;
+        break;
+      }
+    }
+    out.resize(used);
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+Converter& ToUtf8Converter() {
+  thread_local Converter converter("UTF-8", "CP932");
+  return converter;
+}
+
+Converter& FromUtf8Converter() {
+  thread_local Converter converter("CP932", "UTF-8");
+  return converter;
+}
+
+constexpr const char* kUtf8Replacement = "\xEF\xBF\xBD";  // U+FFFD
+constexpr const char* kCp932Replacement = "?";
+
+}  // namespace
+
+std::string AnsiUpper(std::string_view text) { return AnsiCase<UpperAscii>(text); }
+std::string AnsiLower(std::string_view text) { return AnsiCase<LowerAscii>(text); }
+
+std::string AsciiUpper(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), UpperAscii);
+  return out;
+}
+
+std::string AsciiLower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), LowerAscii);
+  return out;
+}
+
+// The bytes 0x00..0x7F are the same in both code pages (0x5C is the backslash, 0x7E the tilde),
+// so plain ASCII needs no conversion.
+std::optional<std::string> ToUtf8Strict(std::string_view text) {
+  if (IsAscii(text)) return std::string(text);
+  return ToUtf8Converter().Convert(text, nullptr);
+}
+
+std::optional<std::string> FromUtf8Strict(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
+  return FromUtf8Converter().Convert(utf8, nullptr);
+}
+
+std::string ToUtf8(std::string_view text) {
+  if (IsAscii(text)) return std::string(text);
+  return *ToUtf8Converter().Convert(text, kUtf8Replacement);
+}
+
+std::string FromUtf8(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
+  return *FromUtf8Converter().Convert(utf8, kCp932Replacement);
+}
+
+std::string Literal(std::string_view utf8) {
+  auto converted = FromUtf8Strict(utf8);
+  if (!converted) throw std::logic_error("program text does not convert to code page 932");
+  return *converted;
+}
+
+std::size_t LastCharStart(std::string_view text) {
+  std::size_t last = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size(); i += CharWidth(text, i)) last = i;
+  return last;
+}
+
+bool EndsWithBackslashChar(std::string_view text) {
+  const std::size_t last = LastCharStart(text);
+  return last != std::string_view::npos && last + 1 == text.size() && text[last] == '\\';
+}
+
+std::string DirectoryPart(std::string_view path) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < path.size(); i += CharWidth(path, i)) {
+    if (CharWidth(path, i) == 1 && (path[i] == '\\' || path[i] == ':')) end = i + 1;
+  }
+  return std::string(path.substr(0, end));
+}
+
+}  // namespace ravelko::cp932
