@@ -1,0 +1,161 @@
+#include "callup/todo_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/callup/bolvane_like_list.h"
+#include "tests/callup/literal_scan.h"
+
+namespace ravelko {
+
+void PrintTo(const TodoCandidate& c, std::ostream* os) {
+  *os << "{" << ::testing::PrintToString(c.path) << " @" << c.dotPosition << "}";
+}
+
+namespace {
+
+using namespace std::string_view_literals;
+using namespace std::string_literals;
+
+std::span<const unsigned char> AsBytes(std::string_view s) {
+  return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
+}
+
+struct ScanCase {
+  const char* name;
+  std::string_view input;
+  bool includeHeld;
+  std::vector<TodoCandidate> expected;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
+class ScanTable : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScanTable, FindsExactlyTheListedCandidates) {
+  const ScanCase& c = GetParam();
+  EXPECT_EQ(ScanTodoList(AsBytes(c.input), c.includeHeld), c.expected);
+  EXPECT_EQ(testing::LiteralScan(AsBytes(c.input), c.includeHeld), c.expected) << "reference disagrees";
+}
+
+// clang-format off
+const ScanCase kCases[] = {
+  {"DrivePath", "C:\\MAIL\\A.STX\0"sv, false, {{"C:\\MAIL\\A.STX", 9}}},
+  {"LowerCaseExtensionKeptAsIs", "c:\\x\\note.txt\0"sv, false, {{"c:\\x\\note.txt", 9}}},
+  {"MixedCaseExtension", "C:\\X\\B.sTx\0"sv, false, {{"C:\\X\\B.sTx", 6}}},
+  {"HeldSkippedByDefault", "C:\\A.TXT\x05"sv, false, {}},
+  {"HeldTakenWhenIncluded", "C:\\A.TXT\x05"sv, true, {{"C:\\A.TXT", 4}}},
+  {"TerminatorNineIsHeld", "C:\\A.TXT\x09"sv, true, {{"C:\\A.TXT", 4}}},
+  {"TerminatorTenNeverMatches", "C:\\A.TXT\x0A"sv, true, {}},
+  {"LargeTerminatorNeverMatches", "C:\\A.TXT\xFF"sv, true, {}},
+  {"BadTerminatorGoesOnAtNextByte", "C:\\A.TXT\x0A" "C:\\B.STX\0"sv, false, {{"C:\\B.STX", 13}}},
+  {"DotTooNearTheEnd", "C:\\A.TXT"sv, false, {}},
+  {"DotWithThreeBytesAfter", "C:\\A.TX"sv, false, {}},
+  {"DotAtTheVeryEnd", "C:\\A."sv, false, {}},
+  {"NetworkPath", "\\\\SRV\\SHARE\\A.STX\0"sv, false, {{"\\\\SRV\\SHARE\\A.STX", 13}}},
+  {"ColonAfterLeadByteIsNoDrive", "C:\\\x81:\\A.STX\0"sv, false, {{"C:\\\x81:\\A.STX", 7}}},
+  {"TwoEntriesInOrder", "C:\\A.STX\0C:\\B.TXT\0"sv, false, {{"C:\\A.STX", 4}, {"C:\\B.TXT", 13}}},
+  {"EntryWithoutColonRunsBackToTheLastDrive", "C:\\A.TXT\0REL.STX\0"sv, false,
+   {{"C:\\A.TXT", 4}, {"C:\\A.TXT\0REL.STX"s, 12}}},
+  {"StxThenTxt", "C:\\X.STX.TXT\0"sv, false, {{"C:\\X.STX.TXT", 8}}},
+  {"SamePathTwice", "C:\\A.STX\0C:\\A.STX\0"sv, false, {{"C:\\A.STX", 4}, {"C:\\A.STX", 13}}},
+  {"Empty", ""sv, false, {}},
+  {"TrailBackslashThenBackslash", "C:\\\x95\x5C\\A.TXT\0"sv, false, {{"\x5C\\A.TXT", 7}}},
+  {"DoubledBackslashInsideDrivePath", "C:\\DIR\\\\A.TXT\0"sv, false, {{"\\\\A.TXT", 9}}},
+  {"NoMarkAtTheStart", "A.TXT\0"sv, false, {}},
+  {"NoMarkThenAnEntry", "A.TXT\0C:\\B.TXT\0"sv, false, {{"C:\\B.TXT", 10}}},
+  {"DotAtIndexOne", "X.TXT\0"sv, true, {}},
+  {"DotAtIndexZero", ".TXT\0"sv, true, {}},
+  {"ShortestDrivePath", "C:.TXT\0"sv, false, {{"C:.TXT", 2}}},
+  {"ColonAtIndexZeroIsNoDrive", ":.TXT\0"sv, false, {}},
+  {"LeadByteBeforeTheOnlyColon", "\x81:\\A.TXT\0"sv, false, {}},
+  {"ColonInTheExtensionRun", "C:A.STX\0"sv, false, {{"C:A.STX", 3}}},
+  {"MatchSkipsItsTerminator", "C:\\A.TXT\0.TXT\0"sv, false, {{"C:\\A.TXT", 4}, {"C:\\A.TXT\0.TXT"s, 9}}},
+  {"HeldEntryNotTakenStillSkipsFive", "C:\\A.TXT\x01.TXT\0"sv, false, {{"C:\\A.TXT\x01.TXT", 9}}},
+  {"FailedDotNotSkipped", "C:\\A..TXT\0"sv, false, {{"C:\\A..TXT", 5}}},
+  {"StxTestFailsLateThenTxt", "C:\\A.STT\0C:\\B.TXT\0"sv, false, {{"C:\\B.TXT", 13}}},
+  {"TerminatorIsNotPartOfThePath", "C:\\A.STX\x03"sv, true, {{"C:\\A.STX", 4}}},
+  {"TripleBackslashStopsAtTheNearestPair", "\\\\\\A.TXT\0"sv, false, {{"\\\\A.TXT", 4}}},
+  {"ColonNearerThanDoubledBackslash", "\\\\S\\C:\\A.TXT\0"sv, false, {{"C:\\A.TXT", 8}}},
+  {"DoubledBackslashNearerThanColon", "C:\\\\\\S\\A.TXT\0"sv, false, {{"\\\\S\\A.TXT", 8}}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanTable, ::testing::ValuesIn(kCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(ScanTodoList, LongPathIsCutAt255Bytes) {
+  std::string path = "C:\\" + std::string(300, 'A') + ".TXT";
+  std::string list = path + '\0';
+  const auto found = ScanTodoList(AsBytes(list), false);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].path, path.substr(0, 255));
+  EXPECT_EQ(found[0].dotPosition, 303u);
+}
+
+TEST(ScanTodoList, MarkFarBackAcrossManyBytes) {
+  // The backward search passes over zero bytes and line breaks however far back the mark stands.
+  std::string list = "C:";
+  for (int k = 0; k < 1000; ++k) list += (k % 3 == 0) ? '\n' : (k % 3 == 1) ? '\0' : 'x';
+  list += ".STX";
+  list += '\0';
+  const auto found = ScanTodoList(AsBytes(list), false);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].path, list.substr(0, 255));
+}
+
+TEST(ScanTodoList, MarkAtEveryDistanceFromTheDot) {
+  // Every distance of the drive colon and of a doubled backslash from the dot, so that each lane
+  // of a word-wise search and each word boundary is crossed, with noise bytes in between.
+  for (std::size_t distance = 1; distance < 40; ++distance) {
+    for (const std::string_view mark : {"C:"sv, "\\\\"sv, "\x81:"sv}) {
+      std::string list = "\x81\x5C" + std::string(mark) + std::string(distance, 'q') + ".TXT";
+      list += '\0';
+      EXPECT_EQ(ScanTodoList(AsBytes(list), false), testing::LiteralScan(AsBytes(list), false))
+          << "distance " << distance << " mark " << mark;
+    }
+  }
+}
+
+// Differential: the fast scanner agrees with the literal loop on random and Bolvane-like data.
+class Differential : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(Differential, RandomBytesFromASmallAlphabet) {
+  // An alphabet dense in the bytes the scan looks at, so that every rule is hit often.
+  static constexpr unsigned char kAlphabet[] = {'.', ':', '\\', 'S', 'T', 'X', 's', 't', 'x', 0, 1, 5, 9,
+                                                10, 0x81, 0x9F, 0xE0, 0xFC, 0x80, 0xA0, 'C', 'A'};
+  std::mt19937 rng(GetParam());
+  for (int round = 0; round < 200; ++round) {
+    std::vector<unsigned char> data(rng() % 600);
+    for (auto& b : data) b = kAlphabet[rng() % sizeof kAlphabet];
+    for (bool held : {false, true}) {
+      ASSERT_EQ(ScanTodoList(data, held), testing::LiteralScan(data, held)) << "round " << round;
+    }
+  }
+}
+
+TEST_P(Differential, UniformRandomBytes) {
+  std::mt19937 rng(GetParam());
+  std::vector<unsigned char> data(1 << 16);
+  for (auto& b : data) b = static_cast<unsigned char>(rng());
+  for (bool held : {false, true}) EXPECT_EQ(ScanTodoList(data, held), testing::LiteralScan(data, held));
+}
+
+TEST_P(Differential, BolvaneLikeLists) {
+  testing::BolvaneLikeList list(GetParam());
+  list.FillTo(1 << 18);
+  for (bool held : {false, true}) {
+    const auto fast = ScanTodoList(list.bytes(), held);
+    EXPECT_EQ(fast, testing::LiteralScan(list.bytes(), held));
+    EXPECT_GT(fast.size(), 100u);  // the fixture does hold entries
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Differential, ::testing::Values(1u, 2u, 3u, 20240601u));
+
+}  // namespace
+}  // namespace ravelko
