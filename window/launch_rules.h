@@ -1,0 +1,28 @@
+// The program start's own rules, kept free of Qt so they can be tested as plain functions.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ravelko {
+
+// True when nothing names a display or a platform plugin: the program must then choose Qt's
+// offscreen platform itself. A variable set to the empty text counts as unset.
+bool NeedsOffscreenPlatform(const char* display, const char* waylandDisplay, const char* qpaPlatform);
+
+// True for the Qt platforms on which nobody can see a window or press its buttons.
+bool IsHeadlessPlatform(std::string_view platformName);
+
+// The argument text: the arguments after the program name joined by blanks, converted from the
+// host's UTF-8 to code page 932 (a character that does not convert becomes '?').
+std::string ArgumentText(int argc, const char* const* argv);
+
+// Exit statuses of a run without a display.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;     // the call-up or the closing's settings write failed
+inline constexpr int kExitNoDisplay = 2;  // started without "/a": nothing to do without a display
+
+// The exit status of a headless "/a" run from what happened to the window.
+int HeadlessExitStatus(bool callUpFailed, bool closeAbandoned);
+
+}  // namespace ravelko
