@@ -1,1 +1,345 @@
-// Implementation follows.
+#include "platform/profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/cp932.h"
+
+namespace ravelko {
+namespace {
+
+constexpr std::string_view kNewLine = "\r\n";
+
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool IsLead(char c) { return cp932::IsLeadByte(static_cast<unsigned char>(c)); }
+
+char AsciiFold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Names compare with ASCII letter case ignored; the second byte of a double-byte character is
+// compared as it is, so that it never matches a letter of another case.
+bool NamesEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (IsLead(a[i]) && i + 1 < a.size()) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+    } else if (AsciiFold(a[i]) != AsciiFold(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Position of a single-byte character, walking from the start so that a second byte never counts.
+std::size_t FindChar(std::string_view s, char wanted) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == wanted) return i;
+    if (IsLead(s[i])) ++i;
+  }
+  return std::string_view::npos;
+}
+
+bool EndsInLoneLeadByte(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (IsLead(s[i])) {
+      if (i + 1 == s.size()) return true;
+      ++i;
+    }
+  }
+  return false;
+}
+
+// One line of the file: [begin, textEnd) is its text, [textEnd, end) its terminator (may be empty
+// on the last line).
+struct Line {
+  std::size_t begin = 0;
+  std::size_t textEnd = 0;
+  std::size_t end = 0;
+};
+
+Line LineAt(std::string_view content, std::size_t begin) {
+  Line line{begin, begin, begin};
+  while (line.textEnd < content.size() && content[line.textEnd] != '\r' && content[line.textEnd] != '\n')
+    ++line.textEnd;
+  line.end = line.textEnd;
+  if (line.end < content.size() && content[line.end] == '\r') ++line.end;
+  if (line.end < content.size() && content[line.end] == '\n') ++line.end;
+  return line;
+}
+
+enum class LineKind { kOther, kBlank, kSection, kKey };
+
+struct ParsedLine {
+  LineKind kind = LineKind::kOther;
+  std::string_view name;     // section or key name, trimmed
+  std::size_t valueAt = 0;   // key lines: offset of the byte after '=' within the line's text
+};
+
+ParsedLine ParseLine(std::string_view text) {
+  ParsedLine parsed;
+  std::string_view rest = Trim(text);
+  if (rest.empty()) {
+    parsed.kind = LineKind::kBlank;
+  } else if (rest.front() == '[') {
+    rest.remove_prefix(1);
+    parsed.kind = LineKind::kSection;
+    parsed.name = Trim(rest.substr(0, FindChar(rest, ']')));
+  } else if (rest.front() != ';') {
+    // '=' lies below the second-byte range of code page 932, so a plain search is exact.
+    std::size_t eq = text.find('=');
+    if (eq != std::string_view::npos) {
+      parsed.kind = LineKind::kKey;
+      parsed.name = Trim(text.substr(0, eq));
+      parsed.valueAt = eq + 1;
+    }
+  }
+  return parsed;
+}
+
+// The value as the service hands it out: a zero-terminated string, trimmed, unquoted, cut.
+std::string FinishValue(std::string_view raw) {
+  std::string_view value = Trim(raw.substr(0, raw.find('\0')));
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
+  return std::string(value.substr(0, kProfileValueMax));
+}
+
+// For content that is empty or ends with a line terminator.
+bool LastLineIsBlank(std::string_view content) {
+  if (content.empty()) return true;
+  content.remove_suffix(content.size() >= 2 && content.substr(content.size() - 2) == kNewLine ? 2 : 1);
+  std::size_t start = content.find_last_of("\r\n");
+  return Trim(content.substr(start == std::string_view::npos ? 0 : start + 1)).empty();
+}
+
+bool HasLineBreakOrZero(std::string_view name) {
+  return name.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos;
+}
+
+bool IsValidName(std::string_view name) {
+  return !name.empty() && Trim(name).size() == name.size() && !HasLineBreakOrZero(name) &&
+         !EndsInLoneLeadByte(name);
+}
+
+// --- File access -----------------------------------------------------------------------------
+
+// Closes a descriptor on every way out.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  bool Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool ReadAll(int fd, std::string& out) {
+  char buffer[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Opens an existing file for reading; O_NONBLOCK keeps a named pipe from hanging the open.
+int OpenForReading(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
+// A settings file reached through a symbolic link is written where the link points, so that the
+// link stays a link.
+std::optional<std::string> WriteTarget(const std::string& hostPath) {
+  struct stat st {};
+  if (::lstat(hostPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return hostPath;
+  char* resolved = ::realpath(hostPath.c_str(), nullptr);
+  if (resolved == nullptr) return std::nullopt;
+  std::string target(resolved);
+  std::free(resolved);
+  return target;
+}
+
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string TempNameFor(const std::string& target) {
+  static std::atomic<unsigned> counter{0};
+  std::string folder = FolderOf(target);
+  std::size_t slash = target.rfind('/');
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+  return folder + "/." + base + ".tmp-" + std::to_string(::getpid()) + "-" +
+         std::to_string(counter.fetch_add(1)) + "-" + std::to_string(ticks & 0xFFFFFF);
+}
+
+// Writes the whole content to a new file beside the target and renames it over the target, so
+// that a crash or a full disk leaves either the old file or the new one, never a cut one.
+bool ReplaceFile(const std::string& target, std::string_view content, std::optional<mode_t> keepMode) {
+  std::string temp;
+  int raw = -1;
+  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+    temp = TempNameFor(target);
+    // A new file gets the usual 0666 less the umask; an old file's bits are copied below.
+    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keepMode ? 0600 : 0666);
+    if (raw < 0 && errno != EEXIST) return false;
+  }
+  if (raw < 0) return false;
+  Fd fd(raw);
+  bool ok = (!keepMode || ::fchmod(fd.get(), *keepMode) == 0) && WriteAll(fd.get(), content) &&
+            ::fsync(fd.get()) == 0;
+  ok = fd.Close() && ok;
+  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // Make the rename itself durable; the file is already whole either way.
+  Fd folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() >= 0) ::fsync(folder.get());
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadProfileStringFrom(std::string_view content, std::string_view section,
+                                                 std::string_view key) {
+  bool inSection = false;
+  for (std::size_t pos = 0; pos < content.size();) {
+    Line line = LineAt(content, pos);
+    pos = line.end;
+    std::string_view text = content.substr(line.begin, line.textEnd - line.begin);
+    ParsedLine parsed = ParseLine(text);
+    if (parsed.kind == LineKind::kSection) {
+      if (inSection) return std::nullopt;  // only the first of duplicate sections counts
+      inSection = NamesEqual(parsed.name, section);
+    } else if (inSection && parsed.kind == LineKind::kKey && NamesEqual(parsed.name, key)) {
+      return FinishValue(text.substr(parsed.valueAt));
+    }
+  }
+  return std::nullopt;
+}
+
+bool IsValidProfileSectionName(std::string_view name) {
+  return IsValidName(name) && FindChar(name, ']') == std::string_view::npos;
+}
+
+bool IsValidProfileKeyName(std::string_view name) {
+  return IsValidName(name) && name.find('=') == std::string_view::npos && name.front() != '[' &&
+         name.front() != ';';
+}
+
+std::string SetProfileString(std::string_view content, std::string_view section, std::string_view key,
+                             std::string_view value) {
+  if (!IsValidProfileSectionName(section) || !IsValidProfileKeyName(key)) return std::string(content);
+  value = value.substr(0, value.find_first_of(std::string_view("\0\r\n", 3)));
+
+  bool inSection = false;
+  std::optional<Line> lastInSection;  // the section's last non-blank line, its header included
+  for (std::size_t pos = 0; pos < content.size();) {
+    Line line = LineAt(content, pos);
+    pos = line.end;
+    std::string_view text = content.substr(line.begin, line.textEnd - line.begin);
+    ParsedLine parsed = ParseLine(text);
+    if (parsed.kind == LineKind::kSection) {
+      if (inSection) break;
+      inSection = NamesEqual(parsed.name, section);
+    } else if (inSection && parsed.kind == LineKind::kKey && NamesEqual(parsed.name, key)) {
+      // Keep the line's own spelling up to '=' and its terminator; only the value changes.
+      std::string result(content.substr(0, line.begin + parsed.valueAt));
+      result.append(value);
+      result.append(content.substr(line.textEnd));
+      return result;
+    }
+    if (inSection && parsed.kind != LineKind::kBlank) lastInSection = line;
+  }
+
+  std::string newKey = std::string(key) + "=" + std::string(value) + std::string(kNewLine);
+  if (lastInSection) {
+    std::string result(content.substr(0, lastInSection->end));
+    if (lastInSection->end == lastInSection->textEnd) result.append(kNewLine);  // last line, unended
+    result.append(newKey);
+    result.append(content.substr(lastInSection->end));
+    return result;
+  }
+
+  std::string result(content);
+  if (!result.empty() && result.back() != '\r' && result.back() != '\n') result.append(kNewLine);
+  if (!LastLineIsBlank(result)) result.append(kNewLine);  // a blank line before the new section
+  result.append("[").append(section).append("]").append(kNewLine).append(newKey);
+  return result;
+}
+
+std::optional<std::string> ReadProfileString(const std::string& hostPath, std::string_view section,
+                                             std::string_view key) {
+  Fd fd(OpenForReading(hostPath));
+  if (fd.get() < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::string content;
+  if (!ReadAll(fd.get(), content)) return std::nullopt;
+  return ReadProfileStringFrom(content, section, key);
+}
+
+bool WriteProfileString(const std::string& hostPath, std::string_view section, std::string_view key,
+                        std::string_view value) {
+  if (!IsValidProfileSectionName(section) || !IsValidProfileKeyName(key)) return false;
+  std::optional<std::string> target = WriteTarget(hostPath);
+  if (!target) return false;
+
+  std::string content;
+  std::optional<mode_t> keepMode;
+  Fd fd(OpenForReading(*target));
+  if (fd.get() >= 0) {
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // A file without write permission is read-only, also for a user who could replace it.
+    if ((st.st_mode & 0222) == 0 || ::access(target->c_str(), W_OK) != 0) return false;
+    if (!ReadAll(fd.get(), content)) return false;
+    keepMode = static_cast<mode_t>(st.st_mode & 07777);
+  } else if (errno != ENOENT) {
+    return false;
+  }
+  return ReplaceFile(*target, SetProfileString(content, section, key, value), keepMode);
+}
+
+}  // namespace ravelko

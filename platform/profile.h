@@ -1,5 +1,6 @@
 // Private profile files (INI) in place of GetPrivateProfileString / WritePrivateProfileString.
-// The file holds code page 932 bytes; section and key names match case-insensitively.
+// The file holds code page 932 bytes; section and key names match case-insensitively (ASCII
+// letters). Lines end in CR LF, LF or CR; new lines are written with CR LF.
 #pragma once
 
 #include <optional>
@@ -10,21 +11,33 @@ namespace ravelko {
 
 inline constexpr std::size_t kProfileValueMax = 255;
 
-// The value of one key (trimmed, one pair of matching quotes removed, cut at 255 bytes);
-// nullopt when the file, the section or the key is missing.
+// The value of one key (cut at a zero byte, trimmed of blanks and tabs, one pair of matching
+// quotes removed, cut at 255 bytes); nullopt when the file, the section or the key is missing.
+// Only the first of duplicate sections, and the first of duplicate keys in it, is looked at.
+// A file that cannot be read, or that is no ordinary file (a folder), reads as missing.
+std::optional<std::string> ReadProfileStringFrom(std::string_view content, std::string_view section,
+                                                 std::string_view key);
 std::optional<std::string> ReadProfileString(const std::string& hostPath, std::string_view section,
                                              std::string_view key);
 
-// The same over a file's bytes already in memory (the parser alone, for tests and fuzzing).
-std::optional<std::string> ReadProfileStringFrom(std::string_view content, std::string_view section,
-                                                 std::string_view key);
+// True for a section or key name that reads back as itself once written: not empty, no blank or
+// tab at either end, no zero byte, CR or LF, no '=' and no leading '[' or ';' (keys), no ']'
+// (sections), and no lead byte left without its second byte.
+bool IsValidProfileSectionName(std::string_view name);
+bool IsValidProfileKeyName(std::string_view name);
 
-// Writes one key, changing only its line; the file is replaced atomically. False when refused.
-bool WriteProfileString(const std::string& hostPath, std::string_view section, std::string_view key,
-                        std::string_view value);
-
-// The new content after setting one key (the pure part of the write).
+// The new content after setting one key (the pure part of the write). Only that key's value bytes
+// change; a new key goes after the last non-blank line of its section, a new section at the end.
+// The value is cut at its first zero byte, CR or LF, so that it cannot add lines of its own.
+// Invalid names leave the content as it is.
 std::string SetProfileString(std::string_view content, std::string_view section, std::string_view key,
                              std::string_view value);
+
+// Writes one key, changing only its line; the file is created when missing (its folder must exist)
+// and otherwise replaced atomically, keeping its permission bits. False when refused: invalid
+// names, a read-only file, a file that is no ordinary file, or any failure to write; then the old
+// file stays as it was.
+bool WriteProfileString(const std::string& hostPath, std::string_view section, std::string_view key,
+                        std::string_view value);
 
 }  // namespace ravelko

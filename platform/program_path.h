@@ -2,18 +2,29 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/dos_names.h"
 
 namespace ravelko {
 
-// The host path of the running program (/proc/self/exe).
+// The host path of the running program (/proc/self/exe); empty if the system does not tell.
 std::string ProgramHostPath();
 
 // The host folder that holds the running program.
 std::string ProgramHostDirectory();
 
-// The program directory as a DOS name with its trailing backslash, e.g. 'Z:\OPT\RAVELKO\'.
+// The host folder part of a host path: everything before its last '/' ("/" for a file at the root,
+// "." for a bare name).
+std::string HostFolderOf(std::string_view hostPath);
+
+// The DOS name of the folder that holds the program at hostProgramPath, in ANSI upper case (as
+// the old system reported module paths) with its trailing backslash, e.g. 'Z:\OPT\RAVELKO\'.
+// A folder whose host name has no code page 932 form is named on drive Z: with '?' for the
+// characters that do not convert.
+std::string ProgramDirectoryDosFor(const DriveMap& map, std::string_view hostProgramPath);
+
+// The same for the running program.
 std::string ProgramDirectoryDos(const DriveMap& map);
 
 }  // namespace ravelko

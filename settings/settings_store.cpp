@@ -1,1 +1,109 @@
-// Implementation follows.
+#include "settings/settings_store.h"
+
+#include <limits>
+#include <utility>
+
+#include "platform/platform_error.h"
+#include "platform/profile.h"
+
+namespace ravelko {
+namespace {
+
+std::optional<std::uint32_t> HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return static_cast<std::uint32_t>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<std::uint32_t>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<std::uint32_t>(c - 'A' + 10);
+  return std::nullopt;
+}
+
+// '$' and hexadecimal digits: 32-bit two's complement, at most eight significant digits.
+std::optional<std::uint32_t> ParseHex(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  std::uint32_t value = 0;
+  int significant = 0;
+  for (char c : digits) {
+    std::optional<std::uint32_t> digit = HexDigitValue(c);
+    if (!digit) return std::nullopt;
+    if (significant > 0 || *digit != 0) ++significant;
+    if (significant > 8) return std::nullopt;
+    value = (value << 4) | *digit;
+  }
+  return value;
+}
+
+// Decimal digits as a magnitude; nullopt beyond 2^31, which only a negative number can reach.
+std::optional<std::uint32_t> ParseDecimalMagnitude(std::string_view digits) {
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 31;
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > kLimit) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(std::string hostPath, std::string dosName)
+    : hostPath_(std::move(hostPath)), dosName_(std::move(dosName)) {}
+
+std::string SettingsStore::ReadString(std::string_view section, std::string_view key,
+                                      std::string_view def) const {
+  return ReadProfileString(hostPath_, section, key).value_or(std::string(def));
+}
+
+std::int32_t SettingsStore::ReadInteger(std::string_view section, std::string_view key,
+                                        std::int32_t def) const {
+  std::optional<std::string> text = ReadProfileString(hostPath_, section, key);
+  if (!text) return def;
+  return ParseStoredInteger(*text).value_or(def);
+}
+
+bool SettingsStore::ReadBool(std::string_view section, std::string_view key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void SettingsStore::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  if (!WriteProfileString(hostPath_, section, key, value)) throw ProfileWriteError(dosName_);
+}
+
+void SettingsStore::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
+  WriteString(section, key, FormatStoredInteger(value));
+}
+
+void SettingsStore::WriteBool(std::string_view section, std::string_view key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+std::optional<std::int32_t> ParseStoredInteger(std::string_view text) {
+  std::string converted;
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    converted = "$" + std::string(text.substr(2));
+    text = converted;
+  }
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  std::optional<std::uint32_t> magnitude;
+  if (!text.empty() && text.front() == '$') {
+    magnitude = ParseHex(text.substr(1));
+  } else {
+    magnitude = ParseDecimalMagnitude(text);
+    // 2^31 is in range only as a negative number.
+    if (magnitude && !negative && *magnitude > std::numeric_limits<std::int32_t>::max())
+      return std::nullopt;
+  }
+  if (!magnitude) return std::nullopt;
+  // Two's complement wrap, as the run time's 32-bit arithmetic gave it ('-$FFFFFFFF' is 1).
+  std::uint32_t bits = negative ? 0u - *magnitude : *magnitude;
+  return static_cast<std::int32_t>(bits);
+}
+
+std::string FormatStoredInteger(std::int32_t value) { return std::to_string(value); }
+
+}  // namespace ravelko
