@@ -1,0 +1,62 @@
+// The browse dialog seam (OpenDialog1): given what the dialog component hands to the system dialog,
+// returns the chosen existing file's host path, or nothing when the user cancels.
+#pragma once
+
+#include <QSize>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "window/rules/browse_rules.h"
+
+class QWidget;
+
+namespace ravelko {
+
+struct FileChooserRequest {
+  std::string title;                // cp932, as the system dialog gets it
+  std::vector<FilterPair> filters;  // cp932; the dialog always opens on the first pair
+  std::string defaultExtension;     // cp932, at most three characters; empty for none
+  std::string initialDirectoryDos;  // as the system dialog gets it (cut, trailing backslash off)
+  std::string initialHostFolder;    // that folder on the host; empty: the dialog's own default
+};
+
+class FileChooser {
+ public:
+  virtual ~FileChooser() = default;
+  virtual std::optional<std::string> ChooseFile(const FileChooserRequest& request) = 0;
+};
+
+// Qt's own file dialog (never the desktop's native one): only existing files, DOS pattern rules
+// ('*.*' matches every file, letter case ignored), placed at (screen width - dialog width) div 2,
+// (screen height - dialog height) div 3.
+class QtFileChooser : public FileChooser {
+ public:
+  explicit QtFileChooser(std::function<QSize()> screenSize, QWidget* parent = nullptr)
+      : screenSize_(std::move(screenSize)), parent_(parent) {}
+  void setParent(QWidget* parent) { parent_ = parent; }
+  std::optional<std::string> ChooseFile(const FileChooserRequest& request) override;
+
+ private:
+  std::function<QSize()> screenSize_;
+  QWidget* parent_;
+};
+
+// For tests: answers from a script, one answer per call (nullopt = cancel), and keeps the requests.
+class ScriptedFileChooser : public FileChooser {
+ public:
+  std::optional<std::string> ChooseFile(const FileChooserRequest& request) override {
+    requests.push_back(request);
+    if (answers.empty()) return std::nullopt;
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  std::deque<std::optional<std::string>> answers;
+  std::vector<FileChooserRequest> requests;
+};
+
+}  // namespace ravelko

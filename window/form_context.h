@@ -1,0 +1,41 @@
+// Everything the window needs from the program around it, handed in so that tests can put their own
+// pieces in place (a fixed screen, a recording error box, a scripted file dialog, fake services).
+#pragma once
+
+#include <QSize>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "callup/call_up.h"
+#include "platform/dos_names.h"
+
+namespace ravelko {
+
+class ErrorPresenter;
+class FileChooser;
+
+struct FormContext {
+  // The drive map DOS names are resolved through (browse dialog folders, host call-up services).
+  // Must outlive the window.
+  const DriveMap* driveMap = nullptr;
+  // The program directory as a DOS name with its trailing backslash, e.g. 'Z:\OPT\RAVELKO\' (cp932).
+  std::string programDirectoryDos;
+  // The settings file: where it lives on the host, and its DOS name (shown in write errors).
+  std::string settingsHostPath;
+  std::string settingsDosName;
+  // The program's arguments joined by blanks (cp932); "/a" as the first word runs the automatic
+  // call-up at the first activation.
+  std::string argumentText;
+  // The error box; nullptr: a QMessageBox one owned by the window.
+  ErrorPresenter* errorPresenter = nullptr;
+  // The browse dialog; nullptr: a QFileDialog one owned by the window.
+  FileChooser* fileChooser = nullptr;
+  // Services for one call-up; empty: HostCallUpServices over *driveMap.
+  std::function<std::unique_ptr<CallUpServices>()> makeCallUpServices;
+  // Screen width and height (the GetSystemMetrics stand-in); empty: the primary screen's size.
+  std::function<QSize()> screenSize;
+};
+
+}  // namespace ravelko

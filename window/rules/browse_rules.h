@@ -1,0 +1,55 @@
+// The browse commands' decisions, free of any dialog: what each command hands to the file-open
+// dialog component, what the component hands on to the system dialog, and what becomes of the
+// chosen file. All texts are cp932.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ravelko {
+
+// One pair of a dialog filter: the description shown in the type list and its patterns
+// ("*.exe;*.pif" gives two).
+struct FilterPair {
+  std::string description;
+  std::vector<std::string> patterns;
+  bool operator==(const FilterPair&) const = default;
+};
+
+// Splits "desc|pat;pat|desc|pat" into pairs; a description without a pattern is dropped.
+std::vector<FilterPair> ParseFilter(std::string_view filter);
+
+// What a command sets on the dialog component.
+struct BrowseSettings {
+  std::string title;
+  std::string filter;
+  std::string defaultExtension;
+  std::string initialDirectory;  // before the component's treatment
+};
+
+// Button1Click: the log directory; the initial directory is the directory part of Edit1 + '\'.
+BrowseSettings LogDirectoryBrowse(std::string_view edit1Text);
+// Button2Click: the editor; the initial directory is the directory part of Edit2.
+BrowseSettings EditorBrowse(std::string_view edit2Text);
+
+// What the dialog component hands to the system dialog.
+inline constexpr std::size_t kDialogTextMax = 79;
+std::string DialogTitle(std::string_view title);                 // cut to 79 bytes
+std::string DialogInitialDirectory(std::string_view directory);  // cut to 79, one '\' off
+std::string DialogDefaultExtension(std::string_view extension);  // at most three characters
+
+// The new Edit1 text after choosing a file: NormalizeDir of its directory part.
+std::string LogDirectoryFromChosen(std::string_view chosenDos);
+// The new Edit2 text after choosing a file: its ANSI upper case.
+std::string EditorFromChosen(std::string_view chosenDos);
+
+// The dialog's top-left corner: (screen - dialog) div 2 across, div 3 down.
+struct DialogPoint {
+  int left;
+  int top;
+  bool operator==(const DialogPoint&) const = default;
+};
+DialogPoint DialogPosition(int screenWidth, int screenHeight, int dialogWidth, int dialogHeight);
+
+}  // namespace ravelko
