@@ -25,14 +25,26 @@ class CallUpServices {
                            const std::string& hostPath) = 0;
 };
 
-// "todolst2.dat" in the log directory.
+// "todolst2.dat" in the log directory: joined without a separator when the last byte is a
+// backslash, with "\" otherwise; cut at 255 bytes.
 std::string ListPath(std::string_view logDirectory);
+
+// The editor's command line for one file: the editor, one blank, the path, at most 255 bytes. The
+// path is never shortened: only the editor part gives way (to 254 - path length bytes, at least
+// empty). editorPart is the editor text as it stands in the command line.
+struct EditorCommand {
+  std::string commandLine;
+  std::string editorPart;
+  bool operator==(const EditorCommand&) const = default;
+};
+EditorCommand BuildEditorCommand(std::string_view editor, std::string_view path);
 
 // Runs one call-up. Raises PlatformError when the list cannot be opened or read.
 void CallUp(std::string_view logDirectory, std::string_view editor, bool includeHeld,
             CallUpServices& services);
 
-// The services over the host: the DOS file layer and the program start, one resolver per call-up.
+// The services over the host: the DOS file layer and the program start. Make one per call-up: its
+// resolver keeps folder listings for its life.
 class HostCallUpServices : public CallUpServices {
  public:
   explicit HostCallUpServices(const DriveMap& map);

@@ -1,0 +1,237 @@
+#include "callup/call_up.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform_error.h"
+
+namespace ravelko {
+namespace {
+
+using namespace std::string_literals;
+using namespace std::string_view_literals;
+
+// ListPath ------------------------------------------------------------------------------------
+
+struct ListPathCase {
+  std::string_view logDirectory;
+  std::string_view expected;
+};
+
+class ListPathTable : public ::testing::TestWithParam<ListPathCase> {};
+
+TEST_P(ListPathTable, JoinsTheListName) {
+  EXPECT_EQ(ListPath(GetParam().logDirectory), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListPathTable,
+    ::testing::Values(ListPathCase{"C:\\LOG", "C:\\LOG\\todolst2.dat"},
+                      ListPathCase{"C:\\LOG\\", "C:\\LOG\\todolst2.dat"},
+                      ListPathCase{"C:\\", "C:\\todolst2.dat"}, ListPathCase{"", "\\todolst2.dat"},
+                      // 表 is 0x95 0x5C: its trail byte counts as the backslash.
+                      ListPathCase{"C:\\\x95\x5C", "C:\\\x95\x5Ctodolst2.dat"},
+                      ListPathCase{"C:", "C:\\todolst2.dat"}));
+
+TEST(ListPath, JoinIsCutAt255Bytes) {
+  const std::string directory = "C:\\" + std::string(250, 'D');
+  const std::string path = ListPath(directory);
+  EXPECT_EQ(path.size(), 255u);
+  EXPECT_EQ(path, (directory + "\\todolst2.dat").substr(0, 255));
+}
+
+// Command line -------------------------------------------------------------------------------
+
+struct CommandCase {
+  const char* name;
+  std::string editor;
+  std::string path;
+  std::string expectedEditorPart;
+};
+
+class CommandTable : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandTable, EditorBlankPathAndThePathIsNeverCut) {
+  const CommandCase& c = GetParam();
+  const EditorCommand command = BuildEditorCommand(c.editor, c.path);
+  EXPECT_EQ(command.editorPart, c.expectedEditorPart);
+  EXPECT_EQ(command.commandLine, c.expectedEditorPart + " " + c.path);
+  EXPECT_LE(command.commandLine.size(), std::max<std::size_t>(255, c.path.size() + 1));
+}
+
+const std::string kPath100 = "C:\\" + std::string(93, 'P') + ".TXT";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandTable,
+    ::testing::Values(
+        CommandCase{"Plain", "NOTEPAD.EXE", "C:\\MAIL\\A.STX", "NOTEPAD.EXE"},
+        CommandCase{"EmptyEditor", "", "C:\\MAIL\\A.STX", ""},
+        CommandCase{"EditorWithWordsKept", "EDIT /R /W", "C:\\A.TXT", "EDIT /R /W"},
+        CommandCase{"ExactlyFits", std::string(154, 'E'), kPath100, std::string(154, 'E')},
+        CommandCase{"LongEditorGivesWay", std::string(200, 'E'), kPath100, std::string(154, 'E')},
+        CommandCase{"Path254LeavesNoEditor", "NOTEPAD", "C:\\" + std::string(247, 'P') + ".TXT", ""},
+        CommandCase{"Path255StaysWhole", "NOTEPAD", "C:\\" + std::string(248, 'P') + ".TXT", ""},
+        CommandCase{"ZeroByteEndsTheEditor", "NOTE\0PAD"s, "C:\\A.TXT", "NOTE"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// CallUp over a recording fake ---------------------------------------------------------------
+
+struct Start {
+  std::string commandLine;
+  std::string editorPart;
+  std::string hostPath;
+  bool operator==(const Start&) const = default;
+};
+
+void PrintTo(const Start& s, std::ostream* os) { *os << ::testing::PrintToString(s.commandLine); }
+
+class RecordingServices : public CallUpServices {
+ public:
+  std::string list;
+  std::set<std::string> existing;  // DOS names that the existence test finds
+  int readError = 0;               // raise this DOS error from ReadList when not 0
+
+  std::vector<std::string> listPathsRead;
+  std::vector<std::string> namesTested;
+  std::vector<Start> starts;
+
+  std::vector<unsigned char> ReadList(const std::string& listPath) override {
+    listPathsRead.push_back(listPath);
+    if (readError != 0) throw DosIoError(readError);
+    return {list.begin(), list.end()};
+  }
+  std::optional<std::string> FindFile(const std::string& dosName) override {
+    namesTested.push_back(dosName);
+    if (!existing.contains(dosName)) return std::nullopt;
+    return "/host/" + dosName;
+  }
+  void StartEditor(const std::string& commandLine, const std::string& editorPart,
+                   const std::string& hostPath) override {
+    starts.push_back({commandLine, editorPart, hostPath});
+  }
+
+  std::vector<std::string> StartedPaths() const {
+    std::vector<std::string> paths;
+    for (const Start& s : starts) paths.push_back(s.hostPath.substr(6));
+    return paths;
+  }
+};
+
+TEST(CallUp, ReadsTheListInTheLogDirectoryAndStartsTheEditorOnAnExistingFile) {
+  RecordingServices services;
+  services.list = "xx C:\\MAIL\\A.STX\0 yy"s;
+  services.existing = {"C:\\MAIL\\A.STX"};
+  CallUp("C:\\LOG", "NOTEPAD.EXE", false, services);
+  EXPECT_EQ(services.listPathsRead, std::vector<std::string>{"C:\\LOG\\todolst2.dat"});
+  EXPECT_EQ(services.starts,
+            (std::vector<Start>{{"NOTEPAD.EXE C:\\MAIL\\A.STX", "NOTEPAD.EXE", "/host/C:\\MAIL\\A.STX"}}));
+}
+
+struct RunCase {
+  const char* name;
+  std::string list;
+  std::set<std::string> existing;
+  bool includeHeld;
+  std::vector<std::string> expectedStarts;
+};
+
+class RunTable : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(RunTable, StartsTheListedPathsInOrder) {
+  const RunCase& c = GetParam();
+  RecordingServices services;
+  services.list = c.list;
+  services.existing = c.existing;
+  CallUp("C:\\LOG", "ED", c.includeHeld, services);
+  EXPECT_EQ(services.StartedPaths(), c.expectedStarts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunTable,
+    ::testing::Values(
+        RunCase{"RepeatInARowStartsOnce", "C:\\A.TXT\0C:\\A.TXT\0"s, {"C:\\A.TXT"}, false, {"C:\\A.TXT"}},
+        RunCase{"RepeatAfterAnotherStartsAgain",
+                "C:\\A.TXT\0C:\\B.TXT\0C:\\A.TXT\0"s,
+                {"C:\\A.TXT", "C:\\B.TXT"},
+                false,
+                {"C:\\A.TXT", "C:\\B.TXT", "C:\\A.TXT"}},
+        RunCase{"MissingFilesAreSkipped", "C:\\A.TXT\0C:\\B.TXT\0C:\\A.TXT\0"s, {"C:\\B.TXT"}, false,
+                {"C:\\B.TXT"}},
+        RunCase{"MissingFileLeavesTheLastStartedPath",
+                "C:\\A.TXT\0C:\\B.TXT\0C:\\A.TXT\0"s,
+                {"C:\\A.TXT"},
+                false,
+                {"C:\\A.TXT"}},
+        RunCase{"RepeatTestIsCaseSensitive", "C:\\A.TXT\0c:\\a.txt\0"s, {"C:\\A.TXT", "c:\\a.txt"}, false,
+                {"C:\\A.TXT", "c:\\a.txt"}},
+        RunCase{"HeldEntrySkippedByDefault", "C:\\A.TXT\x03"s, {"C:\\A.TXT"}, false, {}},
+        RunCase{"HeldEntryTakenWhenIncluded", "C:\\A.TXT\x03"s, {"C:\\A.TXT"}, true, {"C:\\A.TXT"}},
+        // The second entry's path runs back over a zero byte: the system sees 'C:\A.TXT' again,
+        // but the repeat test compares the whole texts, so it is started twice.
+        RunCase{"ZeroBytePathCutForTheSystemOnly", "C:\\A.TXT\0REL.STX\0"s, {"C:\\A.TXT"}, false,
+                {"C:\\A.TXT", "C:\\A.TXT"}},
+        RunCase{"NoMatchStartsNothing", "C:\\A.DOC\0 nothing here .TX"s, {"C:\\A.DOC"}, false, {}},
+        RunCase{"BinaryGarbage", "\x81:\\.TXT\0\xFF\xFE.STX\x0A:\\\\\x81"s, {}, true, {}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(CallUp, ZeroBytePathReachesTheExistenceTestAndCommandLineCut) {
+  RecordingServices services;
+  services.list = "C:\\A.TXT\0REL.STX\0"s;
+  CallUp("C:\\LOG", "ED", false, services);
+  EXPECT_EQ(services.namesTested, (std::vector<std::string>{"C:\\A.TXT", "C:\\A.TXT"}));
+}
+
+TEST(CallUp, EmptyEditorGivesABlankBeforeThePath) {
+  RecordingServices services;
+  services.list = "C:\\MAIL\\A.STX\0"s;
+  services.existing = {"C:\\MAIL\\A.STX"};
+  CallUp("C:\\LOG\\", "", false, services);
+  ASSERT_EQ(services.starts.size(), 1u);
+  EXPECT_EQ(services.starts[0].commandLine, " C:\\MAIL\\A.STX");
+  EXPECT_EQ(services.starts[0].editorPart, "");
+}
+
+TEST(CallUp, LongPathReachesTheEditorWhole) {
+  const std::string path = "C:\\" + std::string(240, 'P') + ".TXT";
+  RecordingServices services;
+  services.list = path + '\0';
+  services.existing = {path};
+  CallUp("C:\\LOG", "C:\\PROGRAMS\\EDITOR.EXE", false, services);
+  ASSERT_EQ(services.starts.size(), 1u);
+  EXPECT_EQ(services.starts[0].commandLine, "C:\\PROG " + path);  // 7 + 1 + 247 bytes
+  EXPECT_EQ(services.starts[0].hostPath, "/host/" + path);
+}
+
+class ReadErrors : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReadErrors, EndTheRunWithNothingTestedOrStarted) {
+  RecordingServices services;
+  services.list = "C:\\A.TXT\0"s;
+  services.existing = {"C:\\A.TXT"};
+  services.readError = GetParam();
+  try {
+    CallUp("C:\\LOG", "ED", false, services);
+    FAIL() << "no error raised";
+  } catch (const DosIoError& error) {
+    EXPECT_EQ(error.code(), GetParam());
+  }
+  EXPECT_TRUE(services.namesTested.empty());
+  EXPECT_TRUE(services.starts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ReadErrors, ::testing::Values(2, 3, 4, 5, 15, 100, 32));
+
+TEST(CallUp, OutOfMemoryFromTheReadEndsTheRun) {
+  class HugeList : public RecordingServices {
+    std::vector<unsigned char> ReadList(const std::string&) override { throw OutOfMemoryError(); }
+  } services;
+  EXPECT_THROW(CallUp("C:\\LOG", "ED", false, services), OutOfMemoryError);
+  EXPECT_TRUE(services.starts.empty());
+}
+
+}  // namespace
+}  // namespace ravelko
