@@ -1,1 +1,461 @@
-// Implementation follows.
+// DOS names over the host file system, laid out as a Wine prefix.
+//
+// A DOS name is taken apart lexically first, as DOS does: '\' (and '/') separate components, a
+// 0x5C that is the second byte of a double-byte character belongs to its name, '.' stays and '..'
+// goes up, never above the root. Then the components are found one folder at a time: the exact
+// name first, then the folder's entries with ASCII letter case ignored. A folder is listed at most
+// once per resolver, and the host folder of every DOS folder already walked is kept, so resolving
+// many names in one folder costs a hash look-up each.
+#include "platform/dos_names.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <unordered_map>
+
+#include "platform/cp932.h"
+#include "platform/short_text.h"
+
+namespace ravelko {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char LowerLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The components between separators that are characters of their own (empty ones included).
+std::vector<std::string> SplitComponents(std::string_view text) {
+  std::vector<std::string> parts(1);
+  for (std::size_t i = 0; i < text.size();) {
+    if (cp932::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
+      parts.back().append(text.substr(i, 2));
+      i += 2;
+    } else {
+      if (IsSeparator(text[i]))
+        parts.emplace_back();
+      else
+        parts.back().push_back(text[i]);
+      ++i;
+    }
+  }
+  return parts;
+}
+
+bool IsDotComponent(const std::string& part) { return part.empty() || part == "." || part == ".."; }
+
+// '.' and empty components stay where they are, '..' drops the one before (never above the root).
+std::vector<std::string> Normalize(std::vector<std::string> parts) {
+  std::vector<std::string> out;
+  for (auto& part : parts) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!out.empty()) out.pop_back();
+      continue;
+    }
+    out.push_back(std::move(part));
+  }
+  return out;
+}
+
+std::string JoinHost(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path.append(name);
+  return path;
+}
+
+// The canonical path of an existing folder, following links; nullopt otherwise.
+std::optional<std::string> CanonicalFolder(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return std::nullopt;
+  std::string result(resolved);
+  std::free(resolved);
+  struct stat st {};
+  if (::stat(result.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return result;
+}
+
+bool EntryExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A host entry of `folder` whose DOS name equals `dosName` with ASCII case ignored: the exact
+// name first, then the folder's entries. Used for the few lookups of the drive map itself.
+std::optional<std::string> FindEntryNoCase(const std::string& folder, std::string_view dosName) {
+  const auto exact = cp932::ToUtf8Strict(dosName);
+  if (!exact) return std::nullopt;
+  if (EntryExists(JoinHost(folder, *exact))) return *exact;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return std::nullopt;
+  const std::string wanted = cp932::AnsiUpper(dosName);
+  std::optional<std::string> found;
+  while (dirent* entry = ::readdir(dir)) {
+    const auto name = cp932::FromUtf8Strict(entry->d_name);
+    if (name && cp932::AnsiUpper(*name) == wanted && (!found || entry->d_name < *found))
+      found = entry->d_name;
+  }
+  ::closedir(dir);
+  return found;
+}
+
+enum class Kind : unsigned char { Unchecked, File, Folder, Other, Missing, Unknown };
+
+Kind KindFromMode(mode_t mode) {
+  if (S_ISREG(mode)) return Kind::File;
+  if (S_ISDIR(mode)) return Kind::Folder;
+  return Kind::Other;
+}
+
+// A stat that failed: gone (dangling or looping links included), or there but not to be looked at
+// (then the open that follows reports the real error).
+Kind KindFromStatError(int err) {
+  return err == ENOENT || err == ENOTDIR || err == ELOOP ? Kind::Missing : Kind::Unknown;
+}
+
+Kind StatKind(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return KindFromMode(st.st_mode);
+  return KindFromStatError(errno);
+}
+
+// What a lookup accepts: any entry (the last component of Resolve), a folder (a component on the
+// way), or an ordinary file that is not hidden (the existence test).
+enum class Want { Any, Folder, VisibleFile };
+
+bool IsHidden(std::string_view hostName) { return !hostName.empty() && hostName[0] == '.'; }
+
+bool Accepts(Want want, Kind kind, std::string_view hostName) {
+  switch (want) {
+    case Want::Any: return kind != Kind::Missing;
+    case Want::Folder: return kind == Kind::Folder || kind == Kind::Unknown;
+    case Want::VisibleFile: return kind == Kind::File && !IsHidden(hostName);
+  }
+  return false;
+}
+
+bool HasWildcard(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;  // never trail bytes (< 0x40)
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// DriveMap
+
+DriveMap::DriveMap(std::string dosdevicesDir) : dosdevicesDir_(std::move(dosdevicesDir)) {}
+
+DriveMap DriveMap::FromEnvironment() {
+  if (const char* prefix = std::getenv("WINEPREFIX"); prefix != nullptr && *prefix != '\0')
+    return DriveMap(JoinHost(prefix, "dosdevices"));
+  std::string home;
+  if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0') {
+    home = env;
+  } else if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir) {
+    home = user->pw_dir;
+  }
+  return DriveMap(JoinHost(JoinHost(home, ".wine"), "dosdevices"));
+}
+
+std::optional<std::string> DriveMap::DriveRoot(char letter) const {
+  if (!IsAsciiLetter(letter)) return std::nullopt;
+  for (char form : {LowerLetter(letter), UpperLetter(letter)}) {
+    const std::string link = JoinHost(dosdevicesDir_, std::string{form, ':'});
+    // A link that is there but leads nowhere is a drive that cannot be used.
+    if (EntryExists(link)) return CanonicalFolder(link);
+  }
+  if (LowerLetter(letter) == 'z') return std::string("/");
+  return std::nullopt;
+}
+
+std::optional<std::string> DriveMap::UncRoot(std::string_view server, std::string_view share) const {
+  if (server.empty() || share.empty()) return std::nullopt;
+  const std::string uncDir = JoinHost(dosdevicesDir_, "unc");
+  const auto serverName = FindEntryNoCase(uncDir, server);
+  if (!serverName) return std::nullopt;
+  const std::string serverDir = JoinHost(uncDir, *serverName);
+  const auto shareName = FindEntryNoCase(serverDir, share);
+  if (!shareName) return std::nullopt;
+  return CanonicalFolder(JoinHost(serverDir, *shareName));
+}
+
+std::optional<std::string> DriveMap::HostToDos(std::string_view hostPath) const {
+  std::error_code ec;
+  std::filesystem::path path(hostPath);
+  if (path.is_relative()) path = std::filesystem::current_path(ec) / path;
+  auto canonical = std::filesystem::weakly_canonical(path, ec);
+  if (ec) canonical = path.lexically_normal();
+  std::string full = canonical.string();
+  if (full.size() > 1 && full.back() == '/') full.pop_back();
+
+  char bestLetter = 0;
+  std::string bestRoot;
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    const auto root = DriveRoot(letter);
+    if (!root) continue;
+    const bool holds = *root == "/" || full == *root ||
+                       (full.size() > root->size() && full.compare(0, root->size(), *root) == 0 &&
+                        full[root->size()] == '/');
+    if (holds && (bestLetter == 0 || root->size() > bestRoot.size())) {
+      bestLetter = letter;
+      bestRoot = *root;
+    }
+  }
+  if (bestLetter == 0) return std::nullopt;
+
+  std::string dos{UpperLetter(bestLetter), ':', '\\'};
+  const std::string rest = full.substr(std::min(full.size(), bestRoot == "/" ? 1 : bestRoot.size() + 1));
+  bool first = true;
+  for (const auto& part : std::filesystem::path(rest)) {
+    const auto name = cp932::FromUtf8Strict(part.string());
+    if (!name || name->empty()) return std::nullopt;
+    // A host name holding a backslash of its own has no DOS name.
+    const auto split = SplitComponents(*name);
+    if (split.size() != 1) return std::nullopt;
+    if (!first) dos.push_back('\\');
+    dos += *name;
+    first = false;
+  }
+  return dos;
+}
+
+// ---------------------------------------------------------------------------------------------
+// DosNameResolver
+
+struct DosNameResolver::Cache {
+  struct Entry {
+    std::string hostName;
+    std::string dosName;
+    Kind kind;
+    std::size_t nextSameKey;
+  };
+  struct Folder {
+    std::string hostPath;
+    bool listed = false;
+    std::vector<Entry> entries;
+    // The ASCII-upper-cased DOS name -> the first entry with it (others follow through nextSameKey).
+    std::unordered_map<std::string, std::size_t> firstByKey;
+  };
+  // Where a name's components start: the root's host folder and the DOS key of the root.
+  struct Start {
+    int error = 0;
+    std::string rootKey;
+    std::string rootHost;
+    std::vector<std::string> parts;
+  };
+
+  std::array<std::optional<std::optional<std::string>>, 26> driveRoots;
+  std::unordered_map<std::string, std::optional<std::string>> uncRoots;
+  std::unordered_map<std::string, std::unique_ptr<Folder>> foldersByHost;
+  std::unordered_map<std::string, Folder*> foldersByDosKey;
+  std::string cwdHost;
+  std::string cwdDos;
+
+  static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
+
+  const std::optional<std::string>& DriveRoot(const DriveMap& map, char letter) {
+    auto& slot = driveRoots[static_cast<std::size_t>(UpperLetter(letter) - 'A')];
+    if (!slot) slot = map.DriveRoot(letter);
+    return *slot;
+  }
+
+  const std::optional<std::string>& UncRoot(const DriveMap& map, const std::string& key,
+                                            std::string_view server, std::string_view share) {
+    auto it = uncRoots.find(key);
+    if (it == uncRoots.end()) it = uncRoots.emplace(key, map.UncRoot(server, share)).first;
+    return it->second;
+  }
+
+  Folder& FolderAt(const std::string& hostPath) {
+    auto& slot = foldersByHost[hostPath];
+    if (!slot) {
+      slot = std::make_unique<Folder>();
+      slot->hostPath = hostPath;
+    }
+    return *slot;
+  }
+
+  static void List(Folder& folder) {
+    folder.listed = true;
+    DIR* dir = ::opendir(folder.hostPath.c_str());
+    if (dir == nullptr) return;
+    while (dirent* entry = ::readdir(dir)) {
+      const std::string_view hostName(entry->d_name);
+      if (hostName == "." || hostName == "..") continue;
+      auto dosName = cp932::FromUtf8Strict(hostName);
+      if (!dosName || SplitComponents(*dosName).size() != 1) continue;  // no DOS name for it
+      Kind kind = Kind::Unchecked;
+      if (entry->d_type == DT_REG) kind = Kind::File;
+      if (entry->d_type == DT_DIR) kind = Kind::Folder;
+      if (entry->d_type != DT_REG && entry->d_type != DT_DIR && entry->d_type != DT_LNK &&
+          entry->d_type != DT_UNKNOWN)
+        kind = Kind::Other;
+      const std::size_t index = folder.entries.size();
+      auto [it, inserted] = folder.firstByKey.try_emplace(cp932::AnsiUpper(*dosName), index);
+      std::size_t next = kNoEntry;
+      if (!inserted) {
+        next = it->second;
+        it->second = index;
+      }
+      folder.entries.push_back({std::string(hostName), std::move(*dosName), kind, next});
+    }
+    ::closedir(dir);
+  }
+
+  static Kind KindOf(const Folder& folder, Entry& entry) {
+    if (entry.kind == Kind::Unchecked) entry.kind = StatKind(JoinHost(folder.hostPath, entry.hostName));
+    return entry.kind;
+  }
+
+  // The host path of the entry of `folder` named `part`: the exact name first, then the entries
+  // whose name differs only in ASCII letter case (the smallest host name, for a stable choice).
+  static std::optional<std::string> Find(Folder& folder, const std::string& part, Want want) {
+    if (!folder.listed) {
+      const auto hostName = cp932::ToUtf8Strict(part);
+      if (!hostName) return std::nullopt;  // no host name can have these bytes
+      std::string path = JoinHost(folder.hostPath, *hostName);
+      struct stat st {};
+      const Kind kind = ::stat(path.c_str(), &st) == 0 ? KindFromMode(st.st_mode) : KindFromStatError(errno);
+      if (Accepts(want, kind, *hostName)) return path;
+      List(folder);
+    }
+    const auto it = folder.firstByKey.find(cp932::AnsiUpper(part));
+    if (it == folder.firstByKey.end()) return std::nullopt;
+    Entry* best = nullptr;
+    for (std::size_t i = it->second; i != kNoEntry; i = folder.entries[i].nextSameKey) {
+      Entry& entry = folder.entries[i];
+      if (!Accepts(want, KindOf(folder, entry), entry.hostName)) continue;
+      if (entry.dosName == part) return JoinHost(folder.hostPath, entry.hostName);
+      if (best == nullptr || entry.hostName < best->hostName) best = &entry;
+    }
+    if (best == nullptr) return std::nullopt;
+    return JoinHost(folder.hostPath, best->hostName);
+  }
+
+  static Start CurrentDirectoryStart(DosNameResolver& resolver) {
+    const std::string cwd = resolver.CurrentDirectoryDos();
+    if (cwd.size() < 3 || cwd[1] != ':') return {3, {}, {}, {}};
+    auto start = Locate(resolver, cwd);
+    start.parts = Normalize(std::move(start.parts));
+    return start;
+  }
+
+  // Where a name starts and its components, before '.' and '..' are applied: the forms
+  // "X:\A", "X:A" (from the current directory when it is on X, else from X's root), "\\S\SH\A",
+  // "\A" (the current directory's drive) and "A" (the current directory).
+  static Start Locate(DosNameResolver& resolver, std::string_view name) {
+    Cache& cache = *resolver.cache_;
+    if (name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':') {
+      const auto& root = cache.DriveRoot(resolver.driveMap(), name[0]);
+      if (!root) return {15, {}, {}, {}};
+      Start start{0, std::string{UpperLetter(name[0]), ':'}, *root, {}};
+      const std::string_view rest = name.substr(2);
+      if (rest.empty() || !IsSeparator(rest[0])) {
+        const std::string cwd = resolver.CurrentDirectoryDos();
+        if (cwd.size() >= 2 && UpperLetter(cwd[0]) == UpperLetter(name[0])) {
+          auto current = CurrentDirectoryStart(resolver);
+          if (current.error == 0) start.parts = std::move(current.parts);
+        }
+      }
+      for (auto& part : SplitComponents(rest)) start.parts.push_back(std::move(part));
+      return start;
+    }
+    if (name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1])) {
+      auto parts = SplitComponents(name.substr(2));
+      if (parts.size() < 2 || IsDotComponent(parts[0]) || IsDotComponent(parts[1]))
+        return {3, {}, {}, {}};
+      const std::string key = "\\\\" + cp932::AnsiUpper(parts[0]) + "\\" + cp932::AnsiUpper(parts[1]);
+      const auto& root = cache.UncRoot(resolver.driveMap(), key, parts[0], parts[1]);
+      if (!root) return {3, {}, {}, {}};
+      Start start{0, key, *root, {}};
+      start.parts.assign(std::make_move_iterator(parts.begin() + 2),
+                         std::make_move_iterator(parts.end()));
+      return start;
+    }
+    auto start = CurrentDirectoryStart(resolver);
+    if (start.error != 0) return start;
+    if (!name.empty() && IsSeparator(name[0])) start.parts.clear();
+    for (auto& part : SplitComponents(name)) start.parts.push_back(std::move(part));
+    return start;
+  }
+};
+
+DosNameResolver::DosNameResolver(const DriveMap& map) : map_(map), cache_(std::make_unique<Cache>()) {}
+DosNameResolver::~DosNameResolver() = default;
+
+std::string DosNameResolver::CurrentDirectoryDos() const {
+  std::error_code ec;
+  const std::string host = std::filesystem::current_path(ec).string();
+  if (ec) return {};
+  if (host != cache_->cwdHost || cache_->cwdDos.empty()) {
+    cache_->cwdHost = host;
+    cache_->cwdDos = map_.HostToDos(host).value_or(std::string());
+  }
+  return cache_->cwdDos;
+}
+
+DosResolution DosNameResolver::ResolveParent(std::string_view dosName, std::string* lastComponent) {
+  auto start = Cache::Locate(*this, UpToZero(dosName));
+  if (start.error != 0) return {start.error, {}};
+  std::string last;
+  if (!start.parts.empty() && !IsDotComponent(start.parts.back())) {
+    last = std::move(start.parts.back());
+    start.parts.pop_back();
+  }
+  if (lastComponent != nullptr) *lastComponent = last;
+
+  Cache::Folder* folder = &cache_->FolderAt(start.rootHost);
+  std::string key = start.rootKey;
+  for (const auto& part : Normalize(std::move(start.parts))) {
+    key.push_back('\\');
+    key += cp932::AnsiUpper(part);
+    auto known = cache_->foldersByDosKey.find(key);
+    if (known != cache_->foldersByDosKey.end()) {
+      folder = known->second;
+      continue;
+    }
+    const auto host = Cache::Find(*folder, part, Want::Folder);
+    if (!host) return {3, {}};
+    folder = &cache_->FolderAt(*host);
+    cache_->foldersByDosKey.emplace(key, folder);
+  }
+  return {0, folder->hostPath};
+}
+
+DosResolution DosNameResolver::Resolve(std::string_view dosName) {
+  std::string last;
+  auto parent = ResolveParent(dosName, &last);
+  if (parent.error != 0 || last.empty()) return parent;
+  const auto host = Cache::Find(cache_->FolderAt(parent.hostPath), last, Want::Any);
+  if (!host) return {2, {}};
+  return {0, *host};
+}
+
+std::optional<std::string> DosNameResolver::FindOrdinaryFile(std::string_view dosName) {
+  std::string last;
+  const auto parent = ResolveParent(dosName, &last);
+  if (parent.error != 0 || last.empty()) return std::nullopt;
+  Cache::Folder& folder = cache_->FolderAt(parent.hostPath);
+  if (!HasWildcard(last)) return Cache::Find(folder, last, Want::VisibleFile);
+
+  if (!folder.listed) Cache::List(folder);
+  const Cache::Entry* best = nullptr;
+  for (auto& entry : folder.entries) {
+    if (best != nullptr && entry.dosName >= best->dosName) continue;
+    if (DosPatternMatch(last, entry.dosName) &&
+        Accepts(Want::VisibleFile, Cache::KindOf(folder, entry), entry.hostName))
+      best = &entry;
+  }
+  if (best == nullptr) return std::nullopt;
+  return JoinHost(folder.hostPath, best->hostName);
+}
+
+}  // namespace ravelko

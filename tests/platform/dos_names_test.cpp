@@ -1,1 +1,355 @@
+#include "platform/dos_names.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/cp932.h"
+#include "tests/support/temp_dir.h"
+
+namespace ravelko {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::TempPrefix;
+using namespace std::string_literals;
+
+const std::string kHyo = "\x95\x5C";  // 表: its second byte is 0x5C
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Changes the working directory for one test and goes back.
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+  ~ScopedCwd() { fs::current_path(old_); }
+  ScopedCwd(const ScopedCwd&) = delete;
+  ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+ private:
+  fs::path old_;
+};
+
+TEST(DriveMapTest, DriveLinksAndTheRootAsZ) {
+  TempPrefix prefix;
+  const auto c = prefix.MapDrive('c');
+  const auto dTarget = prefix.dir().MakeDir("elsewhere/d");
+  fs::create_directory_symlink(dTarget, prefix.dosdevices() / "D:");  // upper-case link name
+  fs::create_directory_symlink(prefix.dir().path() / "gone", prefix.dosdevices() / "e:");
+  const DriveMap map(prefix.dosdevices().string());
+
+  EXPECT_EQ(map.DriveRoot('c'), c.string());
+  EXPECT_EQ(map.DriveRoot('C'), c.string());
+  EXPECT_EQ(map.DriveRoot('d'), dTarget.string());
+  EXPECT_EQ(map.DriveRoot('e'), std::nullopt);  // a link that leads nowhere
+  EXPECT_EQ(map.DriveRoot('q'), std::nullopt);
+  EXPECT_EQ(map.DriveRoot('1'), std::nullopt);
+  EXPECT_EQ(map.DriveRoot('z'), "/");
+
+  const auto z = prefix.MapDrive('z');
+  EXPECT_EQ(map.DriveRoot('Z'), z.string());
+}
+
+TEST(DriveMapTest, NoDosdevicesFolderStillHasZ) {
+  TempDir dir;
+  const DriveMap map((dir.path() / "missing").string());
+  EXPECT_EQ(map.DriveRoot('c'), std::nullopt);
+  EXPECT_EQ(map.DriveRoot('z'), "/");
+}
+
+TEST(DriveMapTest, FromEnvironmentUsesWineprefixThenHome) {
+  TempDir home;
+  {
+    ScopedEnv prefix("WINEPREFIX", (home.path() / "pfx").string());
+    EXPECT_EQ(DriveMap::FromEnvironment().dosdevicesDir(), (home.path() / "pfx/dosdevices").string());
+  }
+  ScopedEnv noPrefix("WINEPREFIX", std::nullopt);
+  ScopedEnv homeVar("HOME", home.str());
+  EXPECT_EQ(DriveMap::FromEnvironment().dosdevicesDir(), (home.path() / ".wine/dosdevices").string());
+}
+
+TEST(DriveMapTest, UncSharesMatchInAnyCase) {
+  TempPrefix prefix;
+  const auto share = prefix.dir().MakeDir("dosdevices/unc/Server/Share");
+  const DriveMap map(prefix.dosdevices().string());
+  EXPECT_EQ(map.UncRoot("SERVER", "SHARE"), share.string());
+  EXPECT_EQ(map.UncRoot("server", "share"), share.string());
+  EXPECT_EQ(map.UncRoot("SERVER", "OTHER"), std::nullopt);
+  EXPECT_EQ(map.UncRoot("NOBODY", "SHARE"), std::nullopt);
+}
+
+TEST(DriveMapTest, HostToDosTakesTheLongestDrivePrefix) {
+  TempPrefix prefix;
+  const auto c = prefix.MapDrive('c');
+  const auto inner = prefix.dir().MakeDir("drives/c/Program Files/inner");
+  fs::create_directory_symlink(inner, prefix.dosdevices() / "d:");
+  prefix.dir().MakeDir("drives/c/Win/表");
+  prefix.dir().MakeDir("drives/c/bad€");
+  const DriveMap map(prefix.dosdevices().string());
+
+  EXPECT_EQ(map.HostToDos(c.string()), "C:\\");
+  EXPECT_EQ(map.HostToDos((c / "Win").string()), "C:\\Win");  // letter case kept
+  EXPECT_EQ(map.HostToDos((c / "Win/表/ravelko.exe").string()), "C:\\Win\\" + kHyo + "\\ravelko.exe");
+  EXPECT_EQ(map.HostToDos((inner / "x").string()), "D:\\x");
+  EXPECT_EQ(map.HostToDos((c / "Win/../Win/").string()), "C:\\Win");
+  EXPECT_EQ(map.HostToDos("/usr/bin"), "Z:\\usr\\bin");
+  EXPECT_EQ(map.HostToDos((c / "bad€").string()), std::nullopt);  // no code page 932 name
+  {
+    ScopedCwd cwd(c / "Win");
+    EXPECT_EQ(map.HostToDos("a.txt"), "C:\\Win\\a.txt");
+  }
+}
+
+// A prefix with drive C: holding mail\a.txt, mail\表.txt, log\todolst2.dat and a few others.
+class ResolverTest : public ::testing::Test {
+ protected:
+  ResolverTest() : map_(prefix_.dosdevices().string()) {}
+
+  fs::path Write(const std::string& relative, std::string_view bytes = "x") const {
+    return prefix_.dir().Write(fs::path("drives/c") / relative, bytes);
+  }
+  std::string Host(const std::string& relative) const { return (c_ / relative).string(); }
+
+  TempPrefix prefix_;
+  fs::path c_ = prefix_.MapDrive('c');
+  DriveMap map_;
+};
+
+TEST_F(ResolverTest, NamesResolveCaseInsensitively) {
+  Write("mail/a.txt");
+  Write("mail/表.txt");
+  Write("mail/Mixed.Stx");
+  Write("mail/sub/deep.txt");
+  Write("log/todolst2.dat");
+  const struct {
+    std::string dos;
+    int error;
+    std::string host;  // relative to drive C:'s folder; "" for the root itself
+  } rows[] = {
+      {"C:\\MAIL\\A.TXT", 0, "mail/a.txt"},
+      {"c:\\mail\\a.txt", 0, "mail/a.txt"},
+      {"C:\\MAIL\\MIXED.STX", 0, "mail/Mixed.Stx"},
+      {"C:\\MAIL\\" + kHyo + ".TXT", 0, "mail/表.txt"},  // two components, not three
+      {"C:\\MAIL\\SUB\\DEEP.TXT", 0, "mail/sub/deep.txt"},
+      {"C:/MAIL/SUB/DEEP.TXT", 0, "mail/sub/deep.txt"},
+      {"C:\\LOG\\todolst2.dat", 0, "log/todolst2.dat"},
+      {"C:\\MAIL\\.\\SUB\\..\\A.TXT", 0, "mail/a.txt"},
+      {"C:\\..\\..\\MAIL\\A.TXT", 0, "mail/a.txt"},  // never above the drive root
+      {"C:\\MAIL\\\\A.TXT", 0, "mail/a.txt"},
+      {"C:\\MAIL\\A.TXT\0junk"s, 0, "mail/a.txt"},  // the name ends at a zero byte
+      {"C:\\", 0, ""},
+      {"C:\\MAIL\\", 0, "mail"},
+      {"Q:\\MAIL\\A.TXT", 15, ""},
+      {"C:\\NOMAIL\\A.TXT", 3, ""},
+      {"C:\\MAIL\\A.TXT\\B.TXT", 3, ""},  // a file on the way
+      {"C:\\MAIL\\B.TXT", 2, ""},
+      {"C:\\MAIL\\" + kHyo, 2, ""},
+      {"C:\\MAIL\\\x80.TXT", 2, ""},  // does not convert: cannot exist
+  };
+  DosNameResolver resolver(map_);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(cp932::ToUtf8(row.dos));
+    const auto result = resolver.Resolve(row.dos);
+    EXPECT_EQ(result.error, row.error);
+    if (row.error == 0) {
+      EXPECT_EQ(result.hostPath, row.host.empty() ? c_.string() : Host(row.host));
+    }
+  }
+}
+
+TEST_F(ResolverTest, ExactNameComesBeforeOtherCases) {
+  Write("mail/A.TXT", "upper");
+  Write("mail/a.txt", "lower");
+  Write("mail/b.txt");
+  Write("mail/B.txt");
+  DosNameResolver resolver(map_);
+  EXPECT_EQ(resolver.Resolve("C:\\MAIL\\A.TXT").hostPath, Host("mail/A.TXT"));
+  EXPECT_EQ(resolver.Resolve("C:\\MAIL\\a.txt").hostPath, Host("mail/a.txt"));
+  // No exact name: the smallest host name of the same letters, every time.
+  EXPECT_EQ(resolver.Resolve("C:\\MAIL\\B.TXT").hostPath, Host("mail/B.txt"));
+}
+
+TEST_F(ResolverTest, UncNames) {
+  const auto share = prefix_.dir().MakeDir("dosdevices/unc/srv/data");
+  prefix_.dir().Write("dosdevices/unc/srv/data/in/a.stx", "x");
+  DosNameResolver resolver(map_);
+  EXPECT_EQ(resolver.Resolve("\\\\SRV\\DATA\\IN\\A.STX").hostPath, (share / "in/a.stx").string());
+  EXPECT_EQ(resolver.Resolve("\\\\SRV\\DATA\\..\\..\\IN\\A.STX").hostPath,
+            (share / "in/a.stx").string());
+  EXPECT_EQ(resolver.Resolve("\\\\SRV\\OTHER\\A.STX").error, 3);
+  EXPECT_EQ(resolver.Resolve("\\\\SRV").error, 3);
+  EXPECT_EQ(resolver.Resolve("\\\\SRV\\DATA\\IN\\B.STX").error, 2);
+}
+
+TEST_F(ResolverTest, RelativeNamesFollowTheCurrentDirectory) {
+  Write("work/a.txt");
+  Write("work/sub/b.txt");
+  Write("top.txt");
+  const auto d = prefix_.MapDrive('d');
+  prefix_.dir().Write("drives/d/d.txt", "x");
+  ScopedCwd cwd(c_ / "work");
+  DosNameResolver resolver(map_);
+  EXPECT_EQ(resolver.CurrentDirectoryDos(), "C:\\work");
+  const struct {
+    std::string dos;
+    std::string host;
+  } rows[] = {
+      {"A.TXT", Host("work/a.txt")},
+      {".\\SUB\\B.TXT", Host("work/sub/b.txt")},
+      {"SUB\\..\\A.TXT", Host("work/a.txt")},
+      {"..\\TOP.TXT", Host("top.txt")},
+      {"\\TOP.TXT", Host("top.txt")},  // the root of the current directory's drive
+      {"C:A.TXT", Host("work/a.txt")},  // drive-relative on the current drive
+      {"D:D.TXT", (d / "d.txt").string()},  // another drive: from its root
+  };
+  for (const auto& row : rows) {
+    const auto result = resolver.Resolve(row.dos);
+    EXPECT_EQ(result.error, 0) << row.dos;
+    EXPECT_EQ(result.hostPath, row.host) << row.dos;
+  }
+  EXPECT_EQ(resolver.Resolve("B.TXT").error, 2);
+  EXPECT_EQ(resolver.Resolve("NONE\\B.TXT").error, 3);
+}
+
+TEST_F(ResolverTest, ResolveParentKeepsThePatternOrNewName) {
+  Write("mail/a.txt");
+  DosNameResolver resolver(map_);
+  std::string last;
+  auto parent = resolver.ResolveParent("C:\\MAIL\\NEW*.TXT", &last);
+  EXPECT_EQ(parent.error, 0);
+  EXPECT_EQ(parent.hostPath, Host("mail"));
+  EXPECT_EQ(last, "NEW*.TXT");
+  EXPECT_EQ(resolver.ResolveParent("C:\\NONE\\X", &last).error, 3);
+  EXPECT_EQ(resolver.ResolveParent("R:\\X", &last).error, 15);
+}
+
+TEST_F(ResolverTest, ExistenceTestCountsOrdinaryVisibleFilesOnly) {
+  Write("mail/a.txt");
+  const auto readOnly = Write("mail/ro.txt");
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
+  Write("mail/.hidden.txt");
+  prefix_.dir().MakeDir("drives/c/mail/folder.txt");
+  fs::create_symlink(c_ / "mail/a.txt", c_ / "mail/link.txt");
+  fs::create_symlink(c_ / "mail/none.txt", c_ / "mail/dangling.txt");
+  fs::create_symlink(c_ / "mail/loop2.txt", c_ / "mail/loop1.txt");
+  fs::create_symlink(c_ / "mail/loop1.txt", c_ / "mail/loop2.txt");
+  fs::create_directory_symlink(c_ / "mail/folder.txt", c_ / "mail/dirlink.txt");
+  ::mkfifo((c_ / "mail/fifo.txt").c_str(), 0600);
+
+  const struct {
+    std::string dos;
+    std::string host;  // "" when no ordinary file has the name
+  } rows[] = {
+      {"C:\\MAIL\\A.TXT", "mail/a.txt"},
+      {"C:\\MAIL\\RO.TXT", "mail/ro.txt"},
+      {"C:\\MAIL\\.HIDDEN.TXT", ""},
+      {"C:\\MAIL\\FOLDER.TXT", ""},
+      {"C:\\MAIL\\LINK.TXT", "mail/link.txt"},
+      {"C:\\MAIL\\DANGLING.TXT", ""},
+      {"C:\\MAIL\\LOOP1.TXT", ""},
+      {"C:\\MAIL\\DIRLINK.TXT", ""},
+      {"C:\\MAIL\\FIFO.TXT", ""},
+      {"C:\\MAIL\\MISSING.TXT", ""},
+      {"C:\\MAIL", ""},
+      {"C:\\MAIL\\", ""},
+      {"C:\\NONE\\A.TXT", ""},
+      {"Q:\\MAIL\\A.TXT", ""},
+  };
+  // Once with the exact host names, once in upper case against them.
+  for (bool exactFirst : {true, false}) {
+    DosNameResolver resolver(map_);
+    if (exactFirst) {
+      EXPECT_TRUE(resolver.FindOrdinaryFile("C:\\MAIL\\a.txt"));
+    }
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.dos);
+      const auto found = resolver.FindOrdinaryFile(row.dos);
+      if (row.host.empty())
+        EXPECT_EQ(found, std::nullopt);
+      else
+        EXPECT_EQ(found, Host(row.host));
+    }
+  }
+}
+
+TEST_F(ResolverTest, ExistenceTestLooksPastAFolderOfTheExactName) {
+  prefix_.dir().MakeDir("drives/c/mail/A.TXT");
+  Write("mail/a.txt");
+  DosNameResolver resolver(map_);
+  EXPECT_EQ(resolver.FindOrdinaryFile("C:\\MAIL\\A.TXT"), Host("mail/a.txt"));
+}
+
+TEST_F(ResolverTest, ExistenceTestWithWildcards) {
+  Write("mail/b.txt");
+  Write("mail/a.txt");
+  Write("mail/readme");
+  Write("mail/.secret.txt");
+  prefix_.dir().MakeDir("drives/c/mail/dir.txt");
+  Write("empty/.only");
+  const struct {
+    std::string dos;
+    std::string host;
+  } rows[] = {
+      {"C:\\MAIL\\*.*", "mail/a.txt"},  // the smallest name, for a stable answer
+      {"C:\\MAIL\\*.TXT", "mail/a.txt"},
+      {"C:\\MAIL\\B.*", "mail/b.txt"},
+      {"C:\\MAIL\\?.TXT", "mail/a.txt"},
+      {"C:\\MAIL\\READ*", "mail/readme"},
+      {"C:\\MAIL\\README.*", "mail/readme"},
+      {"C:\\MAIL\\D*.TXT", ""},  // only a folder matches
+      {"C:\\MAIL\\S*.TXT", ""},
+      {"C:\\MAIL\\*.SECRET.TXT", ""},  // hidden
+      {"C:\\EMPTY\\*.*", ""},
+      {"C:\\NONE\\*.*", ""},
+  };
+  DosNameResolver resolver(map_);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.dos);
+    const auto found = resolver.FindOrdinaryFile(row.dos);
+    if (row.host.empty())
+      EXPECT_EQ(found, std::nullopt);
+    else
+      EXPECT_EQ(found, Host(row.host));
+  }
+}
+
+TEST_F(ResolverTest, AFolderIsListedOncePerResolver) {
+  Write("mail/a.txt");
+  DosNameResolver resolver(map_);
+  EXPECT_TRUE(resolver.FindOrdinaryFile("C:\\MAIL\\A.TXT"));
+  // Made after the listing: this resolver keeps what it read, a fresh one sees the file.
+  Write("mail/b.txt");
+  EXPECT_FALSE(resolver.FindOrdinaryFile("C:\\MAIL\\B.TXT"));
+  EXPECT_TRUE(DosNameResolver(map_).FindOrdinaryFile("C:\\MAIL\\B.TXT"));
+}
+
+}  // namespace
+}  // namespace ravelko
