@@ -21,13 +21,19 @@ struct StartResult {
 // Splits the editor text into words at bytes 1..32 (code page 932 bytes).
 std::vector<std::string> SplitCommandWords(std::string_view text);
 
+// The names a program word is tried under: the word itself, then, when it ends in .EXE, .COM,
+// .BAT or .PIF (letter case ignored), the word without that ending.
+std::vector<std::string> ProgramNameForms(std::string_view word);
+
 // Finds the program of the first word: a DOS name (holding ':' or '\') through the drive map; a bare
 // name in the current directory, then on PATH, letter case ignored, a name ending in .EXE, .COM,
-// .BAT or .PIF also tried without it. Empty when not found.
+// .BAT or .PIF also tried without it (for DOS names too). Only an ordinary file the user may
+// execute counts. Empty when not found.
 std::string FindProgram(DosNameResolver& resolver, std::string_view word);
 
 // Starts the editor's program with the editor's further words and fileHostPath last as one
-// argument. The program runs on its own: not waited for, no zombie left, /dev/null as input.
+// argument. The program runs on its own: not waited for, no zombie left, /dev/null as input, in a
+// session of its own, with no descriptor of ours but the standard output and error.
 StartResult StartEditor(DosNameResolver& resolver, std::string_view editorText,
                         const std::string& fileHostPath);
 
