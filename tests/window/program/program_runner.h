@@ -1,0 +1,196 @@
+// Runs copies of the real ravelko program in a sandbox of temporary folders: its own program folder
+// (so ravelko.ini lands there), a Wine-style prefix with drive C:, and HOME and XDG_RUNTIME_DIR of
+// its own. No display: DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are left out of the child's
+// environment, whatever the test runner has.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace ravelko::testing {
+
+inline std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// A pipe whose closing write end lets every waiting child go at once.
+class StartGate {
+ public:
+  StartGate() {
+    if (::pipe2(fds_, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+  }
+  ~StartGate() {
+    Open();
+    ::close(fds_[0]);
+  }
+  StartGate(const StartGate&) = delete;
+  StartGate& operator=(const StartGate&) = delete;
+  int readEnd() const { return fds_[0]; }
+  int writeEnd() const { return fds_[1]; }
+  void Open() {
+    if (fds_[1] >= 0) ::close(fds_[1]);
+    fds_[1] = -1;
+  }
+
+ private:
+  int fds_[2];
+};
+
+// One started copy of the program.
+class ProgramRun {
+ public:
+  ProgramRun(pid_t pid, std::filesystem::path out, std::filesystem::path err)
+      : pid_(pid), out_(std::move(out)), err_(std::move(err)) {}
+  ProgramRun(ProgramRun&& other) noexcept
+      : pid_(std::exchange(other.pid_, -1)), status_(other.status_), out_(other.out_),
+        err_(other.err_) {}
+  ProgramRun(const ProgramRun&) = delete;
+  ~ProgramRun() {
+    if (pid_ > 0 && !status_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+
+  // True while the process has not ended.
+  bool Running() {
+    if (status_) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+    return !status_;
+  }
+
+  // Waits for the end (at most `limit`, a guard against a hung program, not a timing check).
+  // The exit status, or nullopt when it did not end or ended by a signal.
+  std::optional<int> Wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (Running() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!status_ || !WIFEXITED(*status_)) return std::nullopt;
+    return WEXITSTATUS(*status_);
+  }
+
+  std::string Stdout() const { return ReadText(out_); }
+  std::string Stderr() const { return ReadText(err_); }
+
+ private:
+  pid_t pid_;
+  std::optional<int> status_;
+  std::filesystem::path out_;
+  std::filesystem::path err_;
+};
+
+class ProgramSandbox {
+ public:
+  // programBinary: the built ravelko; it is copied so that its folder is a temporary one.
+  explicit ProgramSandbox(const std::filesystem::path& programBinary) {
+    programDir_ = dir_.MakeDir("prog");
+    program_ = programDir_ / "ravelko";
+    std::filesystem::copy_file(programBinary, program_);
+    driveC_ = prefix_.MapDrive('c');
+    home_ = dir_.MakeDir("home");
+    runtime_ = dir_.MakeDir("run");
+    std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    logs_ = dir_.MakeDir("logs");
+    env_["PATH"] = "/usr/bin:/bin";
+    env_["HOME"] = home_.string();
+    env_["XDG_RUNTIME_DIR"] = runtime_.string();
+    env_["WINEPREFIX"] = prefix_.dir().str();
+    env_["LANG"] = "C.UTF-8";
+  }
+
+  const std::filesystem::path& program() const { return program_; }
+  const std::filesystem::path& programDir() const { return programDir_; }
+  const std::filesystem::path& driveC() const { return driveC_; }
+  const std::filesystem::path& runtimeDir() const { return runtime_; }
+  std::filesystem::path settingsFile() const { return programDir_ / "ravelko.ini"; }
+  const TempDir& dir() const { return dir_; }
+  std::map<std::string, std::string>& env() { return env_; }
+
+  // A file on drive C: given by its path below the drive root ("comm/log/todolst2.dat").
+  std::filesystem::path WriteOnC(const std::filesystem::path& relative, std::string_view bytes) const {
+    auto full = driveC_ / relative;
+    std::filesystem::create_directories(full.parent_path());
+    std::ofstream(full, std::ios::binary) << bytes;
+    return full;
+  }
+
+  // An editor that appends the one argument it gets to a record file, one line per start.
+  // Returns the record file's path; the editor is C:\BIN\RECORD.SH.
+  std::filesystem::path WriteRecordingEditor() const {
+    auto record = dir_.path() / "editor-record.txt";
+    auto editor = WriteOnC("bin/record.sh",
+                           "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record.string() + "'\n");
+    std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+    return record;
+  }
+
+  // Starts the program with these arguments after its name. With a gate the child waits until the
+  // gate opens, so many copies can start at the same moment.
+  ProgramRun Start(const std::vector<std::string>& args, const StartGate* gate = nullptr) {
+    int n = runs_++;
+    auto out = logs_ / ("out-" + std::to_string(n) + ".txt");
+    auto err = logs_ / ("err-" + std::to_string(n) + ".txt");
+    std::vector<std::string> argvText{program_.string()};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<std::string> envText;
+    for (const auto& [key, value] : env_) envText.push_back(key + "=" + value);
+    // Everything the child needs is built before the fork: it only opens, waits and execs.
+    std::vector<char*> argv, envp;
+    for (auto& s : argvText) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    for (auto& s : envText) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string outPath = out.string(), errPath = err.string(), cwd = dir_.str();
+
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int o = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int e = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int in = ::open("/dev/null", O_RDONLY);
+      if (o < 0 || e < 0 || in < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::dup2(in, 0) < 0 ||
+          ::chdir(cwd.c_str()) != 0)
+        ::_exit(126);
+      if (gate) {
+        ::close(gate->writeEnd());  // else no child would ever see the gate open
+        char byte;
+        while (::read(gate->readEnd(), &byte, 1) > 0) {
+        }
+      }
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    return ProgramRun(pid, out, err);
+  }
+
+ private:
+  TempDir dir_;
+  TempPrefix prefix_;
+  std::filesystem::path programDir_, program_, driveC_, home_, runtime_, logs_;
+  std::map<std::string, std::string> env_;
+  int runs_ = 0;
+};
+
+}  // namespace ravelko::testing

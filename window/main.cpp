@@ -1,0 +1,103 @@
+// The program's entry: one copy at a time, then the window and its event loop. Without a display
+// the program runs on Qt's offscreen platform, where "/a" makes it a command for terminals and cron:
+// one call-up, the settings written as at a close, exit status 0 (1 after an error, 2 without "/a").
+#include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPointer>
+#include <QScreen>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "callup/call_up.h"
+#include "platform/dos_names.h"
+#include "platform/program_path.h"
+#include "platform/single_instance.h"
+#include "settings/settings_location.h"
+#include "window/error_presenter.h"
+#include "window/form1.h"
+#include "window/form_context.h"
+#include "window/launch_rules.h"
+#include "window/rules/window_rules.h"
+
+namespace ravelko {
+namespace {
+
+QSize PrimaryScreenSize() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->size() : QSize(640, 480);
+}
+
+// Nobody can see the window or press its buttons: the first activation runs the call-up, and the
+// window is closed as the automatic exit closes it, unless the call-up failed.
+int RunHeadless() {
+  QPointer<TForm1> form = Form1;
+  form->FormActivate();
+  if (!form) return kExitDone;  // closed by the automatic exit and already gone
+  const bool failed = form->lastCallUpFailed();
+  if (!failed && !form->released()) form->close();
+  const int status = HeadlessExitStatus(failed, form && form->closeAbandoned());
+  delete form.data();  // no close here: after a failure the settings stay as they were
+  return status;
+}
+
+int Run(int argc, char** argv) {
+  // Before anything else: a second copy ends at once, without a window and without the settings.
+  const auto lock = SingleInstanceLock::TryAcquire(ProgramHostPath());
+  if (!lock) return kExitDone;
+  if (!lock->held())
+    std::fprintf(stderr, "ravelko: running without the single-instance lock: %s\n",
+                 lock->problem().c_str());
+
+  if (NeedsOffscreenPlatform(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                             std::getenv("QT_QPA_PLATFORM")))
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+  // The command line is the program's own: Qt sees only the program name, so no argument of ours
+  // is taken for a Qt option.
+  const std::string argumentText = ArgumentText(argc, argv);
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+  QApplication app(qtArgc, qtArgv);
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/ravelko.svg")));
+
+  const bool headless = IsHeadlessPlatform(QGuiApplication::platformName().toStdString());
+  if (headless && !IsAutoCallUpArgument(argumentText)) {
+    std::fputs("ravelko: needs a display; without one only \"ravelko /a\" runs "
+               "(one call-up, then it closes)\n",
+               stderr);
+    return kExitNoDisplay;
+  }
+
+  const DriveMap driveMap = DriveMap::FromEnvironment();
+  const SettingsLocation settings = ProgramSettingsLocation(driveMap);
+  StandardErrorPresenter standardError;
+
+  FormContext context;
+  context.driveMap = &driveMap;
+  context.programDirectoryDos = ProgramDirectoryDos(driveMap);
+  context.settingsHostPath = settings.hostPath;
+  context.settingsDosName = settings.dosName;
+  context.argumentText = argumentText;
+  context.errorPresenter = headless ? &standardError : nullptr;  // nullptr: the window's error box
+  context.fileChooser = nullptr;                                 // nullptr: Qt's file dialog
+  context.makeCallUpServices = [&driveMap]() -> std::unique_ptr<CallUpServices> {
+    return std::make_unique<HostCallUpServices>(driveMap);
+  };
+  context.screenSize = PrimaryScreenSize;
+
+  new TForm1(std::move(context));  // Form1; released by its own close
+  if (headless) return RunHeadless();
+  Form1->show();
+  QApplication::exec();
+  delete Form1.data();  // still there when the loop ended otherwise than by its close
+  return kExitDone;
+}
+
+}  // namespace
+}  // namespace ravelko
+
+int main(int argc, char** argv) { return ravelko::Run(argc, argv); }
