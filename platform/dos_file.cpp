@@ -1,1 +1,123 @@
-// Implementation follows.
+// Reading a file whole, as the run time's read-only open, length and byte reads did, with the DOS
+// error codes the run time raised.
+#include "platform/dos_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <string>
+
+#include "platform/platform_error.h"
+#include "platform/short_text.h"
+
+namespace ravelko {
+namespace {
+
+constexpr std::size_t kReadBlock = 1u << 20;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const noexcept { return fd_; }
+
+ private:
+  int fd_;
+};
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A missing file is 2, but 3 when the folder that should hold it is missing too.
+int OpenErrorCode(int err, const std::string& hostPath) {
+  if (err == ENOENT) {
+    const auto slash = hostPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : hostPath.substr(0, std::max<std::size_t>(slash, 1));
+    return IsFolder(folder) ? 2 : 3;
+  }
+  return DosErrorFromErrno(err);
+}
+
+}  // namespace
+
+int DosErrorFromErrno(int err) {
+  switch (err) {
+    case ENOENT:
+    case ELOOP: return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return 5;
+    case ENOMEM: return 8;
+    case EROFS: return 19;
+    case ENXIO:
+    case ENODEV: return 21;
+    case EIO: return 30;
+    case EBUSY:
+    case ETXTBSY: return 32;
+    case EAGAIN: return 33;
+    case ENOSPC: return 39;
+    default: return 31;
+  }
+}
+
+std::vector<unsigned char> ReadWholeHostFile(const std::string& hostPath, std::size_t maxBytes) {
+  const std::string path(UpToZero(hostPath));
+  // O_NONBLOCK so that a FIFO does not hang the open; it does nothing for ordinary files.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) throw DosIoError(OpenErrorCode(errno, path));
+
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) throw DosIoError(DosErrorFromErrno(errno));
+  // Folders, devices, FIFOs and sockets are no files to read whole.
+  if (!S_ISREG(st.st_mode)) throw DosIoError(5);
+
+  const auto size = static_cast<std::size_t>(st.st_size);
+  if (size > maxBytes) throw OutOfMemoryError();
+  // The first byte is read before the first end test: an empty file is a read beyond the end.
+  if (size == 0) throw DosIoError(100);
+
+  std::vector<unsigned char> data;
+  try {
+    data.resize(size);
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemoryError();
+  }
+  // Up to the size measured at the open: bytes added meanwhile are not taken, and a file that
+  // shrank gives the bytes it still had, as the byte loop stopped at the end.
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd.get(), data.data() + got, std::min(kReadBlock, size - got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw DosIoError(DosErrorFromErrno(errno));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got == 0) throw DosIoError(100);
+  data.resize(got);
+  return data;
+}
+
+std::vector<unsigned char> ReadWholeFile(DosNameResolver& resolver, std::string_view dosName,
+                                         std::size_t maxBytes) {
+  const auto resolved = resolver.Resolve(dosName);
+  if (resolved.error != 0) throw DosIoError(resolved.error);
+  return ReadWholeHostFile(resolved.hostPath, maxBytes);
+}
+
+}  // namespace ravelko

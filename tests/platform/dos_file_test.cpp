@@ -1,1 +1,166 @@
+#include "platform/dos_file.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/cp932.h"
+#include "platform/platform_error.h"
+#include "tests/support/temp_dir.h"
+
+namespace ravelko {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempPrefix;
+
+std::vector<unsigned char> AsBytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+// The DOS error code ReadWholeFile raises, or 0 when it reads.
+int ReadError(DosNameResolver& resolver, std::string_view dosName, std::size_t max = kMaxWholeFileBytes) {
+  try {
+    ReadWholeFile(resolver, dosName, max);
+    return 0;
+  } catch (const DosIoError& error) {
+    EXPECT_EQ(error.text(), DosIoErrorText(error.code()));
+    return error.code();
+  }
+}
+
+class DosFileTest : public ::testing::Test {
+ protected:
+  DosFileTest() : map_(prefix_.dosdevices().string()) {}
+  fs::path Write(const std::string& relative, std::string_view bytes) const {
+    return prefix_.dir().Write(fs::path("drives/c") / relative, bytes);
+  }
+
+  TempPrefix prefix_;
+  fs::path c_ = prefix_.MapDrive('c');
+  DriveMap map_;
+};
+
+TEST_F(DosFileTest, ReadsAFileWholeThroughItsDosName) {
+  const std::string bytes("C:\\MAIL\\A.STX\0\x95\x5C", 16);
+  Write("log/todolst2.dat", bytes);
+  DosNameResolver resolver(map_);
+  EXPECT_EQ(ReadWholeFile(resolver, "C:\\LOG\\TODOLST2.DAT"), AsBytes(bytes));
+  EXPECT_EQ(ReadWholeHostFile((c_ / "log/todolst2.dat").string()), AsBytes(bytes));
+}
+
+TEST_F(DosFileTest, ReadsLargeFilesInBlocks) {
+  std::string bytes(3u * 1024u * 1024u + 17u, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7u);
+  Write("big.dat", bytes);
+  DosNameResolver resolver(map_);
+  EXPECT_EQ(ReadWholeFile(resolver, "C:\\BIG.DAT"), AsBytes(bytes));
+}
+
+TEST_F(DosFileTest, ErrorsCarryTheDosCodes) {
+  Write("log/empty.dat", "");
+  Write("log/a.txt", "x");
+  prefix_.dir().MakeDir("drives/c/log/folder.dat");
+  fs::create_symlink(c_ / "log/none", c_ / "log/dangling.dat");
+  fs::create_symlink(c_ / "log/loop2.dat", c_ / "log/loop1.dat");
+  fs::create_symlink(c_ / "log/loop1.dat", c_ / "log/loop2.dat");
+  ASSERT_EQ(::mkfifo((c_ / "log/fifo.dat").c_str(), 0600), 0);
+  const struct {
+    std::string dos;
+    int code;
+  } rows[] = {
+      {"C:\\LOG\\A.TXT", 0},
+      {"C:\\LOG\\MISSING.DAT", 2},
+      {"C:\\NOLOG\\TODOLST2.DAT", 3},
+      {"C:\\LOG\\A.TXT\\TODOLST2.DAT", 3},
+      {"Q:\\LOG\\TODOLST2.DAT", 15},
+      {"C:\\LOG\\EMPTY.DAT", 100},
+      {"C:\\LOG\\FOLDER.DAT", 5},
+      {"C:\\LOG\\", 5},
+      {"C:\\LOG\\FIFO.DAT", 5},  // and no hang waiting for a writer
+      {"C:\\LOG\\DANGLING.DAT", 2},
+      {"C:\\LOG\\LOOP1.DAT", 2},
+  };
+  DosNameResolver resolver(map_);
+  for (const auto& row : rows) EXPECT_EQ(ReadError(resolver, row.dos), row.code) << row.dos;
+}
+
+TEST_F(DosFileTest, HostPathErrors) {
+  Write("log/a.txt", "x");
+  const struct {
+    std::string host;
+    int code;
+  } rows[] = {
+      {(c_ / "log/missing").string(), 2},
+      {(c_ / "nolog/missing").string(), 3},
+      {(c_ / "log/a.txt/x").string(), 3},
+      {(c_ / "log").string(), 5},
+  };
+  for (const auto& row : rows) {
+    try {
+      ReadWholeHostFile(row.host);
+      ADD_FAILURE() << row.host << " was read";
+    } catch (const DosIoError& error) {
+      EXPECT_EQ(error.code(), row.code) << row.host;
+    }
+  }
+}
+
+TEST_F(DosFileTest, UnreadableFileIsAccessDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
+  const auto file = Write("log/locked.dat", "secret");
+  fs::permissions(file, fs::perms::none);
+  DosNameResolver resolver(map_);
+  EXPECT_EQ(ReadError(resolver, "C:\\LOG\\LOCKED.DAT"), 5);
+}
+
+TEST_F(DosFileTest, OversizedFileIsOutOfMemoryBeforeReading) {
+  Write("log/ten.dat", "0123456789");
+  DosNameResolver resolver(map_);
+  EXPECT_EQ(ReadWholeFile(resolver, "C:\\LOG\\TEN.DAT", 10).size(), 10u);
+  try {
+    ReadWholeFile(resolver, "C:\\LOG\\TEN.DAT", 9);
+    ADD_FAILURE() << "read a file larger than the limit";
+  } catch (const OutOfMemoryError& error) {
+    EXPECT_EQ(error.text(), cp932::Literal("メモリが足りません"));
+  }
+}
+
+TEST_F(DosFileTest, TooManyOpenFiles) {
+  Write("log/a.txt", "x");
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit low = old;
+  low.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = ::dup(0)) >= 0;) taken.push_back(fd);
+  int code = 0;
+  try {
+    ReadWholeHostFile((c_ / "log/a.txt").string());
+  } catch (const DosIoError& error) {
+    code = error.code();
+  }
+  for (int fd : taken) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_EQ(code, 4);
+}
+
+TEST(DosErrorFromErrnoTest, Table) {
+  const struct {
+    int err, code;
+  } rows[] = {
+      {ENOENT, 2}, {ELOOP, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4}, {ENFILE, 4},
+      {EACCES, 5}, {EPERM, 5},  {EISDIR, 5},  {EIO, 30},         {EBUSY, 32}, {EXDEV, 31},
+  };
+  for (const auto& row : rows) EXPECT_EQ(DosErrorFromErrno(row.err), row.code) << row.err;
+  EXPECT_EQ(DosIoError(30).text(), cp932::Literal("I/O エラー (30)"));
+}
+
+}  // namespace
+}  // namespace ravelko
