@@ -1,0 +1,93 @@
+// An editor stand-in for start tests: a shell script that records, per run, its arguments, whether
+// its standard input is /dev/null, its open descriptors and its session. Records are files named
+// after the script's pid in a folder beside it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ravelko::testing {
+
+class RecordingEditor {
+ public:
+  struct Run {
+    std::vector<std::string> args;
+    bool stdinIsDevNull = false;
+    std::vector<int> fds;
+    long session = -1;
+  };
+
+  // Writes the script at `script` (made executable) and its empty records folder beside it.
+  explicit RecordingEditor(std::filesystem::path script)
+      : script_(std::move(script)), records_(script_.parent_path() / (script_.filename().string() + ".records")) {
+    std::filesystem::create_directories(records_);
+    std::filesystem::create_directories(script_.parent_path());
+    std::ofstream out(script_, std::ios::trunc);
+    // Shell builtins only, so that the script runs whatever PATH a test sets.
+    out << "#!/bin/sh\n"
+        << "out='" << records_.string() << "'/$$\n"
+        << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$out.args\"\n"
+        << "if [ /proc/$$/fd/0 -ef /dev/null ]; then echo 1; else echo 0; fi > \"$out.stdin\"\n"
+        << "for f in /proc/$$/fd/*; do echo \"${f##*/}\"; done > \"$out.fds\"\n"
+        << "read -r stat < /proc/$$/stat; set -- $stat; echo \"$6\" > \"$out.sid\"\n"
+        << ": > \"$out.done\"\n";
+    out.close();
+    std::filesystem::permissions(script_, std::filesystem::perms::owner_all);
+  }
+
+  const std::filesystem::path& script() const { return script_; }
+
+  // Waits until `count` runs have finished (at most 30 s, then fails) and returns every finished
+  // run, sorted by arguments. With count 0 it waits a moment so that a stray run would show.
+  std::vector<Run> WaitForRuns(std::size_t count) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (DoneCount() < count && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(count == 0 ? 300 : 50));
+    std::vector<Run> runs;
+    for (const auto& entry : std::filesystem::directory_iterator(records_)) {
+      if (entry.path().extension() != ".done") continue;
+      const std::filesystem::path base = records_ / entry.path().stem();
+      Run run;
+      std::string args = Slurp(base.string() + ".args");
+      std::size_t start = 0;
+      for (std::size_t zero; (zero = args.find('\0', start)) != std::string::npos; start = zero + 1)
+        run.args.push_back(args.substr(start, zero - start));
+      run.stdinIsDevNull = Slurp(base.string() + ".stdin") == "1\n";
+      std::istringstream fds(Slurp(base.string() + ".fds"));
+      for (int fd; fds >> fd;) run.fds.push_back(fd);
+      std::istringstream(Slurp(base.string() + ".sid")) >> run.session;
+      runs.push_back(std::move(run));
+    }
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.args < b.args; });
+    EXPECT_GE(runs.size(), count) << "editor runs that did not finish";
+    return runs;
+  }
+
+ private:
+  std::size_t DoneCount() const {
+    std::size_t done = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(records_))
+      if (entry.path().extension() == ".done") ++done;
+    return done;
+  }
+  static std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  std::filesystem::path script_;
+  std::filesystem::path records_;
+};
+
+}  // namespace ravelko::testing
