@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,7 @@ class QPushButton;
 
 namespace ravelko {
 
+struct BrowseSettings;
 class DirectInputEdit;
 class ErrorPresenter;
 class FileChooser;
@@ -94,7 +96,13 @@ class TForm1 : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  friend class HandlerScope;
   void CreateControls();
+  void AutoSizeLabel(QLabel* label);
+  void FitEditHeight(DirectInputEdit* edit);
+  void ReleaseWhenIdle();
+  // Shows the browse dialog as the dialog component sets it up; the chosen file's DOS name.
+  std::optional<std::string> Browse(const BrowseSettings& settings);
   void ApplyWindowFont(int height);
   void ApplyOwnFont(int height);
   void ShowError(const std::string& textCp932);
@@ -109,7 +117,15 @@ class TForm1 : public QDialog {
   bool lastCallUpFailed_ = false;
   bool closeAbandoned_ = false;
   bool released_ = false;
+  // Handlers running now (nested through the event handling of a call-up or a modal box). The
+  // window is deleted only once none runs, so no handler and no Qt frame below one ever finds it
+  // gone; a handler that follows a close stops because released_ is set.
+  int handlerDepth_ = 0;
+  bool releasePending_ = false;
 };
+
+// The application title (cp932) as FormCreate set it: the caption of every error box.
+const std::string& ApplicationTitle();
 
 // The one window of the program (set by the constructor; null once the window is deleted).
 extern QPointer<TForm1> Form1;

@@ -53,3 +53,11 @@ struct DialogPoint {
 DialogPoint DialogPosition(int screenWidth, int screenHeight, int dialogWidth, int dialogHeight);
 
 }  // namespace ravelko
+
+namespace ravelko {
+
+// Whether the file dialog lists a host file under a filter's patterns: the name as a DOS name
+// (cp932) matches one of them by the DOS rules. A name that has no cp932 form is never listed.
+bool DialogListsFile(const std::vector<std::string>& patterns, std::string_view hostNameUtf8);
+
+}  // namespace ravelko

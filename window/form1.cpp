@@ -1,0 +1,442 @@
+#include "window/form1.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include <new>
+
+#include "callup/call_up.h"
+#include "platform/cp932.h"
+#include "platform/platform_error.h"
+#include "platform/short_text.h"
+#include "settings/ravelko_settings.h"
+#include "settings/settings_store.h"
+#include "window/direct_input_edit.h"
+#include "window/error_presenter.h"
+#include "window/file_chooser.h"
+#include "window/fonts.h"
+#include "window/rules/browse_rules.h"
+#include "window/rules/layout_by_cell.h"
+#include "window/rules/normalize_dir.h"
+#include "window/rules/window_rules.h"
+
+namespace ravelko {
+
+QPointer<TForm1> Form1;
+
+namespace {
+
+std::string& StoredApplicationTitle() {
+  static std::string title;
+  return title;
+}
+
+QString FromCp932(std::string_view text) { return QString::fromStdString(cp932::ToUtf8(text)); }
+std::string ToCp932(const QString& text) { return cp932::FromUtf8(text.toStdString()); }
+
+// The design client area and the frame our stand-in gives a fixed dialog frame: 4 pixels on each
+// side (the old SM_CXDLGFRAME / SM_CYDLGFRAME) and an 18-pixel caption bar above the client area.
+constexpr int kDesignClientWidth = 389;
+constexpr int kDesignClientHeight = 101;
+constexpr int kDialogFrame = 4;
+constexpr int kCaptionHeight = 18;
+constexpr QPoint kDesignPosition{0, 1};
+
+constexpr int kWindowFontHeight = -14;  // character height 14 pixels
+constexpr int kOwnFontHeight = -13;     // the controls with a font of their own
+
+// The text of an error that ends a handler, as the error box shows it (cp932).
+std::string ErrorText(const std::exception& error) {
+  if (const auto* platform = dynamic_cast<const PlatformError*>(&error)) return platform->text();
+  if (dynamic_cast<const std::bad_alloc*>(&error)) return OutOfMemoryError().text();
+  return cp932::FromUtf8(error.what());
+}
+
+Bounds16 BoundsOf(const QWidget* widget) {
+  const QRect r = widget->geometry();
+  return {static_cast<std::int16_t>(r.left()), static_cast<std::int16_t>(r.top()),
+          static_cast<std::int16_t>(r.width()), static_cast<std::int16_t>(r.height())};
+}
+
+void Place(QWidget* widget, const Bounds16& bounds) {
+  widget->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
+}
+
+}  // namespace
+
+const std::string& ApplicationTitle() { return StoredApplicationTitle(); }
+
+// Counts a running handler; the last one to end carries out a release the window asked for.
+class HandlerScope {
+ public:
+  explicit HandlerScope(TForm1& form) : form_(&form) { ++form.handlerDepth_; }
+  ~HandlerScope() {
+    if (!form_) return;
+    if (--form_->handlerDepth_ == 0 && form_->releasePending_) form_->deleteLater();
+  }
+  HandlerScope(const HandlerScope&) = delete;
+  HandlerScope& operator=(const HandlerScope&) = delete;
+
+ private:
+  QPointer<TForm1> form_;
+};
+
+TForm1::TForm1(FormContext context, QWidget* parent)
+    : QDialog(parent), context_(std::move(context)) {
+  Form1 = this;
+  // A fixed dialog frame: caption and close box, no minimise or maximise box, no sizing.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setSizeGripEnabled(false);
+  setWindowTitle(QStringLiteral("送信ﾃｷｽﾄﾗﾝﾁｬ for Bolvane"));
+  RegisterFontSubstitutions();
+
+  if (context_.errorPresenter != nullptr) {
+    errorPresenter_ = context_.errorPresenter;
+  } else {
+    ownErrorPresenter_ = std::make_unique<MessageBoxErrorPresenter>(this);
+    errorPresenter_ = ownErrorPresenter_.get();
+  }
+  if (context_.fileChooser != nullptr) {
+    OpenDialog1 = context_.fileChooser;
+  } else {
+    ownFileChooser_ = std::make_unique<QtFileChooser>([this] { return ScreenSize(); }, this);
+    OpenDialog1 = ownFileChooser_.get();
+  }
+
+  CreateControls();
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateControls() {
+  ApplyWindowFont(kWindowFontHeight);
+  const QFont ownFont = FormFontForHeight(kOwnFontHeight);
+
+  Button1 = new QPushButton(QStringLiteral("参照(&R)"), this);
+  Button2 = new QPushButton(QStringLiteral("参照(&F)"), this);
+  CheckBox1 = new QCheckBox(QStringLiteral("保留中のﾌｧｲﾙも含む(&I)"), this);
+  CheckBox2 = new QCheckBox(QStringLiteral("自動的に終了する(&X)"), this);
+  Edit1 = new DirectInputEdit(this);
+  Edit2 = new DirectInputEdit(this);
+  Label1 = new QLabel(QStringLiteral("ﾛｸﾞﾃﾞｨﾚｸﾄﾘ(&L):"), this);
+  Label2 = new QLabel(QStringLiteral("ｴﾃﾞｨﾀ(&E):"), this);
+  Button3 = new QPushButton(QStringLiteral("呼び出し(&S)"), this);
+  Label0 = new QLabel(QStringLiteral("W"), this);
+
+  // The window's colour is the button face; the controls with their own font draw in the
+  // button-text colour.
+  QPalette windowPalette = palette();
+  windowPalette.setColor(QPalette::Window, windowPalette.color(QPalette::Button));
+  setPalette(windowPalette);
+  setAutoFillBackground(true);
+  for (QWidget* own : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
+                       static_cast<QWidget*>(CheckBox1), static_cast<QWidget*>(CheckBox2)}) {
+    QPalette ownPalette = own->palette();
+    ownPalette.setColor(QPalette::WindowText, ownPalette.color(QPalette::ButtonText));
+    own->setPalette(ownPalette);
+    own->setFont(ownFont);
+  }
+
+  // Design bounds; the layout moves and sizes all visible controls.
+  Label1->setGeometry(10, 9, 98, 13);
+  Label2->setGeometry(10, 33, 63, 13);
+  Label0->setGeometry(44, 145, 7, 14);
+  Edit1->setGeometry(111, 5, 193, 21);
+  Edit2->setGeometry(73, 30, 231, 20);
+  Button1->setGeometry(310, 5, 70, 21);
+  Button2->setGeometry(310, 30, 70, 21);
+  CheckBox1->setGeometry(10, 61, 974, 13);
+  CheckBox2->setGeometry(10, 77, 974, 13);
+  Button3->setGeometry(205, 55, 175, 39);
+  setFixedSize(kDesignClientWidth, kDesignClientHeight);
+  move(kDesignPosition);
+
+  for (QLabel* label : {Label1, Label2, Label0}) {
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextFormat(Qt::PlainText);
+    AutoSizeLabel(label);
+  }
+  Label0->hide();
+  Label1->setBuddy(Edit1);
+  Label2->setBuddy(Edit2);
+  FitEditHeight(Edit1);
+  FitEditHeight(Edit2);
+
+  for (QPushButton* button : {Button1, Button2, Button3}) button->setAutoDefault(true);
+  Button3->setDefault(true);
+
+  setTabOrder(Button3, Edit1);
+  setTabOrder(Edit1, Button1);
+  setTabOrder(Button1, Edit2);
+  setTabOrder(Edit2, Button2);
+  setTabOrder(Button2, CheckBox1);
+  setTabOrder(CheckBox1, CheckBox2);
+  Button3->setFocus(Qt::OtherFocusReason);
+
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+}
+
+void TForm1::AutoSizeLabel(QLabel* label) {
+  label->resize(AutoSizeLabelExtent(label->font(), label->text()));
+}
+
+void TForm1::FitEditHeight(DirectInputEdit* edit) {
+  edit->resize(edit->width(), EditBoxHeight(FontCellHeight(edit->font())));
+}
+
+void TForm1::ApplyWindowFont(int height) {
+  fontHeight_ = height;
+  setFont(FormFontForHeight(height));
+  // Controls on the window's font follow it: the "W" label and the edit boxes size themselves.
+  if (Label0 != nullptr) AutoSizeLabel(Label0);
+  if (Edit1 != nullptr) FitEditHeight(Edit1);
+  if (Edit2 != nullptr) FitEditHeight(Edit2);
+}
+
+void TForm1::ApplyOwnFont(int height) {
+  const QFont font = FormFontForHeight(height);
+  Label1->setFont(font);
+  AutoSizeLabel(Label1);
+  Label2->setFont(font);
+  AutoSizeLabel(Label2);
+  CheckBox1->setFont(font);
+  CheckBox2->setFont(font);
+}
+
+int TForm1::fontSizePoints() const {
+  return FontPointsFromHeight(static_cast<std::int16_t>(fontHeight_));
+}
+
+QSize TForm1::DesignOuterSize() {
+  return {kDesignClientWidth + 2 * kDialogFrame,
+          kDesignClientHeight + kCaptionHeight + 2 * kDialogFrame};
+}
+
+QSize TForm1::ScreenSize() const {
+  if (context_.screenSize) return context_.screenSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) return screen->size();
+  return {640, 480};
+}
+
+std::string TForm1::NormalizeDir(std::string_view text) { return NormalizeDirectory(text); }
+
+std::string TForm1::Edit1Text() const { return CutShort(ToCp932(Edit1->text())); }
+std::string TForm1::Edit2Text() const { return CutShort(ToCp932(Edit2->text())); }
+
+void TForm1::SetEdit1Text(std::string_view cp932) {
+  Edit1->setText(FromCp932(CutShort(cp932)));
+  Edit1->setCursorPosition(0);
+}
+
+void TForm1::SetEdit2Text(std::string_view cp932) {
+  Edit2->setText(FromCp932(CutShort(cp932)));
+  Edit2->setCursorPosition(0);
+}
+
+void TForm1::ShowError(const std::string& textCp932) {
+  errorPresenter_->ShowError(textCp932, ApplicationTitle());
+}
+
+void TForm1::FormCreate() {
+  HandlerScope scope(*this);
+  StoredApplicationTitle() = cp932::Literal("送信ﾃｷｽﾄﾗﾝﾁｬ forＢolvane");
+  firstActivation_ = true;
+  namespace key = settings;
+  {
+    const SettingsStore store(context_.settingsHostPath, context_.settingsDosName);
+    const QSize screen = ScreenSize();
+    const QSize outer = DesignOuterSize();
+    const int left = WindowEdgeFromStored(
+        store.ReadInteger(key::kSection, key::kFormLeft, key::kFormLeftDefault), screen.width(),
+        outer.width());
+    const int top = WindowEdgeFromStored(
+        store.ReadInteger(key::kSection, key::kFormTop, key::kFormTopDefault), screen.height(),
+        outer.height());
+    move(left, top);
+
+    std::string logDirectory = store.ReadString(key::kSection, key::kBolvane, key::kBolvaneDefault);
+    if (logDirectory.empty()) logDirectory = context_.programDirectoryDos;
+    SetEdit1Text(NormalizeDir(logDirectory));
+    SetEdit2Text(
+        cp932::AnsiUpper(store.ReadString(key::kSection, key::kEditor, key::kEditorDefault)));
+    CheckBox1->setChecked(store.ReadBool(key::kSection, key::kIcedFile, key::kIcedFileDefault));
+    CheckBox2->setChecked(store.ReadBool(key::kSection, key::kAutoExit, key::kAutoExitDefault));
+    const std::int16_t points = NarrowFontSize(
+        store.ReadInteger(key::kSection, key::kFontSize, key::kFontSizeDefault));
+    ApplyWindowFont(FontHeightFromPoints(points));
+  }
+  // The own-font controls take the size the window font reports back, which can differ from the
+  // stored number.
+  ApplyOwnFont(FontHeightFromPoints(static_cast<std::int16_t>(fontSizePoints())));
+  LayoutByCell();
+}
+
+void TForm1::LayoutByCell() {
+  FormBounds form;
+  form.button1 = BoundsOf(Button1);
+  form.button2 = BoundsOf(Button2);
+  form.checkBox1 = BoundsOf(CheckBox1);
+  form.checkBox2 = BoundsOf(CheckBox2);
+  form.edit1 = BoundsOf(Edit1);
+  form.edit2 = BoundsOf(Edit2);
+  form.label1 = BoundsOf(Label1);
+  form.label2 = BoundsOf(Label2);
+  form.button3 = BoundsOf(Button3);
+  form.clientWidth = static_cast<std::int16_t>(width());
+  form.clientHeight = static_cast<std::int16_t>(height());
+
+  const FormBounds laid = ravelko::LayoutByCell(form, static_cast<std::int16_t>(Label0->width()),
+                                                static_cast<std::int16_t>(Label0->height()));
+  Place(Button1, laid.button1);
+  Place(Button2, laid.button2);
+  Place(CheckBox1, laid.checkBox1);
+  Place(CheckBox2, laid.checkBox2);
+  Place(Edit1, laid.edit1);
+  Place(Edit2, laid.edit2);
+  Place(Label1, laid.label1);
+  Place(Label2, laid.label2);
+  Place(Button3, laid.button3);
+  setFixedSize(std::max<int>(laid.clientWidth, 0), std::max<int>(laid.clientHeight, 0));
+}
+
+void TForm1::FormActivate() {
+  HandlerScope scope(*this);
+  if (!firstActivation_) return;
+  if (!IsAutoCallUpArgument(context_.argumentText)) return;
+  firstActivation_ = false;
+  Button3Click();
+}
+
+void TForm1::Button3Click() {
+  HandlerScope scope(*this);
+  const QPointer<TForm1> self(this);
+  try {
+    std::unique_ptr<CallUpServices> services =
+        context_.makeCallUpServices ? context_.makeCallUpServices()
+                                    : std::make_unique<HostCallUpServices>(*context_.driveMap);
+    CallUp(Edit1Text(), Edit2Text(), CheckBox1->isChecked(), *services);
+  } catch (const std::exception& error) {
+    lastCallUpFailed_ = true;
+    ShowError(ErrorText(error));
+    return;
+  }
+  lastCallUpFailed_ = false;
+  // Input that waited during the call-up runs now; it may hold a second call-up that closes the
+  // window, after which this one must leave it alone.
+  QCoreApplication::processEvents();
+  if (!self || self->released_) return;
+  if (CheckBox2->isChecked()) close();
+}
+
+std::optional<std::string> TForm1::Browse(const BrowseSettings& browse) {
+  FileChooserRequest request;
+  request.title = DialogTitle(browse.title);
+  request.filters = ParseFilter(browse.filter);
+  request.defaultExtension = DialogDefaultExtension(browse.defaultExtension);
+  request.initialDirectoryDos = DialogInitialDirectory(browse.initialDirectory);
+  if (!request.initialDirectoryDos.empty() && context_.driveMap != nullptr) {
+    DosNameResolver resolver(*context_.driveMap);
+    const DosResolution folder = resolver.Resolve(request.initialDirectoryDos);
+    if (folder.error == 0) request.initialHostFolder = folder.hostPath;
+  }
+  const std::optional<std::string> chosenHost = OpenDialog1->ChooseFile(request);
+  if (!chosenHost || context_.driveMap == nullptr) return std::nullopt;
+  return context_.driveMap->HostToDos(*chosenHost);
+}
+
+void TForm1::Button1Click() {
+  HandlerScope scope(*this);
+  const QPointer<TForm1> self(this);
+  std::optional<std::string> chosen;
+  try {
+    chosen = Browse(LogDirectoryBrowse(Edit1Text()));
+  } catch (const std::exception& error) {
+    ShowError(ErrorText(error));
+    return;
+  }
+  if (!self || released_ || !chosen) return;
+  SetEdit1Text(LogDirectoryFromChosen(*chosen));
+}
+
+void TForm1::Button2Click() {
+  HandlerScope scope(*this);
+  const QPointer<TForm1> self(this);
+  std::optional<std::string> chosen;
+  try {
+    chosen = Browse(EditorBrowse(Edit2Text()));
+  } catch (const std::exception& error) {
+    ShowError(ErrorText(error));
+    return;
+  }
+  if (!self || released_ || !chosen) return;
+  SetEdit2Text(EditorFromChosen(*chosen));
+}
+
+bool TForm1::FormClose() {
+  HandlerScope scope(*this);
+  namespace key = settings;
+  try {
+    SettingsStore store(context_.settingsHostPath, context_.settingsDosName);
+    store.WriteInteger(key::kSection, key::kFormLeft, x());
+    store.WriteInteger(key::kSection, key::kFormTop, y());
+    store.WriteString(key::kSection, key::kBolvane, cp932::AnsiLower(Edit1Text()));
+    store.WriteString(key::kSection, key::kEditor, cp932::AnsiLower(Edit2Text()));
+    store.WriteBool(key::kSection, key::kIcedFile, CheckBox1->isChecked());
+    store.WriteBool(key::kSection, key::kAutoExit, CheckBox2->isChecked());
+    store.WriteInteger(key::kSection, key::kFontSize, fontSizePoints());
+  } catch (const std::exception& error) {
+    closeAbandoned_ = true;
+    ShowError(ErrorText(error));
+    return false;
+  }
+  closeAbandoned_ = false;
+  released_ = true;
+  return true;
+}
+
+void TForm1::ReleaseWhenIdle() {
+  releasePending_ = true;
+  if (handlerDepth_ == 0) deleteLater();
+}
+
+bool TForm1::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) {
+    // Runs once the activation is complete, so the call-up does not run inside Qt's activation.
+    QMetaObject::invokeMethod(this, [this] { FormActivate(); }, Qt::QueuedConnection);
+  }
+  return QDialog::event(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (released_) {  // already closed; a second close writes nothing
+    event->accept();
+    return;
+  }
+  if (!FormClose()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  ReleaseWhenIdle();
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  // Esc does not close the window (QDialog would reject it).
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->ignore();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+}  // namespace ravelko

@@ -1,0 +1,111 @@
+#include "window/rules/browse_rules.h"
+
+#include "platform/cp932.h"
+#include "platform/dos_names.h"
+#include "platform/short_text.h"
+#include "window/rules/normalize_dir.h"
+
+namespace ravelko {
+namespace {
+
+std::vector<std::string> SplitAt(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find(separator, start);
+    parts.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return parts;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+std::vector<FilterPair> ParseFilter(std::string_view filter) {
+  // '|' (0x7C) can be the second byte of a double-byte character; none of the filters holds one,
+  // but walk by characters all the same so that such a character stays whole.
+  std::vector<std::string> fields;
+  std::string field;
+  for (std::size_t i = 0; i < filter.size(); ++i) {
+    const char byte = filter[i];
+    if (cp932::IsLeadByte(static_cast<unsigned char>(byte)) && i + 1 < filter.size()) {
+      field += byte;
+      field += filter[++i];
+    } else if (byte == '|') {
+      fields.push_back(std::move(field));
+      field.clear();
+    } else {
+      field += byte;
+    }
+  }
+  fields.push_back(std::move(field));
+
+  std::vector<FilterPair> pairs;
+  for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
+    FilterPair pair{fields[i], {}};
+    for (auto& pattern : SplitAt(fields[i + 1], ';'))
+      if (!pattern.empty()) pair.patterns.push_back(std::move(pattern));
+    pairs.push_back(std::move(pair));
+  }
+  return pairs;
+}
+
+BrowseSettings LogDirectoryBrowse(std::string_view edit1Text) {
+  return {cp932::Literal("ﾛｸﾞﾃﾞｨﾚｸﾄﾘ参照:[todolst2.dat]を選んで下さい"),
+          cp932::Literal("Bolvaneのﾛｸﾞﾃﾞｨﾚｸﾄﾘ|todolst2.dat"), "",
+          cp932::DirectoryPart(JoinShort(edit1Text, "\\"))};
+}
+
+BrowseSettings EditorBrowse(std::string_view edit2Text) {
+  return {cp932::Literal("ｴﾃﾞｨﾀ参照"),
+          cp932::Literal("実行ﾌｧｲﾙ(*.exe;*.pif)|*.exe;*.pif|DOSﾌｧｲﾙ(*.com;*.bat)|*.com;*.bat|"
+                         "すべてのﾌｧｲﾙ(*.*)|*.*"),
+          "EXE", cp932::DirectoryPart(edit2Text)};
+}
+
+std::string DialogTitle(std::string_view title) {
+  return std::string(title.substr(0, kDialogTextMax));
+}
+
+std::string DialogInitialDirectory(std::string_view directory) {
+  std::string_view cut = directory.substr(0, kDialogTextMax);
+  const bool driveRoot = cut.size() == 3 && cut[1] == ':' && cut[2] == '\\';
+  if (!driveRoot && cp932::EndsWithBackslashChar(cut)) cut.remove_suffix(1);
+  return std::string(cut);
+}
+
+std::string DialogDefaultExtension(std::string_view extension) {
+  // Three characters, a double-byte character counting as one and never split.
+  std::size_t end = 0;
+  for (int characters = 0; characters < 3 && end < extension.size(); ++characters)
+    end += cp932::IsLeadByte(static_cast<unsigned char>(extension[end])) && end + 1 < extension.size()
+               ? std::size_t{2}
+               : std::size_t{1};
+  return std::string(extension.substr(0, end));
+}
+
+std::string LogDirectoryFromChosen(std::string_view chosenDos) {
+  return CutShort(NormalizeDirectory(cp932::DirectoryPart(chosenDos)));
+}
+
+std::string EditorFromChosen(std::string_view chosenDos) {
+  return CutShort(cp932::AnsiUpper(chosenDos));
+}
+
+DialogPoint DialogPosition(int screenWidth, int screenHeight, int dialogWidth, int dialogHeight) {
+  return {(screenWidth - dialogWidth) / 2, (screenHeight - dialogHeight) / 3};
+}
+
+}  // namespace ravelko
+
+namespace ravelko {
+
+bool DialogListsFile(const std::vector<std::string>& patterns, std::string_view hostNameUtf8) {
+  const auto name = cp932::FromUtf8Strict(hostNameUtf8);
+  if (!name) return false;
+  for (const auto& pattern : patterns)
+    if (DosPatternMatch(pattern, *name)) return true;
+  return false;
+}
+
+}  // namespace ravelko
