@@ -1,0 +1,88 @@
+// ravelko-scan [--held] LISTFILE: the diagnostics tool. Reads a to-do list by host path, scans it
+// as a call-up would and prints one line per candidate: the dot position, the path in UTF-8 and the
+// host path of the ordinary file it names ("-" when none), separated by tabs.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "callup/todo_scanner.h"
+#include "platform/cp932.h"
+#include "platform/dos_file.h"
+#include "platform/dos_names.h"
+#include "platform/platform_error.h"
+#include "platform/short_text.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+// The path for one line of output: control bytes (a path may run back over zero bytes and line
+// breaks) are shown as the Unicode control pictures, so each candidate stays one line.
+std::string DisplayPath(std::string_view path) {
+  std::string shown;
+  std::size_t start = 0;
+  for (std::size_t k = 0; k <= path.size(); ++k) {
+    const bool atEnd = k == path.size();
+    const auto byte = atEnd ? 0u : static_cast<unsigned char>(path[k]);
+    if (!atEnd && byte >= 0x20 && byte != 0x7F) continue;
+    // Control bytes are never the second byte of a double-byte character, so the cut is clean.
+    shown += ravelko::cp932::ToUtf8(path.substr(start, k - start));
+    if (!atEnd) {
+      const unsigned picture = byte == 0x7F ? 0x2421 : 0x2400 + byte;
+      shown += static_cast<char>(0xE0 | (picture >> 12));
+      shown += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
+      shown += static_cast<char>(0x80 | (picture & 0x3F));
+    }
+    start = k + 1;
+  }
+  return shown;
+}
+
+int Usage() {
+  std::cerr << "usage: ravelko-scan [--held] LISTFILE\n"
+               "Prints each send-text path found in a Bolvane to-do list: dot position, path,\n"
+               "and the host file it names or \"-\", separated by tabs. --held includes entries on hold.\n";
+  return kUsageError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  bool includeHeld = false;
+  std::string_view listFile;
+  if (args.size() == 1) {
+    listFile = args[0];
+  } else if (args.size() == 2 && args[0] == "--held") {
+    includeHeld = true;
+    listFile = args[1];
+  } else {
+    return Usage();
+  }
+  if (listFile.empty() || (listFile.starts_with("-") && listFile != "-")) return Usage();
+
+  std::vector<unsigned char> list;
+  try {
+    list = ravelko::ReadWholeHostFile(std::string(listFile));
+  } catch (const ravelko::PlatformError& error) {
+    std::cerr << ravelko::cp932::ToUtf8(error.text()) << "。\n";
+    return 1;
+  }
+
+  const ravelko::DriveMap map = ravelko::DriveMap::FromEnvironment();
+  ravelko::DosNameResolver resolver(map);
+  std::string out;
+  for (const ravelko::TodoCandidate& candidate : ravelko::ScanTodoList(list, includeHeld)) {
+    const auto hostPath = resolver.FindOrdinaryFile(ravelko::UpToZero(candidate.path));
+    out += std::to_string(candidate.dotPosition);
+    out += '\t';
+    out += DisplayPath(candidate.path);
+    out += '\t';
+    out += hostPath ? *hostPath : "-";
+    out += '\n';
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}

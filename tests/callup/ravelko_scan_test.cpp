@@ -1,0 +1,144 @@
+// The diagnostics tool, run as the built program on lists made here.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace ravelko {
+namespace {
+
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  return text;
+}
+
+// Runs the tool with these arguments and WINEPREFIX / HOME pointing at `prefix` (no shell).
+Outcome RunScan(const std::vector<std::string>& args, const fs::path& prefix) {
+  std::vector<std::string> argv{RAVELKO_SCAN_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> argp;
+  for (auto& a : argv) argp.push_back(a.data());
+  argp.push_back(nullptr);
+  std::vector<std::string> env{"WINEPREFIX=" + prefix.string(), "HOME=" + prefix.string(), "LC_ALL=C.UTF-8"};
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int outPipe[2];
+  int errPipe[2];
+  EXPECT_EQ(::pipe(outPipe), 0);
+  EXPECT_EQ(::pipe(errPipe), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+  posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  Outcome outcome;
+  EXPECT_EQ(spawned, 0);
+  outcome.out = ReadAll(outPipe[0]);  // the outputs are small: reading one after the other is safe
+  outcome.err = ReadAll(errPipe[0]);
+  ::close(outPipe[0]);
+  ::close(errPipe[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+class RavelkoScan : public ::testing::Test {
+ protected:
+  RavelkoScan() : driveC_(prefix_.MapDrive('c')) {}
+  testing::TempPrefix prefix_;
+  fs::path driveC_;
+};
+
+TEST_F(RavelkoScan, PrintsEachCandidateWithTheFileItNames) {
+  const fs::path a = prefix_.dir().Write("drives/c/mail/a.stx", "x");
+  const fs::path hyo = prefix_.dir().Write("drives/c/mail/表.txt", "x");
+  const fs::path list = prefix_.dir().Write(
+      "list.dat", "\x01\x02 C:\\MAIL\\A.STX\0 C:\\MAIL\\MISSING.TXT\0 C:\\MAIL\\\x95\x5C.TXT\0 C:\\MAIL\\A.STX\x03"s);
+  const std::string expected = "12\tC:\\MAIL\\A.STX\t" + a.string() + "\n" +
+                               "33\tC:\\MAIL\\MISSING.TXT\t-\n" +
+                               "49\tC:\\MAIL\\表.TXT\t" + hyo.string() + "\n";
+  const Outcome plain = RunScan({list.string()}, prefix_.dir().path());
+  EXPECT_EQ(plain.exitCode, 0);
+  EXPECT_EQ(plain.out, expected);
+  EXPECT_EQ(plain.err, "");
+
+  const Outcome held = RunScan({"--held", list.string()}, prefix_.dir().path());
+  EXPECT_EQ(held.exitCode, 0);
+  EXPECT_EQ(held.out, expected + "64\tC:\\MAIL\\A.STX\t" + a.string() + "\n");
+}
+
+TEST_F(RavelkoScan, ControlBytesInAPathKeepItOnOneLine) {
+  prefix_.dir().Write("drives/c/a.txt", "x");
+  const fs::path list = prefix_.dir().Write("list.dat", "C:\\A.TXT\0\n\tREL.STX\0"s);
+  const Outcome outcome = RunScan({list.string()}, prefix_.dir().path());
+  EXPECT_EQ(outcome.exitCode, 0);
+  // The existence test sees the path up to its zero byte, as the call-up does.
+  EXPECT_EQ(outcome.out, "4\tC:\\A.TXT\t" + (driveC_ / "a.txt").string() + "\n" + "14\tC:\\A.TXT␀␊␉REL.STX\t" +
+                             (driveC_ / "a.txt").string() + "\n");
+}
+
+TEST_F(RavelkoScan, EmptyOutputForAListWithoutEntries) {
+  const fs::path list = prefix_.dir().Write("list.dat", "nothing .TX here\xFF\x81");
+  const Outcome outcome = RunScan({list.string()}, prefix_.dir().path());
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.out, "");
+}
+
+TEST_F(RavelkoScan, ReadErrorsPrintTheirTextAndExitOne) {
+  const fs::path empty = prefix_.dir().Write("empty.dat", "");
+  struct Case {
+    std::string path;
+    std::string text;
+  };
+  for (const Case& c : {Case{(prefix_.dir().path() / "missing.dat").string(), "ファイルが見つかりません。\n"},
+                        Case{empty.string(), "ファイルの末尾以降を読み込みました。\n"},
+                        Case{prefix_.dir().str(), "ファイルへのアクセスが拒否されました。\n"}}) {
+    const Outcome outcome = RunScan({c.path}, prefix_.dir().path());
+    EXPECT_EQ(outcome.exitCode, 1) << c.path;
+    EXPECT_EQ(outcome.out, "") << c.path;
+    EXPECT_EQ(outcome.err, c.text) << c.path;
+  }
+}
+
+TEST_F(RavelkoScan, UsageErrorsExitTwo) {
+  const fs::path list = prefix_.dir().Write("list.dat", "x");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"--held"}, {"--bogus", list.string()}, {list.string(), list.string()}, {"--help"}}) {
+    const Outcome outcome = RunScan(args, prefix_.dir().path());
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_NE(outcome.err.find("usage: ravelko-scan"), std::string::npos);
+    EXPECT_EQ(outcome.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace ravelko
