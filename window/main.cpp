@@ -19,6 +19,7 @@
 #include "settings/settings_location.h"
 #include "window/error_presenter.h"
 #include "window/form1.h"
+#include "window/fonts.h"
 #include "window/form_context.h"
 #include "window/launch_rules.h"
 #include "window/rules/window_rules.h"
@@ -63,6 +64,7 @@ int Run(int argc, char** argv) {
   char* qtArgv[] = {argv[0], nullptr};
   QApplication app(qtArgc, qtArgv);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/ravelko.svg")));
+  RegisterFontSubstitutions();  // "ＭＳ ゴシック" stands for IPA Gothic
 
   const bool headless = IsHeadlessPlatform(QGuiApplication::platformName().toStdString());
   if (headless && !IsAutoCallUpArgument(argumentText)) {

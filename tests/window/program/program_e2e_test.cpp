@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +63,34 @@ class ProgramTest : public ::testing::Test {
 
   std::optional<std::string> Setting(const char* key) const {
     return ReadProfileString(box_.settingsFile().string(), "Ravelko", key);
+  }
+
+  // True once the running copy holds the single-instance lock. Read from /proc/locks, so that
+  // looking never takes the lock away from a copy that is about to take it.
+  bool WaitUntilLocked(ProgramRun& run) {
+    const fs::path lockFile = box_.runtimeDir() / LockFileName(box_.program().string());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (run.Running() && std::chrono::steady_clock::now() < deadline) {
+      if (HoldsFlock(run.pid(), lockFile)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  static bool HoldsFlock(pid_t pid, const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return false;
+    std::istringstream locks(ReadText("/proc/locks"));
+    for (std::string line; std::getline(locks, line);) {
+      // "1: FLOCK  ADVISORY  WRITE 1234 00:2d:5678 0 EOF"
+      std::istringstream fields(line);
+      std::string number, kind, mode, access, owner, device;
+      fields >> number >> kind >> mode >> access >> owner >> device;
+      if (kind == "FLOCK" && owner == std::to_string(pid) &&
+          device.substr(device.rfind(':') + 1) == std::to_string(st.st_ino))
+        return true;
+    }
+    return false;
   }
 
   ProgramSandbox box_;
@@ -135,46 +164,37 @@ TEST_F(ProgramTest, WithoutAutoArgumentAHeadlessStartNeedsADisplay) {
   }
 }
 
-TEST_F(ProgramTest, SecondCopyEndsAtOnceWhileTheFirstHoldsTheLock) {
+TEST_F(ProgramTest, SecondCopyEndsAtOnceWhileTheFirstRuns) {
+  // The first copy finds no list; it is held where it writes the error, holding its lock.
+  ProgramRun first = box_.Start({"/a"}, nullptr, /*holdOnStandardError=*/true);
+  ASSERT_TRUE(WaitUntilLocked(first));
+
   fs::path record = box_.WriteRecordingEditor();
   box_.WriteOnC("comm/send/A.TXT", "a");
   box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.TXT\0"s);
   WriteSettings();
-  std::string before = ReadText(box_.settingsFile());
-
-  // The lock the running first copy would hold, taken here on its behalf.
-  LockFolderPlaces places;
-  places.runtimeDir = box_.runtimeDir().string();
-  places.uid = ::getuid();
-  auto first = SingleInstanceLock::TryAcquire(box_.program().string(), places);
-  ASSERT_TRUE(first && first->held());
+  const std::string before = ReadText(box_.settingsFile());
 
   ProgramRun second = box_.Start({"/a"});
   ASSERT_EQ(second.Wait(), 0);
   EXPECT_EQ(second.Stderr(), "");
-  EXPECT_EQ(ReadText(box_.settingsFile()), before);  // not even read and written back
-  EXPECT_FALSE(fs::exists(record));
+  EXPECT_EQ(ReadText(box_.settingsFile()), before);  // neither read and written back nor changed
+  EXPECT_FALSE(fs::exists(record));                  // no call-up
+  EXPECT_TRUE(first.Running());
 
-  first.reset();  // the first copy has ended: the next start runs
-  ProgramRun third = box_.Start({"/a"});
-  ASSERT_EQ(third.Wait(), 0) << third.Stderr();
-  EXPECT_EQ(WaitForRecord(record, 1).size(), 1u);
+  EXPECT_EQ(first.Stderr(), "ファイルが見つかりません。\n");
+  EXPECT_EQ(first.Wait(), 1);
+  EXPECT_EQ(ReadText(box_.settingsFile()), before);  // the failed first copy wrote nothing either
 }
 
 TEST_F(ProgramTest, TwentyCopiesStartedTogetherLeaveExactlyOneRunning) {
-  fs::path record = box_.WriteRecordingEditor();
-  box_.WriteOnC("comm/send/A.TXT", "a");
-  WriteSettings();
-  // The list is a pipe: the copy that wins the lock waits in its call-up until the test writes.
-  fs::path list = box_.driveC() / kListFile;
-  fs::create_directories(list.parent_path());
-  ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
-
+  // No list: the copy that wins the lock is held where it writes the error (see Start()).
   constexpr int kCopies = 20;
   std::vector<ProgramRun> runs;
   {
     StartGate gate;
-    for (int i = 0; i < kCopies; ++i) runs.push_back(box_.Start({"/a"}, &gate));
+    for (int i = 0; i < kCopies; ++i)
+      runs.push_back(box_.Start({"/a"}, &gate, /*holdOnStandardError=*/true));
     gate.Open();
   }
 
@@ -196,25 +216,11 @@ TEST_F(ProgramTest, TwentyCopiesStartedTogetherLeaveExactlyOneRunning) {
     EXPECT_EQ(run.Stderr(), "");
   }
   ASSERT_NE(winner, nullptr);
-  LockFolderPlaces places;
-  places.runtimeDir = box_.runtimeDir().string();
-  places.uid = ::getuid();
-  EXPECT_EQ(SingleInstanceLock::TryAcquire(box_.program().string(), places), nullptr)
-      << "the running copy does not hold the lock";
+  EXPECT_TRUE(WaitUntilLocked(*winner)) << "the running copy does not hold the lock";
+  EXPECT_FALSE(fs::exists(box_.settingsFile()));
 
-  // Let the winner's call-up go on: open the pipe's writing end once it is reading.
-  int fd = -1;
-  while ((fd = ::open(list.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENXIO &&
-         winner->Running() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_GE(fd, 0) << "the winner never opened the list";
-  std::string bytes = "C:\\COMM\\SEND\\A.TXT\0"s;
-  EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  ::close(fd);
-  std::optional<int> status = winner->Wait();
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(*status == 0 || *status == 1) << *status;  // a pipe has no length to read by
-  EXPECT_LE(Lines(ReadText(record)).size(), 1u);
+  EXPECT_EQ(winner->Stderr(), "ファイルが見つかりません。\n");
+  EXPECT_EQ(winner->Wait(), 1);
 }
 
 }  // namespace

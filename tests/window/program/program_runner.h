@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -58,17 +59,22 @@ class StartGate {
 // One started copy of the program.
 class ProgramRun {
  public:
-  ProgramRun(pid_t pid, std::filesystem::path out, std::filesystem::path err)
-      : pid_(pid), out_(std::move(out)), err_(std::move(err)) {}
+  // errPipe: the read end of a held standard error (-1 when it goes to the file err), holding
+  // `filled` bytes of the test's own before the program's.
+  ProgramRun(pid_t pid, std::filesystem::path out, std::filesystem::path err, int errPipe = -1,
+             std::size_t filled = 0)
+      : pid_(pid), out_(std::move(out)), err_(std::move(err)), errPipe_(errPipe), filled_(filled) {}
   ProgramRun(ProgramRun&& other) noexcept
       : pid_(std::exchange(other.pid_, -1)), status_(other.status_), out_(other.out_),
-        err_(other.err_) {}
+        err_(other.err_), errPipe_(std::exchange(other.errPipe_, -1)), filled_(other.filled_),
+        drained_(std::move(other.drained_)) {}
   ProgramRun(const ProgramRun&) = delete;
   ~ProgramRun() {
     if (pid_ > 0 && !status_) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
+    if (errPipe_ >= 0) ::close(errPipe_);
   }
 
   pid_t pid() const { return pid_; }
@@ -92,13 +98,32 @@ class ProgramRun {
   }
 
   std::string Stdout() const { return ReadText(out_); }
-  std::string Stderr() const { return ReadText(err_); }
+
+  // What the program wrote on standard error. A held one is read to its end here, which lets the
+  // program go on: the call returns once it has closed its standard error (mostly: ended).
+  std::string Stderr() {
+    if (errPipe_ < 0) return drained_ ? *drained_ : ReadText(err_);
+    std::string all;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(errPipe_, buffer, sizeof buffer)) != 0;) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) break;
+      all.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(errPipe_);
+    errPipe_ = -1;
+    drained_ = all.size() >= filled_ ? all.substr(filled_) : "(held bytes lost)";
+    return *drained_;
+  }
 
  private:
   pid_t pid_;
   std::optional<int> status_;
   std::filesystem::path out_;
   std::filesystem::path err_;
+  int errPipe_ = -1;
+  std::size_t filled_ = 0;
+  std::optional<std::string> drained_;
 };
 
 class ProgramSandbox {
@@ -148,8 +173,11 @@ class ProgramSandbox {
   }
 
   // Starts the program with these arguments after its name. With a gate the child waits until the
-  // gate opens, so many copies can start at the same moment.
-  ProgramRun Start(const std::vector<std::string>& args, const StartGate* gate = nullptr) {
+  // gate opens, so many copies can start at the same moment. With holdOnStandardError the child's
+  // standard error is a full pipe: its first write there blocks until the test reads (Stderr()),
+  // which holds a copy at a known point without changing the program.
+  ProgramRun Start(const std::vector<std::string>& args, const StartGate* gate = nullptr,
+                   bool holdOnStandardError = false) {
     int n = runs_++;
     auto out = logs_ / ("out-" + std::to_string(n) + ".txt");
     auto err = logs_ / ("err-" + std::to_string(n) + ".txt");
@@ -164,11 +192,14 @@ class ProgramSandbox {
     for (auto& s : envText) envp.push_back(s.data());
     envp.push_back(nullptr);
     std::string outPath = out.string(), errPath = err.string(), cwd = dir_.str();
+    int errPipe[2] = {-1, -1};
+    std::size_t filled = 0;
+    if (holdOnStandardError) filled = MakeFullPipe(errPipe);
 
     pid_t pid = ::fork();
     if (pid == 0) {
       int o = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int e = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int e = holdOnStandardError ? errPipe[1] : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       int in = ::open("/dev/null", O_RDONLY);
       if (o < 0 || e < 0 || in < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::dup2(in, 0) < 0 ||
           ::chdir(cwd.c_str()) != 0)
@@ -182,7 +213,8 @@ class ProgramSandbox {
       ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
-    return ProgramRun(pid, out, err);
+    if (holdOnStandardError) ::close(errPipe[1]);
+    return ProgramRun(pid, out, err, errPipe[0], filled);
   }
 
  private:
@@ -191,6 +223,19 @@ class ProgramSandbox {
   std::filesystem::path programDir_, program_, driveC_, home_, runtime_, logs_;
   std::map<std::string, std::string> env_;
   int runs_ = 0;
+
+  // A pipe (both ends close-on-exec) whose buffer is full; returns how many bytes fill it.
+  static std::size_t MakeFullPipe(int fds[2]) {
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+    int flags = ::fcntl(fds[1], F_GETFL);
+    ::fcntl(fds[1], F_SETFL, flags | O_NONBLOCK);
+    std::string chunk(4096, '#');
+    std::size_t filled = 0;
+    for (ssize_t put; (put = ::write(fds[1], chunk.data(), chunk.size())) > 0;)
+      filled += static_cast<std::size_t>(put);
+    ::fcntl(fds[1], F_SETFL, flags);  // the program's writes must block, not fail
+    return filled;
+  }
 };
 
 }  // namespace ravelko::testing
