@@ -21,6 +21,7 @@
 #include <unordered_map>
 
 #include "platform/cp932.h"
+#include "platform/folder_listing.h"
 #include "platform/short_text.h"
 
 namespace ravelko {
@@ -107,7 +108,7 @@ std::optional<std::string> FindEntryNoCase(const std::string& folder, std::strin
   return found;
 }
 
-enum class Kind : unsigned char { Unchecked, File, Folder, Other, Missing, Unknown };
+using Kind = EntryKind;
 
 Kind KindFromMode(mode_t mode) {
   if (S_ISREG(mode)) return Kind::File;
@@ -231,18 +232,10 @@ std::optional<std::string> DriveMap::HostToDos(std::string_view hostPath) const 
 // DosNameResolver
 
 struct DosNameResolver::Cache {
-  struct Entry {
-    std::string hostName;
-    std::string dosName;
-    Kind kind;
-    std::size_t nextSameKey;
-  };
   struct Folder {
     std::string hostPath;
     bool listed = false;
-    std::vector<Entry> entries;
-    // The ASCII-upper-cased DOS name -> the first entry with it (others follow through nextSameKey).
-    std::unordered_map<std::string, std::size_t> firstByKey;
+    FolderListing listing;
   };
   // Where a name's components start: the root's host folder and the DOS key of the root.
   struct Start {
@@ -251,15 +244,21 @@ struct DosNameResolver::Cache {
     std::string rootHost;
     std::vector<std::string> parts;
   };
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
 
   std::array<std::optional<std::optional<std::string>>, 26> driveRoots;
   std::unordered_map<std::string, std::optional<std::string>> uncRoots;
   std::unordered_map<std::string, std::unique_ptr<Folder>> foldersByHost;
+  // The folder of each DOS folder already walked, by its normalised, upper-cased name.
   std::unordered_map<std::string, Folder*> foldersByDosKey;
+  // The folder of each absolute parent text already resolved, byte for byte as it was given, so
+  // that the next name in the same folder skips the walk.
+  std::unordered_map<std::string, Folder*, TextHash, std::equal_to<>> foldersByParentText;
   std::string cwdHost;
   std::string cwdDos;
-
-  static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
 
   const std::optional<std::string>& DriveRoot(const DriveMap& map, char letter) {
     auto& slot = driveRoots[static_cast<std::size_t>(UpperLetter(letter) - 'A')];
@@ -283,41 +282,24 @@ struct DosNameResolver::Cache {
     return *slot;
   }
 
-  static void List(Folder& folder) {
-    folder.listed = true;
-    DIR* dir = ::opendir(folder.hostPath.c_str());
-    if (dir == nullptr) return;
-    while (dirent* entry = ::readdir(dir)) {
-      const std::string_view hostName(entry->d_name);
-      if (hostName == "." || hostName == "..") continue;
-      auto dosName = cp932::FromUtf8Strict(hostName);
-      if (!dosName || SplitComponents(*dosName).size() != 1) continue;  // no DOS name for it
-      Kind kind = Kind::Unchecked;
-      if (entry->d_type == DT_REG) kind = Kind::File;
-      if (entry->d_type == DT_DIR) kind = Kind::Folder;
-      if (entry->d_type != DT_REG && entry->d_type != DT_DIR && entry->d_type != DT_LNK &&
-          entry->d_type != DT_UNKNOWN)
-        kind = Kind::Other;
-      const std::size_t index = folder.entries.size();
-      auto [it, inserted] = folder.firstByKey.try_emplace(cp932::AnsiUpper(*dosName), index);
-      std::size_t next = kNoEntry;
-      if (!inserted) {
-        next = it->second;
-        it->second = index;
-      }
-      folder.entries.push_back({std::string(hostName), std::move(*dosName), kind, next});
+  static FolderListing& Listing(Folder& folder) {
+    if (!folder.listed) {
+      folder.listing = FolderListing::Read(folder.hostPath);
+      folder.listed = true;
     }
-    ::closedir(dir);
+    return folder.listing;
   }
 
-  static Kind KindOf(const Folder& folder, Entry& entry) {
+  static Kind KindOf(const Folder& folder, FolderListing::Entry& entry) {
     if (entry.kind == Kind::Unchecked) entry.kind = StatKind(JoinHost(folder.hostPath, entry.hostName));
     return entry.kind;
   }
 
   // The host path of the entry of `folder` named `part`: the exact name first, then the entries
   // whose name differs only in ASCII letter case (the smallest host name, for a stable choice).
-  static std::optional<std::string> Find(Folder& folder, const std::string& part, Want want) {
+  // Before a folder is listed the exact name is tried with one stat; once it is listed, the
+  // listing answers alone.
+  static std::optional<std::string> Find(Folder& folder, std::string_view part, Want want) {
     if (!folder.listed) {
       const auto hostName = cp932::ToUtf8Strict(part);
       if (!hostName) return std::nullopt;  // no host name can have these bytes
@@ -325,20 +307,23 @@ struct DosNameResolver::Cache {
       struct stat st {};
       const Kind kind = ::stat(path.c_str(), &st) == 0 ? KindFromMode(st.st_mode) : KindFromStatError(errno);
       if (Accepts(want, kind, *hostName)) return path;
-      List(folder);
     }
-    const auto it = folder.firstByKey.find(cp932::AnsiUpper(part));
-    if (it == folder.firstByKey.end()) return std::nullopt;
-    Entry* best = nullptr;
-    for (std::size_t i = it->second; i != kNoEntry; i = folder.entries[i].nextSameKey) {
-      Entry& entry = folder.entries[i];
-      if (!Accepts(want, KindOf(folder, entry), entry.hostName)) continue;
-      if (entry.dosName == part) return JoinHost(folder.hostPath, entry.hostName);
+    const FolderListing::Entry* exact = nullptr;
+    const FolderListing::Entry* best = nullptr;
+    Listing(folder).ForEachNoCase(part, [&](FolderListing::Entry& entry) {
+      if (!Accepts(want, KindOf(folder, entry), entry.hostName)) return;
+      if (entry.dosName == part) exact = &entry;
       if (best == nullptr || entry.hostName < best->hostName) best = &entry;
-    }
+    });
+    if (exact != nullptr) best = exact;
     if (best == nullptr) return std::nullopt;
     return JoinHost(folder.hostPath, best->hostName);
   }
+
+  // The folder that holds the name's last component, which goes to `last` (empty when the name
+  // ends in a folder); nullptr with a DOS error code when the way there fails.
+  static Folder* ParentFolder(DosNameResolver& resolver, std::string_view name, std::string& last,
+                              int& error);
 
   static Start CurrentDirectoryStart(DosNameResolver& resolver) {
     const std::string cwd = resolver.CurrentDirectoryDos();
@@ -402,60 +387,113 @@ std::string DosNameResolver::CurrentDirectoryDos() const {
   return cache_->cwdDos;
 }
 
-DosResolution DosNameResolver::ResolveParent(std::string_view dosName, std::string* lastComponent) {
-  auto start = Cache::Locate(*this, UpToZero(dosName));
-  if (start.error != 0) return {start.error, {}};
-  std::string last;
+namespace {
+
+// For a name that starts at a root ("X:\" or "\\"): the index just past its last separator when
+// what follows is a plain last component; npos otherwise.
+std::size_t PlainLastComponentStart(std::string_view name) {
+  const bool drive = name.size() >= 3 && IsAsciiLetter(name[0]) && name[1] == ':' && IsSeparator(name[2]);
+  const bool unc = name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1]);
+  if (!drive && !unc) return std::string_view::npos;
+  std::size_t afterSeparator = std::string_view::npos;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (cp932::IsLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < name.size())
+      ++i;
+    else if (IsSeparator(name[i]))
+      afterSeparator = i + 1;
+  }
+  if (afterSeparator == std::string_view::npos) return afterSeparator;
+  const std::string_view last = name.substr(afterSeparator);
+  if (last.empty() || last == "." || last == "..") return std::string_view::npos;
+  return afterSeparator;
+}
+
+}  // namespace
+
+DosNameResolver::Cache::Folder* DosNameResolver::Cache::ParentFolder(DosNameResolver& resolver,
+                                                                     std::string_view name,
+                                                                     std::string& last, int& error) {
+  Cache& cache = *resolver.cache_;
+  name = UpToZero(name);
+  const std::size_t lastStart = PlainLastComponentStart(name);
+  const std::string_view parentText =
+      lastStart == std::string_view::npos ? std::string_view() : name.substr(0, lastStart);
+  if (!parentText.empty()) {
+    const auto known = cache.foldersByParentText.find(parentText);
+    if (known != cache.foldersByParentText.end()) {
+      last.assign(name.substr(lastStart));
+      error = 0;
+      return known->second;
+    }
+  }
+
+  auto start = Locate(resolver, name);
+  error = start.error;
+  if (error != 0) return nullptr;
+  last.clear();
   if (!start.parts.empty() && !IsDotComponent(start.parts.back())) {
     last = std::move(start.parts.back());
     start.parts.pop_back();
   }
-  if (lastComponent != nullptr) *lastComponent = last;
-
-  Cache::Folder* folder = &cache_->FolderAt(start.rootHost);
+  Folder* folder = &cache.FolderAt(start.rootHost);
   std::string key = start.rootKey;
   for (const auto& part : Normalize(std::move(start.parts))) {
     key.push_back('\\');
     key += cp932::AnsiUpper(part);
-    auto known = cache_->foldersByDosKey.find(key);
-    if (known != cache_->foldersByDosKey.end()) {
+    const auto known = cache.foldersByDosKey.find(key);
+    if (known != cache.foldersByDosKey.end()) {
       folder = known->second;
       continue;
     }
-    const auto host = Cache::Find(*folder, part, Want::Folder);
-    if (!host) return {3, {}};
-    folder = &cache_->FolderAt(*host);
-    cache_->foldersByDosKey.emplace(key, folder);
+    const auto host = Find(*folder, part, Want::Folder);
+    if (!host) {
+      error = 3;
+      return nullptr;
+    }
+    folder = &cache.FolderAt(*host);
+    cache.foldersByDosKey.emplace(key, folder);
   }
+  if (!parentText.empty()) cache.foldersByParentText.emplace(parentText, folder);
+  return folder;
+}
+
+DosResolution DosNameResolver::ResolveParent(std::string_view dosName, std::string* lastComponent) {
+  std::string last;
+  int error = 0;
+  const Cache::Folder* folder = Cache::ParentFolder(*this, dosName, last, error);
+  if (lastComponent != nullptr) *lastComponent = last;
+  if (folder == nullptr) return {error, {}};
   return {0, folder->hostPath};
 }
 
 DosResolution DosNameResolver::Resolve(std::string_view dosName) {
   std::string last;
-  auto parent = ResolveParent(dosName, &last);
-  if (parent.error != 0 || last.empty()) return parent;
-  const auto host = Cache::Find(cache_->FolderAt(parent.hostPath), last, Want::Any);
+  int error = 0;
+  Cache::Folder* folder = Cache::ParentFolder(*this, dosName, last, error);
+  if (folder == nullptr) return {error, {}};
+  if (last.empty()) return {0, folder->hostPath};
+  auto host = Cache::Find(*folder, last, Want::Any);
   if (!host) return {2, {}};
-  return {0, *host};
+  return {0, std::move(*host)};
 }
 
 std::optional<std::string> DosNameResolver::FindOrdinaryFile(std::string_view dosName) {
   std::string last;
-  const auto parent = ResolveParent(dosName, &last);
-  if (parent.error != 0 || last.empty()) return std::nullopt;
-  Cache::Folder& folder = cache_->FolderAt(parent.hostPath);
-  if (!HasWildcard(last)) return Cache::Find(folder, last, Want::VisibleFile);
+  int error = 0;
+  Cache::Folder* folder = Cache::ParentFolder(*this, dosName, last, error);
+  if (folder == nullptr || last.empty()) return std::nullopt;
+  if (!HasWildcard(last)) return Cache::Find(*folder, last, Want::VisibleFile);
 
-  if (!folder.listed) Cache::List(folder);
-  const Cache::Entry* best = nullptr;
-  for (auto& entry : folder.entries) {
+  // With wildcards: the matching ordinary file with the smallest DOS name, for a stable answer.
+  const FolderListing::Entry* best = nullptr;
+  for (auto& entry : Cache::Listing(*folder).entries()) {
     if (best != nullptr && entry.dosName >= best->dosName) continue;
     if (DosPatternMatch(last, entry.dosName) &&
-        Accepts(Want::VisibleFile, Cache::KindOf(folder, entry), entry.hostName))
+        Accepts(Want::VisibleFile, Cache::KindOf(*folder, entry), entry.hostName))
       best = &entry;
   }
   if (best == nullptr) return std::nullopt;
-  return JoinHost(folder.hostPath, best->hostName);
+  return JoinHost(folder->hostPath, best->hostName);
 }
 
 }  // namespace ravelko

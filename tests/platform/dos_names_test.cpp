@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/cp932.h"
+#include "platform/folder_listing.h"
 #include "tests/support/temp_dir.h"
 
 namespace ravelko {
@@ -349,6 +352,67 @@ TEST_F(ResolverTest, AFolderIsListedOncePerResolver) {
   Write("mail/b.txt");
   EXPECT_FALSE(resolver.FindOrdinaryFile("C:\\MAIL\\B.TXT"));
   EXPECT_TRUE(DosNameResolver(map_).FindOrdinaryFile("C:\\MAIL\\B.TXT"));
+}
+
+
+TEST(FolderListingTest, NamesCompareWithAsciiCaseIgnored) {
+  const struct {
+    std::string a, b;
+    bool same;
+  } rows[] = {
+      {"a.txt", "A.TXT", true},
+      {"Mixed.Stx", "mIXED.sTX", true},
+      {kHyo + "a", kHyo + "A", true},
+      {"\x82\x61", "\x82\x41", false},  // trail bytes that look like letters stay apart
+      {"a\x81", "A\x81", true},  // a lone lead byte at the end
+      {"a.txt", "a.txt ", false},
+      {"", "", true},
+      {"[", "{", false},  // not letters
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.a + " / " + row.b);
+    EXPECT_EQ(SameNameNoCase(row.a, row.b), row.same);
+    if (row.same) {
+      EXPECT_EQ(NameHashNoCase(row.a), NameHashNoCase(row.b));
+    }
+  }
+}
+
+TEST(FolderListingTest, LooksUpEveryCaseVariant) {
+  std::vector<FolderListing::Entry> entries;
+  for (int i = 0; i < 100; ++i)
+    entries.push_back({"f" + std::to_string(i), "F" + std::to_string(i), EntryKind::File});
+  entries.push_back({"a.txt", "a.txt", EntryKind::File});
+  entries.push_back({"A.TXT", "A.TXT", EntryKind::Folder});
+  entries.push_back({"a.Txt", "a.Txt", EntryKind::Unchecked});
+  FolderListing listing(std::move(entries));
+  std::vector<std::string> found;
+  listing.ForEachNoCase("A.txt", [&](FolderListing::Entry& entry) { found.push_back(entry.hostName); });
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"A.TXT", "a.Txt", "a.txt"}));
+  int count = 0;
+  listing.ForEachNoCase("f42", [&](FolderListing::Entry& entry) {
+    EXPECT_EQ(entry.hostName, "f42");
+    ++count;
+  });
+  EXPECT_EQ(count, 1);
+  listing.ForEachNoCase("B.TXT", [&](FolderListing::Entry&) { ADD_FAILURE(); });
+  FolderListing().ForEachNoCase("A.TXT", [&](FolderListing::Entry&) { ADD_FAILURE(); });
+}
+
+TEST(FolderListingTest, ReadsHostNamesThatHaveADosName) {
+  TempDir dir;
+  dir.Write("plain.txt", "x");
+  dir.Write("表.txt", "x");
+  dir.Write("bad€.txt", "x");    // no code page 932 name
+  dir.Write("back\\slash", "x");  // would read as two DOS components
+  dir.MakeDir("sub");
+  FolderListing listing = FolderListing::Read(dir.str());
+  std::vector<std::string> dosNames;
+  for (const auto& entry : listing.entries()) dosNames.push_back(entry.dosName);
+  std::sort(dosNames.begin(), dosNames.end());
+  EXPECT_EQ(dosNames, (std::vector<std::string>{"plain.txt", "sub", kHyo + ".txt"}));
+  EXPECT_TRUE(FolderListing::Read((dir.path() / "none").string()).entries().empty());
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+#include "platform/folder_listing.h"
+
+#include <dirent.h>
+
+#include <cstring>
+
+#include "platform/cp932.h"
+
+namespace ravelko {
+namespace {
+
+char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// A host name whose code page 932 form holds a backslash of its own (or a '/', which the host
+// cannot have) would read as several DOS components: it has no DOS name.
+bool IsOneComponent(std::string_view name) {
+  if (name.find('\\') == std::string_view::npos) return true;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (cp932::IsLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < name.size())
+      ++i;
+    else if (name[i] == '\\')
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (cp932::IsLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+    } else if (Fold(a[i]) != Fold(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// FNV-1a over the bytes with every a-z folded, trail bytes included: names that are equal under
+// SameNameNoCase fold to the same bytes, so they hash alike.
+std::uint64_t NameHashNoCase(std::string_view name) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (char c : name) {
+    hash ^= static_cast<unsigned char>(Fold(c));
+    hash *= 1099511628211ull;
+  }
+  return hash ^ (hash >> 29);
+}
+
+FolderListing::FolderListing(std::vector<Entry> entries) : entries_(std::move(entries)) { BuildTable(); }
+
+FolderListing FolderListing::Read(const std::string& hostPath) {
+  FolderListing listing;
+  DIR* dir = ::opendir(hostPath.c_str());
+  if (dir == nullptr) return listing;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view hostName(entry->d_name, std::strlen(entry->d_name));
+    if (hostName == "." || hostName == "..") continue;
+    auto dosName = cp932::FromUtf8Strict(hostName);
+    if (!dosName || !IsOneComponent(*dosName)) continue;
+    EntryKind kind = EntryKind::Other;
+    switch (entry->d_type) {
+      case DT_REG: kind = EntryKind::File; break;
+      case DT_DIR: kind = EntryKind::Folder; break;
+      case DT_LNK:
+      case DT_UNKNOWN: kind = EntryKind::Unchecked; break;
+      default: break;
+    }
+    listing.entries_.push_back({std::string(hostName), std::move(*dosName), kind});
+  }
+  ::closedir(dir);
+  listing.BuildTable();
+  return listing;
+}
+
+void FolderListing::BuildTable() {
+  std::size_t size = 8;
+  while (size < entries_.size() * 2) size *= 2;
+  slots_.assign(size, 0);
+  mask_ = size - 1;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    std::size_t slot = NameHashNoCase(entries_[i].dosName) & mask_;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask_;
+    slots_[slot] = static_cast<std::uint32_t>(i + 1);
+  }
+}
+
+}  // namespace ravelko
