@@ -15,8 +15,12 @@ std::size_t CharWidth(std::string_view text, std::size_t i) {
   return IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
 }
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 template <char (*Change)(char)>
 std::string AnsiCase(std::string_view text) {
@@ -30,8 +34,7 @@ std::string AnsiCase(std::string_view text) {
 }
 
 bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // One iconv descriptor per direction and thread, opened on first use.
@@ -98,8 +101,12 @@ constexpr const char* kCp932Replacement = "?";
 
 }  // namespace
 
-std::string AnsiUpper(std::string_view text) { return AnsiCase<UpperAscii>(text); }
-std::string AnsiLower(std::string_view text) { return AnsiCase<LowerAscii>(text); }
+std::string AnsiUpper(std::string_view text) {
+  return AnsiCase<UpperAscii>(text);
+}
+std::string AnsiLower(std::string_view text) {
+  return AnsiCase<LowerAscii>(text);
+}
 
 std::string AsciiUpper(std::string_view text) {
   std::string out(text);

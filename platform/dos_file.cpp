@@ -42,7 +42,8 @@ bool IsFolder(const std::string& path) {
 int OpenErrorCode(int err, const std::string& hostPath) {
   if (err == ENOENT) {
     const auto slash = hostPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : hostPath.substr(0, std::max<std::size_t>(slash, 1));
+    const std::string folder =
+        slash == std::string::npos ? "." : hostPath.substr(0, std::max<std::size_t>(slash, 1));
     return IsFolder(folder) ? 2 : 3;
   }
   return DosErrorFromErrno(err);
@@ -53,24 +54,36 @@ int OpenErrorCode(int err, const std::string& hostPath) {
 int DosErrorFromErrno(int err) {
   switch (err) {
     case ENOENT:
-    case ELOOP: return 2;
+    case ELOOP:
+      return 2;
     case ENOTDIR:
-    case ENAMETOOLONG: return 3;
+    case ENAMETOOLONG:
+      return 3;
     case EMFILE:
-    case ENFILE: return 4;
+    case ENFILE:
+      return 4;
     case EACCES:
     case EPERM:
-    case EISDIR: return 5;
-    case ENOMEM: return 8;
-    case EROFS: return 19;
+    case EISDIR:
+      return 5;
+    case ENOMEM:
+      return 8;
+    case EROFS:
+      return 19;
     case ENXIO:
-    case ENODEV: return 21;
-    case EIO: return 30;
+    case ENODEV:
+      return 21;
+    case EIO:
+      return 30;
     case EBUSY:
-    case ETXTBSY: return 32;
-    case EAGAIN: return 33;
-    case ENOSPC: return 39;
-    default: return 31;
+    case ETXTBSY:
+      return 32;
+    case EAGAIN:
+      return 33;
+    case ENOSPC:
+      return 39;
+    default:
+      return 31;
   }
 }
 

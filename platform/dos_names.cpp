@@ -1,15 +1,14 @@
 // DOS names over the host file system, laid out as a Wine prefix.
 //
 // A DOS name is taken apart lexically first, as DOS does: '\' (and '/') separate components, a
-// 0x5C that is the second byte of a double-byte character belongs to its name, '.' stays and '..'
-// goes up, never above the root. Then the components are found one folder at a time: the exact
-// name first, then the folder's entries with ASCII letter case ignored. A folder is listed at most
-// once per resolver, and the host folder of every DOS folder already walked is kept, so resolving
-// many names in one folder costs a hash look-up each.
+// 0x5C that is the second byte of a double-byte character belongs to its name, '.' and empty
+// components drop out and '..' goes up, never above the root. Then the components are found one folder at a
+// time: the exact name first, then the folder's entries with ASCII letter case ignored. A folder is listed at
+// most once per resolver, and the host folder of every DOS folder already walked is kept, so resolving many
+// names in one folder costs a hash look-up each.
 #include "platform/dos_names.h"
 
 #include <dirent.h>
-#include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,10 +26,18 @@
 namespace ravelko {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char LowerLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+char UpperLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char LowerLetter(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // The components between separators that are characters of their own (empty ones included).
 std::vector<std::string> SplitComponents(std::string_view text) {
@@ -50,9 +57,11 @@ std::vector<std::string> SplitComponents(std::string_view text) {
   return parts;
 }
 
-bool IsDotComponent(const std::string& part) { return part.empty() || part == "." || part == ".."; }
+bool IsDotComponent(const std::string& part) {
+  return part.empty() || part == "." || part == "..";
+}
 
-// '.' and empty components stay where they are, '..' drops the one before (never above the root).
+// '.' and empty components drop out, '..' drops the one before (never above the root).
 std::vector<std::string> Normalize(std::vector<std::string> parts) {
   std::vector<std::string> out;
   for (auto& part : parts) {
@@ -132,13 +141,18 @@ Kind StatKind(const std::string& path) {
 // way), or an ordinary file that is not hidden (the existence test).
 enum class Want { Any, Folder, VisibleFile };
 
-bool IsHidden(std::string_view hostName) { return !hostName.empty() && hostName[0] == '.'; }
+bool IsHidden(std::string_view hostName) {
+  return !hostName.empty() && hostName[0] == '.';
+}
 
 bool Accepts(Want want, Kind kind, std::string_view hostName) {
   switch (want) {
-    case Want::Any: return kind != Kind::Missing;
-    case Want::Folder: return kind == Kind::Folder || kind == Kind::Unknown;
-    case Want::VisibleFile: return kind == Kind::File && !IsHidden(hostName);
+    case Want::Any:
+      return kind != Kind::Missing;
+    case Want::Folder:
+      return kind == Kind::Folder || kind == Kind::Unknown;
+    case Want::VisibleFile:
+      return kind == Kind::File && !IsHidden(hostName);
   }
   return false;
 }
@@ -355,14 +369,12 @@ struct DosNameResolver::Cache {
     }
     if (name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1])) {
       auto parts = SplitComponents(name.substr(2));
-      if (parts.size() < 2 || IsDotComponent(parts[0]) || IsDotComponent(parts[1]))
-        return {3, {}, {}, {}};
+      if (parts.size() < 2 || IsDotComponent(parts[0]) || IsDotComponent(parts[1])) return {3, {}, {}, {}};
       const std::string key = "\\\\" + cp932::AnsiUpper(parts[0]) + "\\" + cp932::AnsiUpper(parts[1]);
       const auto& root = cache.UncRoot(resolver.driveMap(), key, parts[0], parts[1]);
       if (!root) return {3, {}, {}, {}};
       Start start{0, key, *root, {}};
-      start.parts.assign(std::make_move_iterator(parts.begin() + 2),
-                         std::make_move_iterator(parts.end()));
+      start.parts.assign(std::make_move_iterator(parts.begin() + 2), std::make_move_iterator(parts.end()));
       return start;
     }
     auto start = CurrentDirectoryStart(resolver);
@@ -411,8 +423,8 @@ std::size_t PlainLastComponentStart(std::string_view name) {
 }  // namespace
 
 DosNameResolver::Cache::Folder* DosNameResolver::Cache::ParentFolder(DosNameResolver& resolver,
-                                                                     std::string_view name,
-                                                                     std::string& last, int& error) {
+                                                                     std::string_view name, std::string& last,
+                                                                     int& error) {
   Cache& cache = *resolver.cache_;
   name = UpToZero(name);
   const std::size_t lastStart = PlainLastComponentStart(name);

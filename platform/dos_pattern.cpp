@@ -27,7 +27,9 @@ std::vector<std::string_view> Characters(std::string_view text) {
   return chars;
 }
 
-char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char FoldAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool SameCharacter(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -35,7 +37,9 @@ bool SameCharacter(std::string_view a, std::string_view b) {
   return a == b;
 }
 
-bool IsChar(std::string_view c, char wanted) { return c.size() == 1 && c[0] == wanted; }
+bool IsChar(std::string_view c, char wanted) {
+  return c.size() == 1 && c[0] == wanted;
+}
 
 // Plain '*' and '?' matching with one backtracking point (the last '*' seen).
 bool MatchCharacters(const std::vector<std::string_view>& pattern,

@@ -9,7 +9,9 @@
 namespace ravelko {
 namespace {
 
-char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char Fold(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // A host name whose code page 932 form holds a backslash of its own (or a '/', which the host
 // cannot have) would read as several DOS components: it has no DOS name.
@@ -50,7 +52,9 @@ std::uint64_t NameHashNoCase(std::string_view name) {
   return hash ^ (hash >> 29);
 }
 
-FolderListing::FolderListing(std::vector<Entry> entries) : entries_(std::move(entries)) { BuildTable(); }
+FolderListing::FolderListing(std::vector<Entry> entries) : entries_(std::move(entries)) {
+  BuildTable();
+}
 
 FolderListing FolderListing::Read(const std::string& hostPath) {
   FolderListing listing;
@@ -63,11 +67,18 @@ FolderListing FolderListing::Read(const std::string& hostPath) {
     if (!dosName || !IsOneComponent(*dosName)) continue;
     EntryKind kind = EntryKind::Other;
     switch (entry->d_type) {
-      case DT_REG: kind = EntryKind::File; break;
-      case DT_DIR: kind = EntryKind::Folder; break;
+      case DT_REG:
+        kind = EntryKind::File;
+        break;
+      case DT_DIR:
+        kind = EntryKind::Folder;
+        break;
       case DT_LNK:
-      case DT_UNKNOWN: kind = EntryKind::Unchecked; break;
-      default: break;
+      case DT_UNKNOWN:
+        kind = EntryKind::Unchecked;
+        break;
+      default:
+        break;
     }
     listing.entries_.push_back({std::string(hostName), std::move(*dosName), kind});
   }

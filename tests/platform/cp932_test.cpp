@@ -29,17 +29,35 @@ struct CaseRow {
 TEST(Cp932Case, AnsiWalksCharactersAsciiLooksAtEachByte) {
   const CaseRow rows[] = {
       {"", "", "", "", ""},
-      {"c:\\log\\" + kHyo, "C:\\LOG\\" + kHyo, "c:\\log\\" + kHyo, "C:\\LOG\\" + kHyo,
-       "c:\\log\\" + kHyo},
+      {"c:\\log\\" + kHyo, "C:\\LOG\\" + kHyo, "c:\\log\\" + kHyo, "C:\\LOG\\" + kHyo, "c:\\log\\" + kHyo},
       // A trail byte that looks like a letter never changes in the ANSI conversions.
       {"\x88\x61", "\x88\x61", "\x88\x61", "\x88\x41", "\x88\x61"},
       {"\x88\x41x", "\x88\x41X", "\x88\x41x", "\x88\x41X", "\x88\x61x"},
       // Half-width katakana are single bytes: the letter after one changes.
-      {"\xB1" "a", "\xB1" "A", "\xB1" "a", "\xB1" "A", "\xB1" "a"},
+      {"\xB1"
+       "a",
+       "\xB1"
+       "A",
+       "\xB1"
+       "a",
+       "\xB1"
+       "A",
+       "\xB1"
+       "a"},
       // A lone lead byte at the end stands alone.
       {"a\x88", "A\x88", "a\x88", "A\x88", "a\x88"},
       {"MiXeD.TxT", "MIXED.TXT", "mixed.txt", "MIXED.TXT", "mixed.txt"},
-      {"\xE9" "a" "Z", "\xE9" "aZ", "\xE9" "az", "\xE9" "AZ", "\xE9" "az"},
+      {"\xE9"
+       "a"
+       "Z",
+       "\xE9"
+       "aZ",
+       "\xE9"
+       "az",
+       "\xE9"
+       "AZ",
+       "\xE9"
+       "az"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.in);
@@ -54,13 +72,10 @@ TEST(Cp932Convert, StrictRoundTrips) {
   const struct {
     std::string cp932, utf8;
   } rows[] = {
-      {"", ""},
-      {"C:\\MAIL\\A.TXT", "C:\\MAIL\\A.TXT"},
-      {"\\~", "\\~"},  // not the yen sign or the overline
-      {kHyo, "表"},
-      {"\xB1\xDF", "ｱﾟ"},  // half-width katakana, one byte each
-      {"\x82\xA0", "あ"},
-      {"x\0y"s, "x\0y"s},
+      {"", ""},           {"C:\\MAIL\\A.TXT", "C:\\MAIL\\A.TXT"},
+      {"\\~", "\\~"},                          // not the yen sign or the overline
+      {kHyo, "表"},       {"\xB1\xDF", "ｱﾟ"},  // half-width katakana, one byte each
+      {"\x82\xA0", "あ"}, {"x\0y"s, "x\0y"s},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(ToUtf8Strict(row.cp932), row.utf8);
@@ -76,10 +91,14 @@ TEST(Cp932Convert, UnconvertibleRunsFailStrictAndAreReplacedOneByteAtATime) {
     std::string cp932, lossyUtf8;
   } rows[] = {
       {"\x80", fffd},
-      {"a\xFD\xFE\xFF" "b", "a" + fffd + fffd + fffd + "b"},
+      {"a\xFD\xFE\xFF"
+       "b",
+       "a" + fffd + fffd + fffd + "b"},
       {"\xA0" + kHyo, fffd + "表"},
       {"x\x81", "x" + fffd},  // a lead byte with nothing after it
-      {"\x81\x20" "A", fffd + " A"},  // a lead byte with an impossible trail byte
+      {"\x81\x20"
+       "A",
+       fffd + " A"},  // a lead byte with an impossible trail byte
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.cp932);
@@ -88,7 +107,9 @@ TEST(Cp932Convert, UnconvertibleRunsFailStrictAndAreReplacedOneByteAtATime) {
   }
   // From UTF-8: a character code page 932 lacks, and bytes that are no UTF-8 at all.
   EXPECT_EQ(FromUtf8Strict("a€b"), std::nullopt);
-  EXPECT_EQ(FromUtf8("a\xFF" "b"), "a?b");
+  EXPECT_EQ(FromUtf8("a\xFF"
+                     "b"),
+            "a?b");
   EXPECT_EQ(FromUtf8Strict("\xC3"), std::nullopt);
   EXPECT_EQ(FromUtf8("表\xC3"), kHyo + "?");
 }
@@ -114,13 +135,9 @@ TEST(Cp932Characters, LastCharStartAndTrailingBackslash) {
     std::size_t lastStart;
     bool endsWithBackslash;
   } rows[] = {
-      {"", std::string::npos, false},
-      {"\\", 0, true},
-      {"C:\\LOG\\", 6, true},
+      {"", std::string::npos, false},  {"\\", 0, true},    {"C:\\LOG\\", 6, true},
       {"C:\\" + kHyo, 3, false},  // ends in a 0x5C trail byte
-      {"C:\\" + kHyo + "\\", 5, true},
-      {"\x81", 0, false},
-      {"ab\x81", 2, false},
+      {"C:\\" + kHyo + "\\", 5, true}, {"\x81", 0, false}, {"ab\x81", 2, false},
       {"\x81\\\\", 2, true},  // the first backslash is a trail byte, the second one stands alone
   };
   for (const auto& row : rows) {

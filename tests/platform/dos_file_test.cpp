@@ -21,7 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempPrefix;
 
-std::vector<unsigned char> AsBytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<unsigned char> AsBytes(std::string_view text) {
+  return {text.begin(), text.end()};
+}
 
 // The DOS error code ReadWholeFile raises, or 0 when it reads.
 int ReadError(DosNameResolver& resolver, std::string_view dosName, std::size_t max = kMaxWholeFileBytes) {
@@ -74,17 +76,12 @@ TEST_F(DosFileTest, ErrorsCarryTheDosCodes) {
     std::string dos;
     int code;
   } rows[] = {
-      {"C:\\LOG\\A.TXT", 0},
-      {"C:\\LOG\\MISSING.DAT", 2},
-      {"C:\\NOLOG\\TODOLST2.DAT", 3},
-      {"C:\\LOG\\A.TXT\\TODOLST2.DAT", 3},
-      {"Q:\\LOG\\TODOLST2.DAT", 15},
-      {"C:\\LOG\\EMPTY.DAT", 100},
-      {"C:\\LOG\\FOLDER.DAT", 5},
-      {"C:\\LOG\\", 5},
+      {"C:\\LOG\\A.TXT", 0},          {"C:\\LOG\\MISSING.DAT", 2},
+      {"C:\\NOLOG\\TODOLST2.DAT", 3}, {"C:\\LOG\\A.TXT\\TODOLST2.DAT", 3},
+      {"Q:\\LOG\\TODOLST2.DAT", 15},  {"C:\\LOG\\EMPTY.DAT", 100},
+      {"C:\\LOG\\FOLDER.DAT", 5},     {"C:\\LOG\\", 5},
       {"C:\\LOG\\FIFO.DAT", 5},  // and no hang waiting for a writer
-      {"C:\\LOG\\DANGLING.DAT", 2},
-      {"C:\\LOG\\LOOP1.DAT", 2},
+      {"C:\\LOG\\DANGLING.DAT", 2},   {"C:\\LOG\\LOOP1.DAT", 2},
   };
   DosNameResolver resolver(map_);
   for (const auto& row : rows) EXPECT_EQ(ReadError(resolver, row.dos), row.code) << row.dos;
@@ -155,8 +152,8 @@ TEST(DosErrorFromErrnoTest, Table) {
   const struct {
     int err, code;
   } rows[] = {
-      {ENOENT, 2}, {ELOOP, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4}, {ENFILE, 4},
-      {EACCES, 5}, {EPERM, 5},  {EISDIR, 5},  {EIO, 30},         {EBUSY, 32}, {EXDEV, 31},
+      {ENOENT, 2}, {ELOOP, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4}, {ENFILE, 4},
+      {EACCES, 5}, {EPERM, 5}, {EISDIR, 5},  {EIO, 30},         {EBUSY, 32}, {EXDEV, 31},
   };
   for (const auto& row : rows) EXPECT_EQ(DosErrorFromErrno(row.err), row.code) << row.err;
   EXPECT_EQ(DosIoError(30).text(), cp932::Literal("I/O エラー (30)"));

@@ -205,8 +205,7 @@ TEST_F(ResolverTest, UncNames) {
   prefix_.dir().Write("dosdevices/unc/srv/data/in/a.stx", "x");
   DosNameResolver resolver(map_);
   EXPECT_EQ(resolver.Resolve("\\\\SRV\\DATA\\IN\\A.STX").hostPath, (share / "in/a.stx").string());
-  EXPECT_EQ(resolver.Resolve("\\\\SRV\\DATA\\..\\..\\IN\\A.STX").hostPath,
-            (share / "in/a.stx").string());
+  EXPECT_EQ(resolver.Resolve("\\\\SRV\\DATA\\..\\..\\IN\\A.STX").hostPath, (share / "in/a.stx").string());
   EXPECT_EQ(resolver.Resolve("\\\\SRV\\OTHER\\A.STX").error, 3);
   EXPECT_EQ(resolver.Resolve("\\\\SRV").error, 3);
   EXPECT_EQ(resolver.Resolve("\\\\SRV\\DATA\\IN\\B.STX").error, 2);
@@ -225,12 +224,10 @@ TEST_F(ResolverTest, RelativeNamesFollowTheCurrentDirectory) {
     std::string dos;
     std::string host;
   } rows[] = {
-      {"A.TXT", Host("work/a.txt")},
-      {".\\SUB\\B.TXT", Host("work/sub/b.txt")},
-      {"SUB\\..\\A.TXT", Host("work/a.txt")},
-      {"..\\TOP.TXT", Host("top.txt")},
-      {"\\TOP.TXT", Host("top.txt")},  // the root of the current directory's drive
-      {"C:A.TXT", Host("work/a.txt")},  // drive-relative on the current drive
+      {"A.TXT", Host("work/a.txt")},          {".\\SUB\\B.TXT", Host("work/sub/b.txt")},
+      {"SUB\\..\\A.TXT", Host("work/a.txt")}, {"..\\TOP.TXT", Host("top.txt")},
+      {"\\TOP.TXT", Host("top.txt")},       // the root of the current directory's drive
+      {"C:A.TXT", Host("work/a.txt")},      // drive-relative on the current drive
       {"D:D.TXT", (d / "d.txt").string()},  // another drive: from its root
   };
   for (const auto& row : rows) {
@@ -354,7 +351,6 @@ TEST_F(ResolverTest, AFolderIsListedOncePerResolver) {
   EXPECT_TRUE(DosNameResolver(map_).FindOrdinaryFile("C:\\MAIL\\B.TXT"));
 }
 
-
 TEST(FolderListingTest, NamesCompareWithAsciiCaseIgnored) {
   const struct {
     std::string a, b;
@@ -364,7 +360,7 @@ TEST(FolderListingTest, NamesCompareWithAsciiCaseIgnored) {
       {"Mixed.Stx", "mIXED.sTX", true},
       {kHyo + "a", kHyo + "A", true},
       {"\x82\x61", "\x82\x41", false},  // trail bytes that look like letters stay apart
-      {"a\x81", "A\x81", true},  // a lone lead byte at the end
+      {"a\x81", "A\x81", true},         // a lone lead byte at the end
       {"a.txt", "a.txt ", false},
       {"", "", true},
       {"[", "{", false},  // not letters
@@ -404,7 +400,7 @@ TEST(FolderListingTest, ReadsHostNamesThatHaveADosName) {
   TempDir dir;
   dir.Write("plain.txt", "x");
   dir.Write("表.txt", "x");
-  dir.Write("bad€.txt", "x");    // no code page 932 name
+  dir.Write("bad€.txt", "x");     // no code page 932 name
   dir.Write("back\\slash", "x");  // would read as two DOS components
   dir.MakeDir("sub");
   FolderListing listing = FolderListing::Read(dir.str());

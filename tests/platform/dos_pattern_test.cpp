@@ -8,7 +8,7 @@ namespace ravelko {
 namespace {
 
 TEST(DosPatternMatch, WildcardsTable) {
-  const std::string hyo = "\x95\x5C";  // 表, second byte 0x5C
+  const std::string hyo = "\x95\x5C";   // 表, second byte 0x5C
   const std::string kana = "\x82\xA0";  // あ
   const struct {
     std::string pattern, name;
@@ -35,7 +35,7 @@ TEST(DosPatternMatch, WildcardsTable) {
       {"?", "ab", false},
       {"*" + hyo + ".TXT", "MAIL" + hyo + ".TXT", true},
       {hyo + "*", hyo + "A", true},
-      {"\x95\x7C*", hyo, false},  // double-byte characters compare byte for byte
+      {"\x95\x7C*", hyo, false},        // double-byte characters compare byte for byte
       {"\x82\x61", "\x82\x41", false},  // a trail byte that looks like a letter is not folded
       {"A*B*C", "AXXBYYC", true},
       {"A*B*C", "AXXBYY", false},
