@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -285,16 +284,15 @@ std::string SetProfileString(std::string_view content, std::string_view section,
       if (inSection) break;
       inSection = NamesEqual(parsed.name, section);
     } else if (inSection && parsed.kind == LineKind::kKey && NamesEqual(parsed.name, key)) {
-      // Only the value's own bytes change: the key's spelling, the blanks around the value and
-      // the terminator stay as the user left them.
-      std::string_view rest = text.substr(parsed.valueAt);
-      std::size_t valueEnd = line.textEnd;
-      while (valueEnd > line.begin + parsed.valueAt && IsBlank(content[valueEnd - 1])) --valueEnd;
-      std::size_t skip = std::min(rest.size(), rest.find_first_not_of(" \t"));
-      std::size_t valueBegin = std::min(line.begin + parsed.valueAt + skip, valueEnd);
-      std::string result(content.substr(0, valueBegin));
+      // The key's spelling and the terminator stay as the user left them, and so do the blanks
+      // after '=' unless the new value brings blanks of its own (writing again changes nothing).
+      std::string_view oldValue = text.substr(parsed.valueAt);
+      std::size_t keptBlanks = 0;
+      if (value.empty() || !IsBlank(value.front()))
+        while (keptBlanks < oldValue.size() && IsBlank(oldValue[keptBlanks])) ++keptBlanks;
+      std::string result(content.substr(0, line.begin + parsed.valueAt + keptBlanks));
       result.append(value);
-      result.append(content.substr(valueEnd));
+      result.append(content.substr(line.textEnd));
       return result;
     }
     if (inSection && parsed.kind != LineKind::kBlank) lastInSection = line;
