@@ -94,6 +94,8 @@ int Run(int argc, char** argv) {
   new TForm1(std::move(context));  // Form1; released by its own close
   if (headless) return RunHeadless();
   Form1->show();
+  Form1->activateWindow();  // as the old system activates a program's first window; also without
+                            // a window manager (a bare X server), where nothing else would
   QApplication::exec();
   delete Form1.data();  // still there when the loop ended otherwise than by its close
   return kExitDone;

@@ -18,6 +18,7 @@
 #include "platform/profile.h"
 #include "platform/single_instance.h"
 #include "tests/window/program/program_runner.h"
+#include "tests/window/program/xvfb_server.h"
 
 namespace ravelko {
 namespace {
@@ -28,6 +29,7 @@ using ravelko::testing::ProgramRun;
 using ravelko::testing::ProgramSandbox;
 using ravelko::testing::ReadText;
 using ravelko::testing::StartGate;
+using ravelko::testing::XvfbServer;
 
 constexpr char kProgramBinary[] = RAVELKO_PROGRAM;
 constexpr char kListFile[] = "comm/log/todolst2.dat";
@@ -164,6 +166,26 @@ TEST_F(ProgramTest, WithoutAutoArgumentAHeadlessStartNeedsADisplay) {
   }
 }
 
+TEST_F(ProgramTest, OnADisplayTheWindowIsActivatedAndTheAutoRunCloses) {
+  if (!XvfbServer::Available()) GTEST_SKIP() << XvfbServer::kProgram << " is not installed";
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  fs::path record = box_.WriteRecordingEditor();
+  fs::path a = box_.WriteOnC("comm/send/A.TXT", "a");
+  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.TXT\0"s);
+  WriteSettings();
+  box_.env()["DISPLAY"] = server.display();
+
+  // Without a window manager only the program's own activation request makes the window active.
+  ProgramRun run = box_.Start({"/a"});
+  ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+  std::vector<std::string> started = WaitForRecord(record, 1);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_TRUE(fs::equivalent(started[0], a));
+  EXPECT_EQ(Setting("AutoExit"), "1");
+  EXPECT_TRUE(Setting("FormLeft"));
+}
+
 TEST_F(ProgramTest, SecondCopyEndsAtOnceWhileTheFirstRuns) {
   // The first copy finds no list; it is held where it writes the error, holding its lock.
   ProgramRun first = box_.Start({"/a"}, nullptr, /*holdOnStandardError=*/true);
@@ -221,6 +243,33 @@ TEST_F(ProgramTest, TwentyCopiesStartedTogetherLeaveExactlyOneRunning) {
 
   EXPECT_EQ(winner->Stderr(), "ファイルが見つかりません。\n");
   EXPECT_EQ(winner->Wait(), 1);
+}
+
+TEST(ProgramInstallTest, InstallsTheProgramTheIconAndTheDesktopEntry) {
+  ravelko::testing::TempDir prefix;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::execl(RAVELKO_CMAKE, RAVELKO_CMAKE, "--install", RAVELKO_BINARY_DIR, "--prefix",
+            prefix.str().c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  const fs::path program = prefix.path() / "bin/ravelko";
+  EXPECT_EQ(::access(program.c_str(), X_OK), 0);
+  const std::string icon = ReadText(prefix.path() / "share/icons/hicolor/scalable/apps/ravelko.svg");
+  EXPECT_NE(icon.find("<svg"), std::string::npos);
+  const std::vector<std::string> entry =
+      Lines(ReadText(prefix.path() / "share/applications/ravelko.desktop"));
+  ASSERT_FALSE(entry.empty());
+  EXPECT_EQ(entry.front(), "[Desktop Entry]");
+  for (const char* line : {"Type=Application", "Name=Ravelko", "Exec=ravelko", "Icon=ravelko",
+                           "Categories=Utility;"})
+    EXPECT_NE(std::find(entry.begin(), entry.end(), line), entry.end()) << line;
 }
 
 }  // namespace
