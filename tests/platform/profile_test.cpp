@@ -1,9 +1,11 @@
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -268,6 +270,28 @@ TEST(ProfileFile, ReadOnlyFolderIsRefusedAndFileKeptWhole) {
   EXPECT_FALSE(WriteProfileString(path.string(), "S", "K", "2"));
   EXPECT_EQ(Slurp(path), before);
   EXPECT_EQ(FilesIn(dir.path() / "ro"), 1u);
+}
+
+// A full disk, played by a file size limit (which binds root too): the write fails part way, the
+// old file stays whole and the half-written temporary file is gone.
+TEST(ProfileFile, WriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
+  TempDir dir;
+  const std::string before = "[S]\r\nK=1\r\nPad=" + std::string(64 * 1024, 'p') + "\r\n";
+  auto path = dir.Write("p.ini", before);
+
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool written = WriteProfileString(path.string(), "S", "K", "2");
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(Slurp(path), before);
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
 }
 
 TEST(ProfileFile, InvalidNamesAreRefusedWithoutTouchingTheFile) {
