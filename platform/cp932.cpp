@@ -48,9 +48,11 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  // replacement: nullptr for a strict conversion (nullopt on the first byte that does not
-  // convert), else the text put in place of each such byte.
-  std::optional<std::string> Convert(std::string_view in, const char* replacement) {
+  // replacement: nullptr for a strict conversion (nullopt on the first unit that does not
+  // convert), else the text put in place of each such unit. unitLength: how many bytes a unit
+  // that does not convert spans (one byte when not given).
+  std::optional<std::string> Convert(std::string_view in, const char* replacement,
+                                     std::size_t (*unitLength)(std::string_view) = nullptr) {
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     std::string out(in.size() * 3 + 16, '\0');
     char* inPtr = const_cast<char*>(in.data());
@@ -70,8 +72,9 @@ class Converter {
         if (out.size() - used < rep.size()) out.resize(out.size() * 2 + rep.size());
         std::copy(rep.begin(), rep.end(), out.begin() + static_cast<std::ptrdiff_t>(used));
         used += rep.size();
-        ++inPtr;
-        --inLeft;
+        const std::size_t skip = unitLength == nullptr ? 1 : unitLength({inPtr, inLeft});
+        inPtr += skip;
+        inLeft -= skip;
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
       } else {
         if (replacement == nullptr) return std::nullopt;
@@ -85,6 +88,21 @@ class Converter {
  private:
   iconv_t cd_;
 };
+
+// A well-formed UTF-8 sequence is one character, so a character code page 932 lacks becomes one
+// '?'; a byte that starts no well-formed sequence stands alone.
+std::size_t Utf8SequenceLength(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = 1;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  if (length > text.size()) return 1;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 1;
+  }
+  return length;
+}
 
 Converter& ToUtf8Converter() {
   thread_local Converter converter("UTF-8", "CP932");
@@ -139,7 +157,7 @@ std::string ToUtf8(std::string_view text) {
 
 std::string FromUtf8(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);
-  return *FromUtf8Converter().Convert(utf8, kCp932Replacement);
+  return *FromUtf8Converter().Convert(utf8, kCp932Replacement, Utf8SequenceLength);
 }
 
 std::string Literal(std::string_view utf8) {

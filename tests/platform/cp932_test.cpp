@@ -110,6 +110,8 @@ TEST(Cp932Convert, UnconvertibleRunsFailStrictAndAreReplacedOneByteAtATime) {
   EXPECT_EQ(FromUtf8("a\xFF"
                      "b"),
             "a?b");
+  EXPECT_EQ(FromUtf8("a€b😀c"), "a?b?c");      // one '?' per character it lacks
+  EXPECT_EQ(FromUtf8("x\xE2\x82y"), "x??y");  // a cut sequence: one per byte
   EXPECT_EQ(FromUtf8Strict("\xC3"), std::nullopt);
   EXPECT_EQ(FromUtf8("表\xC3"), kHyo + "?");
 }
