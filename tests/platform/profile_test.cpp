@@ -233,6 +233,16 @@ TEST(ProfileFile, FolderInPlaceOfFileReadsAsMissingAndRefusesWrites) {
   EXPECT_EQ(FilesIn(dir.path()), 1u);
 }
 
+// A named pipe in place of the file must neither hang the program nor be written over.
+TEST(ProfileFile, NamedPipeInPlaceOfFileReadsAsMissingAndRefusesWrites) {
+  TempDir dir;
+  std::string path = (dir.path() / "ravelko.ini").string();
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EQ(ReadProfileString(path, "S", "K"), std::nullopt);
+  EXPECT_FALSE(WriteProfileString(path, "S", "K", "v"));
+  EXPECT_TRUE(std::filesystem::is_fifo(path));
+}
+
 TEST(ProfileFile, MissingFolderRefusesWrites) {
   TempDir dir;
   EXPECT_FALSE(WriteProfileString((dir.path() / "gone" / "p.ini").string(), "S", "K", "v"));
