@@ -1,0 +1,48 @@
+// Call-up services that record what a call-up asks for: every file exists (host path "/host/" +
+// the DOS name) and the list is whatever the test sets, or an I/O error.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "callup/call_up.h"
+#include "platform/platform_error.h"
+
+namespace ravelko::testing {
+
+struct CallUpLog {
+  std::vector<unsigned char> list;
+  std::optional<int> failWith;                 // a DOS error code for ReadList
+  std::function<void(int reads)> onRead;       // runs inside ReadList, before it answers
+  int reads = 0;
+  std::vector<std::string> listPaths;
+  std::vector<std::string> commandLines;
+
+  void SetList(std::string_view bytes) { list.assign(bytes.begin(), bytes.end()); }
+};
+
+class FakeCallUpServices : public CallUpServices {
+ public:
+  explicit FakeCallUpServices(std::shared_ptr<CallUpLog> log) : log_(std::move(log)) {}
+  std::vector<unsigned char> ReadList(const std::string& listPath) override {
+    ++log_->reads;
+    log_->listPaths.push_back(listPath);
+    if (log_->onRead) log_->onRead(log_->reads);
+    if (log_->failWith) throw DosIoError(*log_->failWith);
+    return log_->list;
+  }
+  std::optional<std::string> FindFile(const std::string& dosName) override {
+    return "/host/" + dosName;
+  }
+  void StartEditor(const std::string& commandLine, const std::string&, const std::string&) override {
+    log_->commandLines.push_back(commandLine);
+  }
+
+ private:
+  std::shared_ptr<CallUpLog> log_;
+};
+
+}  // namespace ravelko::testing

@@ -1,0 +1,97 @@
+// The two browse commands through a scripted file dialog over a temporary drive map.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include <filesystem>
+
+#include "tests/window/form_fixture.h"
+
+namespace ravelko::testing {
+namespace {
+
+class FormBrowseTest : public FormTest {
+ protected:
+  FormBrowseTest() : c_(prefix_.MapDrive('c')), d_(prefix_.MapDrive('d')) {
+    WriteSettings("Bolvane=c:\\log\r\nEditor=c:\\tools\\ed.exe\r\n");
+    prefix_.dir().Write("drives/c/log/todolst2.dat", "");
+    prefix_.dir().Write("drives/c/tools/ed.exe", "");
+  }
+  std::filesystem::path c_;
+  std::filesystem::path d_;
+};
+
+TEST_F(FormBrowseTest, ChoosingAListFileSetsItsFolderAsTheLogDirectory) {
+  const auto deep = prefix_.dir().Write("drives/d/COMM/LOG/todolst2.dat", "");
+  const auto root = prefix_.dir().Write("drives/d/todolst2.dat", "");
+  chooser_.answers = {deep.string(), root.string()};
+  TForm1* form = Create();
+  form->Button1Click();
+  EXPECT_EQ(form->Edit1Text(), "D:\\COMM\\LOG");
+  form->Button1->click();
+  EXPECT_EQ(form->Edit1Text(), "D:\\");
+}
+
+TEST_F(FormBrowseTest, TheLogDirectoryDialogOpensInTheLogDirectory) {
+  TForm1* form = Create();
+  form->Button1Click();
+  ASSERT_EQ(chooser_.requests.size(), 1u);
+  const FileChooserRequest& request = chooser_.requests[0];
+  EXPECT_EQ(request.title, J("ﾛｸﾞﾃﾞｨﾚｸﾄﾘ参照:[todolst2.dat]を選んで下さい"));
+  ASSERT_EQ(request.filters.size(), 1u);
+  EXPECT_EQ(request.filters[0].description, J("Bolvaneのﾛｸﾞﾃﾞｨﾚｸﾄﾘ"));
+  EXPECT_EQ(request.filters[0].patterns, std::vector<std::string>{"todolst2.dat"});
+  EXPECT_EQ(request.defaultExtension, "");
+  EXPECT_EQ(request.initialDirectoryDos, "C:\\LOG");
+  EXPECT_EQ(std::filesystem::path(request.initialHostFolder), c_ / "log");
+  EXPECT_EQ(form->Edit1Text(), "C:\\LOG") << "cancel changes nothing";
+}
+
+TEST_F(FormBrowseTest, ChoosingAProgramSetsTheEditorInUpperCase) {
+  const auto notepad = prefix_.dir().Write("drives/c/windows/notepad.exe", "");
+  chooser_.answers = {notepad.string()};
+  TForm1* form = Create();
+  form->Button2Click();
+  EXPECT_EQ(form->Edit2Text(), "C:\\WINDOWS\\NOTEPAD.EXE");
+  EXPECT_FALSE(std::filesystem::exists(c_ / "ravelko.ini"));
+  EXPECT_EQ(SettingsLines().size(), 3u) << "nothing is saved until the close";
+}
+
+TEST_F(FormBrowseTest, TheEditorDialogOpensInTheEditorsFolder) {
+  TForm1* form = Create();
+  form->Button2Click();
+  ASSERT_EQ(chooser_.requests.size(), 1u);
+  const FileChooserRequest& request = chooser_.requests[0];
+  EXPECT_EQ(request.title, J("ｴﾃﾞｨﾀ参照"));
+  ASSERT_EQ(request.filters.size(), 3u);
+  EXPECT_EQ(request.filters[0].patterns, (std::vector<std::string>{"*.exe", "*.pif"}));
+  EXPECT_EQ(request.filters[2].patterns, std::vector<std::string>{"*.*"});
+  EXPECT_EQ(request.defaultExtension, "EXE");
+  EXPECT_EQ(request.initialDirectoryDos, "C:\\TOOLS");
+  EXPECT_EQ(std::filesystem::path(request.initialHostFolder), c_ / "tools");
+  EXPECT_EQ(form->Edit2Text(), "C:\\TOOLS\\ED.EXE") << "cancel changes nothing";
+}
+
+TEST_F(FormBrowseTest, ABareProgramNameLeavesTheDialogInItsOwnFolder) {
+  WriteSettings("Editor=notepad.exe\r\nBolvane=q:\\nowhere\r\n");
+  TForm1* form = Create();
+  form->Button2Click();
+  form->Button1Click();
+  ASSERT_EQ(chooser_.requests.size(), 2u);
+  EXPECT_EQ(chooser_.requests[0].initialDirectoryDos, "");
+  EXPECT_EQ(chooser_.requests[0].initialHostFolder, "");
+  EXPECT_EQ(chooser_.requests[1].initialDirectoryDos, "Q:\\NOWHERE");
+  EXPECT_EQ(chooser_.requests[1].initialHostFolder, "") << "a drive the map lacks";
+}
+
+TEST_F(FormBrowseTest, ALongChosenPathIsNotCut) {
+  const std::string folder = "drives/c/" + std::string(100, 'p');
+  const auto program = prefix_.dir().Write(folder + "/ed.exe", "");
+  chooser_.answers = {program.string()};
+  TForm1* form = Create();
+  form->Button2Click();
+  EXPECT_EQ(form->Edit2Text(), "C:\\" + std::string(100, 'P') + "\\ED.EXE");
+}
+
+}  // namespace
+}  // namespace ravelko::testing

@@ -1,0 +1,196 @@
+// Creation from the settings file and the close that writes it back.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include <filesystem>
+
+#include "tests/window/form_fixture.h"
+#include "window/direct_input_edit.h"
+
+namespace ravelko::testing {
+namespace {
+
+using FormCreateTest = FormTest;
+using FormCloseTest = FormTest;
+
+TEST_F(FormCreateTest, WithoutSettingsFileCentresAndTakesTheDefaults) {
+  TForm1* form = Create();
+  // Centred by the design outer size 397 x 127 on the 1024 x 768 screen.
+  EXPECT_EQ(TForm1::DesignOuterSize(), QSize(397, 127));
+  EXPECT_EQ(form->pos(), QPoint(313, 320));
+  EXPECT_EQ(form->Edit1Text(), "Z:\\OPT\\RAVELKO");
+  EXPECT_EQ(form->Edit2Text(), "NOTEPAD.EXE");
+  EXPECT_FALSE(form->CheckBox1->isChecked());
+  EXPECT_TRUE(form->CheckBox2->isChecked());
+  EXPECT_EQ(form->fontSizePoints(), 11);
+  EXPECT_EQ(form->fontHeight(), -15);
+  EXPECT_TRUE(form->firstActivationPending());
+  EXPECT_FALSE(std::filesystem::exists(SettingsPath())) << "creation only reads";
+  EXPECT_EQ(Form1.data(), form);
+}
+
+TEST_F(FormCreateTest, TakesTheStoredValues) {
+  WriteSettings(
+      "FormLeft=100\r\nFormTop=50\r\nBolvane=c:\\comm\\log\\\r\nEditor=c:\\tools\\ed.exe\r\n"
+      "IcedFile=1\r\nAutoExit=0\r\nFontSize=14\r\n");
+  TForm1* form = Create();
+  EXPECT_EQ(form->pos(), QPoint(100, 50));
+  EXPECT_EQ(form->Edit1Text(), "C:\\COMM\\LOG");
+  EXPECT_EQ(form->Edit2Text(), "C:\\TOOLS\\ED.EXE");
+  EXPECT_TRUE(form->CheckBox1->isChecked());
+  EXPECT_FALSE(form->CheckBox2->isChecked());
+  EXPECT_EQ(form->fontHeight(), -19);
+  EXPECT_EQ(form->fontSizePoints(), 14);
+}
+
+TEST_F(FormCreateTest, StoredPositionsAreNarrowedTo16UnsignedBits) {
+  struct Case {
+    const char* left;
+    const char* top;
+    QPoint expected;
+  };
+  const Case cases[] = {
+      {"-10", "-10", {313, 320}},      // 65526: beyond the screen, centred
+      {"65636", "65636", {100, 100}},  // 65535 + 101 is 100
+      {"1024", "768", {1024, 768}},    // equal to the screen's extent: kept
+      {"1025", "769", {313, 320}},
+      {"0x20", "$10", {32, 16}},
+  };
+  for (const auto& c : cases) {
+    WriteSettings(std::string("FormLeft=") + c.left + "\r\nFormTop=" + c.top + "\r\n");
+    TForm1* form = Create();
+    EXPECT_EQ(form->pos(), c.expected) << c.left;
+    delete form;
+  }
+}
+
+TEST_F(FormCreateTest, WindowLargerThanTheScreenGetsANegativePosition) {
+  screen_ = QSize(300, 100);
+  EXPECT_EQ(Create()->pos(), QPoint((300 - 397) / 2, (100 - 127) / 2));
+  EXPECT_EQ(form_->pos(), QPoint(-48, -13));
+}
+
+TEST_F(FormCreateTest, EmptyLogDirectoryGivesTheProgramDirectory) {
+  WriteSettings("Bolvane=\r\nEditor=\r\n");
+  TForm1* form = Create();
+  EXPECT_EQ(form->Edit1Text(), "Z:\\OPT\\RAVELKO");
+  EXPECT_EQ(form->Edit2Text(), "") << "an empty editor stays empty";
+}
+
+TEST_F(FormCreateTest, StoredDoubleByteTextsShowAsTheyAre) {
+  WriteSettings("Bolvane=c:\\" + J("ログ") + "\\\r\n");
+  EXPECT_EQ(Create()->Edit1Text(), "C:\\" + J("ログ"));
+  EXPECT_EQ(form_->Edit1->text(), QStringLiteral("C:\\ログ"));
+}
+
+TEST_F(FormCreateTest, FontSizeIsNarrowedAndReportedBack) {
+  struct Case {
+    const char* stored;
+    int height;
+    int reported;
+  };
+  const Case cases[] = {{"9", -12, 9}, {"65547", -15, 11}, {"-12", 16, -12}, {"abc", -15, 11}};
+  for (const auto& c : cases) {
+    WriteSettings(std::string("FontSize=") + c.stored + "\r\n");
+    TForm1* form = Create();
+    EXPECT_EQ(form->fontHeight(), c.height) << c.stored;
+    EXPECT_EQ(form->fontSizePoints(), c.reported) << c.stored;
+    delete form;
+  }
+}
+
+TEST_F(FormCloseTest, WritesTheSevenKeysInOrderWithTheTextsInLowerCase) {
+  WriteSettings("FontSize=9\r\n");
+  TForm1* form = Create();
+  form->move(40, 30);
+  form->SetEdit1Text("C:\\COMM\\LOG");
+  form->SetEdit2Text("C:\\TOOLS\\ED.EXE /X");
+  form->CheckBox1->setChecked(true);
+  form->CheckBox2->setChecked(false);
+  form->show();
+  EXPECT_TRUE(form->close());
+  EXPECT_TRUE(form->released());
+  EXPECT_FALSE(form->closeAbandoned());
+  EXPECT_TRUE(errors_.shown.empty());
+  EXPECT_EQ(SettingsLines(), (std::vector<std::string>{
+                                 "[Ravelko]", "FontSize=9", "FormLeft=40", "FormTop=30",
+                                 "Bolvane=c:\\comm\\log", "Editor=c:\\tools\\ed.exe /x",
+                                 "IcedFile=1", "AutoExit=0"}));
+  ProcessEventsAndDeletes();
+  EXPECT_TRUE(Form1.isNull()) << "the closed window is released";
+}
+
+TEST_F(FormCloseTest, ANewFileHoldsTheKeysInTheirOrder) {
+  TForm1* form = Create();
+  form->close();
+  EXPECT_EQ(SettingsLines(), (std::vector<std::string>{
+                                 "[Ravelko]", "FormLeft=313", "FormTop=320",
+                                 "Bolvane=z:\\opt\\ravelko", "Editor=notepad.exe", "IcedFile=0",
+                                 "AutoExit=1", "FontSize=11"}));
+}
+
+TEST_F(FormCloseTest, AFailedWriteShowsTheErrorAndKeepsTheWindowOpen) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const TempDir&)> makePath;
+  };
+  const Case cases[] = {
+      {"folder gone",
+       [](const TempDir& dir) {
+         dir.MakeDir("gone");
+         return (dir.path() / "gone" / "ravelko.ini").string();
+       }},
+      {"folder is a file",
+       [](const TempDir& dir) { return (dir.Write("plain", "x") / "ravelko.ini").string(); }},
+  };
+  for (const auto& c : cases) {
+    errors_.shown.clear();
+    settingsHostPath_ = c.makePath(prefix_.dir());
+    TForm1* form = Create();
+    std::filesystem::remove_all(prefix_.dir().path() / "gone");
+    form->show();
+    EXPECT_FALSE(form->close()) << c.name;
+    EXPECT_TRUE(form->closeAbandoned()) << c.name;
+    EXPECT_FALSE(form->released()) << c.name;
+    EXPECT_TRUE(form->isVisible()) << c.name;
+    ASSERT_EQ(errors_.shown.size(), 1u) << c.name;
+    EXPECT_EQ(errors_.shown[0].text, "Z:\\OPT\\RAVELKO\\RAVELKO.INI" + J(" に書き込めません"));
+    EXPECT_EQ(errors_.shown[0].caption, J("送信ﾃｷｽﾄﾗﾝﾁｬ forＢolvane"));
+    ProcessEventsAndDeletes();
+    ASSERT_FALSE(Form1.isNull()) << c.name;
+    delete form;
+  }
+}
+
+TEST_F(FormCloseTest, AfterAFailedWriteTheUserCanCloseAgain) {
+  settingsHostPath_ = (prefix_.dir().path() / "later" / "ravelko.ini").string();
+  TForm1* form = Create();
+  EXPECT_FALSE(form->close());
+  prefix_.dir().MakeDir("later");
+  EXPECT_TRUE(form->close());
+  EXPECT_TRUE(form->released());
+  EXPECT_TRUE(std::filesystem::exists(settingsHostPath_));
+}
+
+TEST_F(FormCloseTest, AReadOnlySettingsFileStaysAsItWas) {
+  WriteSettings("FormLeft=7\r\n");
+  std::filesystem::permissions(SettingsPath(), std::filesystem::perms::owner_read);
+  const std::string before = ReadSettings();
+  TForm1* form = Create();
+  EXPECT_FALSE(form->close());
+  EXPECT_EQ(ReadSettings(), before);
+  EXPECT_EQ(errors_.shown.size(), 1u);
+}
+
+TEST_F(FormCloseTest, ASecondCloseAfterTheReleaseWritesNothing) {
+  TForm1* form = Create();
+  EXPECT_TRUE(form->close());
+  std::filesystem::remove(SettingsPath());
+  form->close();
+  EXPECT_FALSE(std::filesystem::exists(SettingsPath()));
+}
+
+}  // namespace
+}  // namespace ravelko::testing

@@ -1,0 +1,168 @@
+// The window's controls, texts, order and layout, and the edit boxes' direct input.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include "tests/window/form_fixture.h"
+#include "window/direct_input_edit.h"
+#include "window/fonts.h"
+#include "window/rules/layout_by_cell.h"
+
+namespace ravelko::testing {
+namespace {
+
+using FormWindowTest = FormTest;
+
+TEST_F(FormWindowTest, TextsCaptionsAndMnemonics) {
+  TForm1* form = Create();
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("送信ﾃｷｽﾄﾗﾝﾁｬ for Bolvane"));
+  EXPECT_EQ(ApplicationTitle(), J("送信ﾃｷｽﾄﾗﾝﾁｬ forＢolvane"));
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName())
+      << "no display name that Qt would add to the caption";
+  EXPECT_EQ(form->Label1->text(), QStringLiteral("ﾛｸﾞﾃﾞｨﾚｸﾄﾘ(&L):"));
+  EXPECT_EQ(form->Label2->text(), QStringLiteral("ｴﾃﾞｨﾀ(&E):"));
+  EXPECT_EQ(form->Label0->text(), QStringLiteral("W"));
+  EXPECT_EQ(form->Button1->text(), QStringLiteral("参照(&R)"));
+  EXPECT_EQ(form->Button2->text(), QStringLiteral("参照(&F)"));
+  EXPECT_EQ(form->Button3->text(), QStringLiteral("呼び出し(&S)"));
+  EXPECT_EQ(form->CheckBox1->text(), QStringLiteral("保留中のﾌｧｲﾙも含む(&I)"));
+  EXPECT_EQ(form->CheckBox2->text(), QStringLiteral("自動的に終了する(&X)"));
+  EXPECT_EQ(form->Label1->buddy(), form->Edit1);
+  EXPECT_EQ(form->Label2->buddy(), form->Edit2);
+  EXPECT_TRUE(form->Button3->isDefault());
+}
+
+TEST_F(FormWindowTest, TabOrderStartsAtTheCallUpButton) {
+  TForm1* form = Create();
+  const std::vector<QWidget*> expected = {form->Button3, form->Edit1,     form->Button1,
+                                          form->Edit2,   form->Button2,   form->CheckBox1,
+                                          form->CheckBox2};
+  std::vector<QWidget*> order;
+  QWidget* widget = form->Button3;
+  do {
+    if (widget->focusPolicy() & Qt::TabFocus) order.push_back(widget);
+    widget = widget->nextInFocusChain();
+  } while (widget != form->Button3 && order.size() < 20);
+  EXPECT_EQ(order, expected);
+  form->show();
+  form->activateWindow();
+  EXPECT_TRUE(ProcessEventsUntil([&] { return form->isActiveWindow(); }));
+  EXPECT_EQ(QApplication::focusWidget(), form->Button3) << "the first focus";
+}
+
+TEST_F(FormWindowTest, FixedDialogFrameAndButtonFaceColour) {
+  TForm1* form = Create();
+  const Qt::WindowFlags flags = form->windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowTitleHint);
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "no resizing";
+  EXPECT_EQ(form->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
+  EXPECT_EQ(form->Label1->palette().color(QPalette::WindowText),
+            form->palette().color(QPalette::ButtonText));
+}
+
+TEST_F(FormWindowTest, FontsResolveToIpaGothic) {
+  TForm1* form = Create();
+  EXPECT_EQ(QFontInfo(form->font()).family(), QStringLiteral("IPAGothic"));
+  EXPECT_EQ(QFontInfo(form->Label1->font()).family(), QStringLiteral("IPAGothic"));
+  EXPECT_EQ(form->font().pixelSize(), 15);
+  EXPECT_EQ(form->Label1->font().pixelSize(), 15) << "the own font takes the reported size";
+  EXPECT_EQ(form->Edit1->font().pixelSize(), 15);
+}
+
+TEST_F(FormWindowTest, CellHeightFontsFitTheirCell) {
+  for (int cell : {12, 16, 20, 31}) {
+    const QFont font = FormFontForHeight(cell);
+    EXPECT_LE(FontCellHeight(font), cell);
+    QFont larger = font;
+    larger.setPixelSize(font.pixelSize() + 1);
+    EXPECT_GT(FontCellHeight(larger), cell) << "the largest font that fits";
+  }
+}
+
+Bounds16 B(const QWidget* widget) {
+  const QRect r = widget->geometry();
+  return {static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+          static_cast<std::int16_t>(r.width()), static_cast<std::int16_t>(r.height())};
+}
+
+TEST_F(FormWindowTest, TheLayoutAppliesTheCellArithmeticToTheMeasuredMetrics) {
+  for (const char* size : {"9", "11", "14", "-20"}) {
+    WriteSettings(std::string("FontSize=") + size + "\r\n");
+    TForm1* form = Create();
+    const QSize cell = AutoSizeLabelExtent(form->font(), "W");
+    EXPECT_EQ(form->Label0->size(), cell) << size;
+    EXPECT_EQ(form->Label0->pos(), QPoint(44, 145)) << "the hidden label keeps its place";
+    EXPECT_TRUE(form->Label0->isHidden());
+    EXPECT_EQ(form->Label1->size(), AutoSizeLabelExtent(form->Label1->font(), "ﾛｸﾞﾃﾞｨﾚｸﾄﾘ(L):"));
+    EXPECT_EQ(form->Label2->size(), AutoSizeLabelExtent(form->Label2->font(), "ｴﾃﾞｨﾀ(E):"));
+    EXPECT_EQ(form->Edit1->height(), EditBoxHeight(FontCellHeight(form->font()))) << size;
+    EXPECT_EQ(form->Edit2->height(), form->Edit1->height());
+
+    FormBounds measured;
+    measured.edit1 = B(form->Edit1);
+    measured.edit2 = B(form->Edit2);
+    measured.label1 = B(form->Label1);
+    measured.label2 = B(form->Label2);
+    measured.checkBox1.width = 974;
+    measured.checkBox2.width = 974;
+    const FormBounds expected = LayoutByCell(measured, static_cast<std::int16_t>(cell.width()),
+                                             static_cast<std::int16_t>(cell.height()));
+    EXPECT_EQ(B(form->Button1), expected.button1) << size;
+    EXPECT_EQ(B(form->Button2), expected.button2) << size;
+    EXPECT_EQ(B(form->Button3), expected.button3) << size;
+    EXPECT_EQ(B(form->Edit1), expected.edit1) << size;
+    EXPECT_EQ(B(form->Edit2), expected.edit2) << size;
+    EXPECT_EQ(B(form->Label1), expected.label1) << size;
+    EXPECT_EQ(B(form->Label2), expected.label2) << size;
+    EXPECT_EQ(B(form->CheckBox1), expected.checkBox1) << size;
+    EXPECT_EQ(B(form->CheckBox2), expected.checkBox2) << size;
+    EXPECT_EQ(form->size(), QSize(expected.clientWidth, expected.clientHeight)) << size;
+    delete form;
+  }
+}
+
+TEST_F(FormWindowTest, TheLayoutGrowsFromTheTopLeftCorner) {
+  WriteSettings("FormLeft=5\r\nFormTop=6\r\nFontSize=20\r\n");
+  TForm1* form = Create();
+  EXPECT_EQ(form->pos(), QPoint(5, 6));
+  EXPECT_GT(form->width(), 389);
+}
+
+TEST_F(FormWindowTest, EditBoxesTakeDirectInputAndGiveTheInputMethodBack) {
+  TForm1* form = Create();
+  for (const bool before : {true, false}) {
+    DirectInputEdit* edit = form->Edit2;
+    edit->setAttribute(Qt::WA_InputMethodEnabled, before);
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(edit, &in);
+    EXPECT_FALSE(edit->testAttribute(Qt::WA_InputMethodEnabled)) << "off while focused";
+    EXPECT_FALSE(edit->hasSelectedText()) << "entering by Tab selects nothing";
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(edit, &out);
+    EXPECT_EQ(edit->testAttribute(Qt::WA_InputMethodEnabled), before);
+  }
+}
+
+TEST_F(FormWindowTest, MovingTheFocusBetweenTheEditBoxesRestoresEach) {
+  TForm1* form = Create();
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return form->isActiveWindow(); }));
+  form->Edit1->setFocus(Qt::TabFocusReason);
+  EXPECT_TRUE(form->Edit1->hasFocus());
+  EXPECT_FALSE(form->Edit1->testAttribute(Qt::WA_InputMethodEnabled));
+  form->Edit2->setFocus(Qt::TabFocusReason);
+  EXPECT_TRUE(form->Edit1->testAttribute(Qt::WA_InputMethodEnabled));
+  EXPECT_FALSE(form->Edit2->testAttribute(Qt::WA_InputMethodEnabled));
+  form->Button3->setFocus(Qt::TabFocusReason);
+  EXPECT_TRUE(form->Edit2->testAttribute(Qt::WA_InputMethodEnabled));
+}
+
+}  // namespace
+}  // namespace ravelko::testing
