@@ -55,7 +55,11 @@ std::vector<std::string> WaitForRecord(const fs::path& record, std::size_t count
 
 class ProgramTest : public ::testing::Test {
  protected:
-  ProgramTest() : box_(kProgramBinary) {}
+  ProgramTest() : box_(kProgramBinary) {
+    // Only matters in the sanitizer build: what the system's libraries leak is not ours to mend.
+    box_.env()["LSAN_OPTIONS"] =
+        "suppressions=" RAVELKO_SOURCE_DIR "/tests/window/program/third_party_leaks.supp";
+  }
 
   // Settings naming the list folder C:\COMM\LOG and the recording editor.
   void WriteSettings(const std::string& extraLines = "") {
@@ -187,26 +191,19 @@ TEST_F(ProgramTest, OnADisplayTheWindowIsActivatedAndTheAutoRunCloses) {
 }
 
 TEST_F(ProgramTest, SecondCopyEndsAtOnceWhileTheFirstRuns) {
-  // The first copy finds no list; it is held where it writes the error, holding its lock.
+  // No list: the first copy is held where it writes its error, holding its lock. A second copy
+  // that went on would fail the same way (exit 1, the error on standard error).
   ProgramRun first = box_.Start({"/a"}, nullptr, /*holdOnStandardError=*/true);
   ASSERT_TRUE(WaitUntilLocked(first));
-
-  fs::path record = box_.WriteRecordingEditor();
-  box_.WriteOnC("comm/send/A.TXT", "a");
-  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.TXT\0"s);
-  WriteSettings();
-  const std::string before = ReadText(box_.settingsFile());
 
   ProgramRun second = box_.Start({"/a"});
   ASSERT_EQ(second.Wait(), 0);
   EXPECT_EQ(second.Stderr(), "");
-  EXPECT_EQ(ReadText(box_.settingsFile()), before);  // neither read and written back nor changed
-  EXPECT_FALSE(fs::exists(record));                  // no call-up
   EXPECT_TRUE(first.Running());
 
   EXPECT_EQ(first.Stderr(), "ファイルが見つかりません。\n");
   EXPECT_EQ(first.Wait(), 1);
-  EXPECT_EQ(ReadText(box_.settingsFile()), before);  // the failed first copy wrote nothing either
+  EXPECT_FALSE(fs::exists(box_.settingsFile()));
 }
 
 TEST_F(ProgramTest, TwentyCopiesStartedTogetherLeaveExactlyOneRunning) {
