@@ -1,15 +1,16 @@
 #include "platform/single_instance.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ravelko {
 namespace {
@@ -139,13 +140,12 @@ std::string SingleInstanceLock::LockFilePath(const std::string& programHostPath,
   return folder + "/" + LockFileName(programHostPath);
 }
 
-std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(
-    const std::string& programHostPath) {
+std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::string& programHostPath) {
   return TryAcquire(programHostPath, LockFolderPlaces::FromEnvironment());
 }
 
-std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(
-    const std::string& programHostPath, const LockFolderPlaces& places) {
+std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::string& programHostPath,
+                                                                   const LockFolderPlaces& places) {
   auto without = [](std::string problem) {
     return std::unique_ptr<SingleInstanceLock>(new SingleInstanceLock(-1, std::move(problem)));
   };
@@ -156,8 +156,8 @@ std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(
 
   // O_NONBLOCK: a FIFO planted under the name must not hang the start.
   std::string name = LockFileName(programHostPath);
-  Fd fd(::openat(dir.get(), name.c_str(),
-                 O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600));
+  Fd fd(::openat(dir.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+                 0600));
   if (fd.get() < 0) return without(ErrnoText(folder + "/" + name, errno));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return without(ErrnoText(folder + "/" + name, errno));

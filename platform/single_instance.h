@@ -6,16 +6,17 @@
 // the lock rather than trust it, so nobody else can stop it from starting.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
-#include <sys/types.h>
 
 namespace ravelko {
 
 // Where lock files may go. FromEnvironment() reads $XDG_RUNTIME_DIR, /tmp and the real user id;
 // tests put their own folders here.
 struct LockFolderPlaces {
-  std::string runtimeDir;     // $XDG_RUNTIME_DIR; empty when unset
+  std::string runtimeDir;  // $XDG_RUNTIME_DIR; empty when unset
   std::string tmpRoot = "/tmp";
   uid_t uid = 0;
 

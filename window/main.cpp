@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QPointer>
 #include <QScreen>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,8 +17,8 @@
 #include "platform/single_instance.h"
 #include "settings/settings_location.h"
 #include "window/error_presenter.h"
-#include "window/form1.h"
 #include "window/fonts.h"
+#include "window/form1.h"
 #include "window/form_context.h"
 #include "window/launch_rules.h"
 #include "window/rules/window_rules.h"
@@ -50,8 +49,7 @@ int Run(int argc, char** argv) {
   const auto lock = SingleInstanceLock::TryAcquire(ProgramHostPath());
   if (!lock) return kExitDone;
   if (!lock->held())
-    std::fprintf(stderr, "ravelko: running without the single-instance lock: %s\n",
-                 lock->problem().c_str());
+    std::fprintf(stderr, "ravelko: running without the single-instance lock: %s\n", lock->problem().c_str());
 
   if (NeedsOffscreenPlatform(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
                              std::getenv("QT_QPA_PLATFORM")))
@@ -68,9 +66,10 @@ int Run(int argc, char** argv) {
 
   const bool headless = IsHeadlessPlatform(QGuiApplication::platformName().toStdString());
   if (headless && !IsAutoCallUpArgument(argumentText)) {
-    std::fputs("ravelko: needs a display; without one only \"ravelko /a\" runs "
-               "(one call-up, then it closes)\n",
-               stderr);
+    std::fputs(
+        "ravelko: needs a display; without one only \"ravelko /a\" runs "
+        "(one call-up, then it closes)\n",
+        stderr);
     return kExitNoDisplay;
   }
 
@@ -104,4 +103,6 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace ravelko
 
-int main(int argc, char** argv) { return ravelko::Run(argc, argv); }
+int main(int argc, char** argv) {
+  return ravelko::Run(argc, argv);
+}

@@ -1,15 +1,15 @@
 #include "platform/single_instance.h"
 
-#include <gtest/gtest.h>
-
-#include <csignal>
 #include <fcntl.h>
-#include <filesystem>
-#include <string>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
 
 #include "tests/support/temp_dir.h"
 
@@ -204,8 +204,7 @@ TEST_F(SingleInstanceTest, UnsafeTmpFolderIsRefusedAndNothingIsLocked) {
          fs::permissions(f, fs::perms::owner_all | fs::perms::group_read, fs::perm_options::replace);
        },
        0},
-      {"a plain file", [](const fs::path& f, const fs::path&) { std::ofstream(f.string()) << "x"; },
-       0},
+      {"a plain file", [](const fs::path& f, const fs::path&) { std::ofstream(f.string()) << "x"; }, 0},
       {"belongs to another user",
        [](const fs::path& f, const fs::path&) {
          fs::create_directory(f);

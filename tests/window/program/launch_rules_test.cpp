@@ -25,8 +25,8 @@ TEST(NeedsOffscreenPlatformTest, OnlyWhenNothingNamesADisplayOrPlatform) {
       {"", nullptr, "vnc", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.display ? c.display : "-") + "|" + (c.wayland ? c.wayland : "-") +
-                 "|" + (c.qpa ? c.qpa : "-"));
+    SCOPED_TRACE(std::string(c.display ? c.display : "-") + "|" + (c.wayland ? c.wayland : "-") + "|" +
+                 (c.qpa ? c.qpa : "-"));
     EXPECT_EQ(NeedsOffscreenPlatform(c.display, c.wayland, c.qpa), c.offscreen);
   }
 }

@@ -1,19 +1,18 @@
 // The real ravelko program, started as a user would start it from a terminal or cron, without a
 // display: "/a" runs one call-up and closes; a second copy ends at once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/profile.h"
 #include "platform/single_instance.h"
@@ -47,8 +46,7 @@ std::vector<std::string> Lines(const std::string& text) {
 std::vector<std::string> WaitForRecord(const fs::path& record, std::size_t count) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::vector<std::string> lines;
-  while ((lines = Lines(ReadText(record))).size() < count &&
-         std::chrono::steady_clock::now() < deadline)
+  while ((lines = Lines(ReadText(record))).size() < count && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return lines;
 }
@@ -64,7 +62,8 @@ class ProgramTest : public ::testing::Test {
   // Settings naming the list folder C:\COMM\LOG and the recording editor.
   void WriteSettings(const std::string& extraLines = "") {
     std::ofstream(box_.settingsFile(), std::ios::binary)
-        << "[Ravelko]\r\nBolvane=c:\\comm\\log\r\nEditor=c:\\bin\\record.sh\r\n" << extraLines;
+        << "[Ravelko]\r\nBolvane=c:\\comm\\log\r\nEditor=c:\\bin\\record.sh\r\n"
+        << extraLines;
   }
 
   std::optional<std::string> Setting(const char* key) const {
@@ -107,9 +106,10 @@ TEST_F(ProgramTest, HeadlessAutoRunStartsTheEditorOnEachExistingFileAndWritesThe
   fs::path a = box_.WriteOnC("comm/send/A.STX", "a");
   fs::path b = box_.WriteOnC("comm/send/b.txt", "b");
   box_.WriteOnC("comm/send/HELD.TXT", "h");
-  box_.WriteOnC(kListFile, "\x01\x02hdr C:\\COMM\\SEND\\A.STX\0 C:\\COMM\\SEND\\A.STX\0"
-                           "C:\\COMM\\SEND\\MISSING.TXT\0 c:\\comm\\send\\B.TXT\0"
-                           "C:\\COMM\\SEND\\HELD.TXT\x03 tail"s);
+  box_.WriteOnC(kListFile,
+                "\x01\x02hdr C:\\COMM\\SEND\\A.STX\0 C:\\COMM\\SEND\\A.STX\0"
+                "C:\\COMM\\SEND\\MISSING.TXT\0 c:\\comm\\send\\B.TXT\0"
+                "C:\\COMM\\SEND\\HELD.TXT\x03 tail"s);
   WriteSettings();
 
   ProgramRun run = box_.Start({"/a"});
@@ -212,8 +212,7 @@ TEST_F(ProgramTest, TwentyCopiesStartedTogetherLeaveExactlyOneRunning) {
   std::vector<ProgramRun> runs;
   {
     StartGate gate;
-    for (int i = 0; i < kCopies; ++i)
-      runs.push_back(box_.Start({"/a"}, &gate, /*holdOnStandardError=*/true));
+    for (int i = 0; i < kCopies; ++i) runs.push_back(box_.Start({"/a"}, &gate, /*holdOnStandardError=*/true));
     gate.Open();
   }
 
@@ -248,8 +247,8 @@ TEST(ProgramInstallTest, InstallsTheProgramTheIconAndTheDesktopEntry) {
   if (pid == 0) {
     int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
-    ::execl(RAVELKO_CMAKE, RAVELKO_CMAKE, "--install", RAVELKO_BINARY_DIR, "--prefix",
-            prefix.str().c_str(), static_cast<char*>(nullptr));
+    ::execl(RAVELKO_CMAKE, RAVELKO_CMAKE, "--install", RAVELKO_BINARY_DIR, "--prefix", prefix.str().c_str(),
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   int status = 0;
@@ -264,8 +263,8 @@ TEST(ProgramInstallTest, InstallsTheProgramTheIconAndTheDesktopEntry) {
       Lines(ReadText(prefix.path() / "share/applications/ravelko.desktop"));
   ASSERT_FALSE(entry.empty());
   EXPECT_EQ(entry.front(), "[Desktop Entry]");
-  for (const char* line : {"Type=Application", "Name=Ravelko", "Exec=ravelko", "Icon=ravelko",
-                           "Categories=Utility;"})
+  for (const char* line :
+       {"Type=Application", "Name=Ravelko", "Exec=ravelko", "Icon=ravelko", "Categories=Utility;"})
     EXPECT_NE(std::find(entry.begin(), entry.end(), line), entry.end()) << line;
 }
 

@@ -4,7 +4,10 @@
 // environment, whatever the test runner has.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -17,10 +20,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "tests/support/temp_dir.h"
 
@@ -65,8 +64,12 @@ class ProgramRun {
              std::size_t filled = 0)
       : pid_(pid), out_(std::move(out)), err_(std::move(err)), errPipe_(errPipe), filled_(filled) {}
   ProgramRun(ProgramRun&& other) noexcept
-      : pid_(std::exchange(other.pid_, -1)), status_(other.status_), out_(other.out_),
-        err_(other.err_), errPipe_(std::exchange(other.errPipe_, -1)), filled_(other.filled_),
+      : pid_(std::exchange(other.pid_, -1)),
+        status_(other.status_),
+        out_(other.out_),
+        err_(other.err_),
+        errPipe_(std::exchange(other.errPipe_, -1)),
+        filled_(other.filled_),
         drained_(std::move(other.drained_)) {}
   ProgramRun(const ProgramRun&) = delete;
   ~ProgramRun() {
@@ -166,8 +169,8 @@ class ProgramSandbox {
   // Returns the record file's path; the editor is C:\BIN\RECORD.SH.
   std::filesystem::path WriteRecordingEditor() const {
     auto record = dir_.path() / "editor-record.txt";
-    auto editor = WriteOnC("bin/record.sh",
-                           "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record.string() + "'\n");
+    auto editor =
+        WriteOnC("bin/record.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record.string() + "'\n");
     std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
     return record;
   }

@@ -2,13 +2,13 @@
 // depending on the machine's own. No window manager runs on it.
 #pragma once
 
-#include <csignal>
-#include <optional>
-#include <string>
-
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
 
 namespace ravelko::testing {
 
@@ -29,8 +29,8 @@ class XvfbServer {
       ::dup2(null, 0);
       ::dup2(null, 1);
       ::dup2(null, 2);
-      ::execl(kProgram, kProgram, "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
-              "1024x768x24", static_cast<char*>(nullptr));
+      ::execl(kProgram, kProgram, "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1024x768x24",
+              static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(fds[1]);
