@@ -38,7 +38,7 @@ int RunHeadless() {
   form->FormActivate();
   if (!form) return kExitDone;  // closed by the automatic exit and already gone
   const bool failed = form->lastCallUpFailed();
-  if (!failed && !form->released()) form->close();
+  if (!failed && !form->released() && !form->closeAbandoned()) form->close();  // tried once only
   const int status = HeadlessExitStatus(failed, form && form->closeAbandoned());
   delete form.data();  // no close here: after a failure the settings stay as they were
   return status;

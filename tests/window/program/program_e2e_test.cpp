@@ -159,6 +159,22 @@ TEST_F(ProgramTest, MissingListFailsWithTheErrorTextAndWritesNoSettings) {
   EXPECT_FALSE(fs::exists(box_.settingsFile()));
 }
 
+TEST_F(ProgramTest, SettingsThatCannotBeWrittenFailTheRunAndAreReportedOnce) {
+  // A folder where the settings file should be: read as all defaults, refused on the first write.
+  // The default log directory is the program's folder; its list names nothing, so the call-up
+  // succeeds and the automatic exit's close is what fails.
+  fs::create_directory(box_.settingsFile());
+  std::ofstream(box_.programDir() / "todolst2.dat", std::ios::binary) << "no entries";
+
+  ProgramRun run = box_.Start({"/a"});
+  ASSERT_EQ(run.Wait(), 1);
+  const std::string err = run.Stderr();
+  const std::string tail = "ravelko.ini に書き込めません。\n";
+  ASSERT_GE(err.size(), tail.size()) << err;
+  EXPECT_EQ(err.substr(err.size() - tail.size()), tail) << err;
+  EXPECT_EQ(err.find("。"), err.size() - std::string("。\n").size()) << "shown more than once: " << err;
+}
+
 TEST_F(ProgramTest, WithoutAutoArgumentAHeadlessStartNeedsADisplay) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, std::vector<std::string>{"/ab"}, std::vector<std::string>{"x", "/a"}}) {
