@@ -18,16 +18,18 @@ namespace {
 
 using ravelko::ReadProfileStringFrom;
 
-constexpr std::array<std::string_view, 12> kNames = {
-    "Ravelko", "ravelko", "RAVELKO", "FormLeft", "formleft", "Editor",
-    "A",       "a",       "B",       "\x95\x5c", "\x83\x61", "\x83\x41"};
+constexpr std::array<std::string_view, 12> kNames = {"Ravelko",  "ravelko",  "RAVELKO",  "FormLeft",
+                                                     "formleft", "Editor",   "A",        "a",
+                                                     "B",        "\x95\x5c", "\x83\x61", "\x83\x41"};
 
 std::string PickName(FuzzedDataProvider& in) {
   if (in.ConsumeBool()) return std::string(in.PickValueInArray(kNames));
   return in.ConsumeRandomLengthString(12);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -83,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::optional<std::string> readBack = ReadProfileStringFrom(after, section, key);
   FUZZ_REQUIRE(readBack.has_value());
-  std::string_view written = std::string_view(value).substr(0, value.find_first_of(std::string_view("\0\r\n", 3)));
+  std::string_view written =
+      std::string_view(value).substr(0, value.find_first_of(std::string_view("\0\r\n", 3)));
   bool quoted = written.size() >= 2 && (written.front() == '"' || written.front() == '\'') &&
                 written.back() == written.front();
   if (Trim(written).size() == written.size() && !quoted && written.size() <= ravelko::kProfileValueMax)
@@ -96,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& probeKey : keys) {
       if (LooselyEqual(probeSection, section) && LooselyEqual(probeKey, key)) continue;
       FUZZ_REQUIRE(ReadProfileStringFrom(after, probeSection, probeKey) ==
-              ReadProfileStringFrom(content, probeSection, probeKey));
+                   ReadProfileStringFrom(content, probeSection, probeKey));
     }
   }
   return 0;

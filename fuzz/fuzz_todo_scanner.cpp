@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_require.h"
 #include "callup/todo_scanner.h"
+#include "fuzz/fuzz_require.h"
 #include "platform/cp932.h"
 
 namespace {
 
 using ravelko::TodoCandidate;
 
-unsigned char Upper(unsigned char b) { return (b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - 32) : b; }
+unsigned char Upper(unsigned char b) {
+  return (b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - 32) : b;
+}
 
 bool Extension(std::span<const unsigned char> d, std::size_t dot, const char* letters) {
   for (std::size_t k = 0; k < 3; ++k)
@@ -51,7 +53,8 @@ std::vector<TodoCandidate> Reference(std::span<const unsigned char> d, bool incl
 bool EndsWithExtension(const std::string& path) {
   if (path.size() < 4 || path[path.size() - 4] != '.') return false;
   std::string ext;
-  for (std::size_t k = path.size() - 3; k < path.size(); ++k) ext.push_back(static_cast<char>(Upper(static_cast<unsigned char>(path[k]))));
+  for (std::size_t k = path.size() - 3; k < path.size(); ++k)
+    ext.push_back(static_cast<char>(Upper(static_cast<unsigned char>(path[k]))));
   return ext == "STX" || ext == "TXT";
 }
 

@@ -17,7 +17,9 @@ namespace {
 
 constexpr std::string_view kNewLine = "\r\n";
 
-constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+constexpr bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -25,9 +27,13 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool IsLead(char c) { return cp932::IsLeadByte(static_cast<unsigned char>(c)); }
+bool IsLead(char c) {
+  return cp932::IsLeadByte(static_cast<unsigned char>(c));
+}
 
-char AsciiFold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiFold(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Names compare with ASCII letter case ignored; the second byte of a double-byte character is
 // compared as it is, so that it never matches a letter of another case.
@@ -85,8 +91,8 @@ enum class LineKind { kOther, kBlank, kSection, kKey };
 
 struct ParsedLine {
   LineKind kind = LineKind::kOther;
-  std::string_view name;     // section or key name, trimmed
-  std::size_t valueAt = 0;   // key lines: offset of the byte after '=' within the line's text
+  std::string_view name;    // section or key name, trimmed
+  std::size_t valueAt = 0;  // key lines: offset of the byte after '=' within the line's text
 };
 
 ParsedLine ParseLine(std::string_view text) {

@@ -24,7 +24,9 @@ std::string ProgramHostPath() {
   return ec ? std::string() : exe.string();
 }
 
-std::string ProgramHostDirectory() { return HostFolderOf(ProgramHostPath()); }
+std::string ProgramHostDirectory() {
+  return HostFolderOf(ProgramHostPath());
+}
 
 std::string HostFolderOf(std::string_view hostPath) {
   std::size_t slash = hostPath.rfind('/');

@@ -95,8 +95,7 @@ std::optional<std::int32_t> ParseStoredInteger(std::string_view text) {
   } else {
     magnitude = ParseDecimalMagnitude(text);
     // 2^31 is in range only as a negative number.
-    if (magnitude && !negative && *magnitude > std::numeric_limits<std::int32_t>::max())
-      return std::nullopt;
+    if (magnitude && !negative && *magnitude > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
   }
   if (!magnitude) return std::nullopt;
   // Two's complement wrap, as the run time's 32-bit arithmetic gave it ('-$FFFFFFFF' is 1).
@@ -104,6 +103,8 @@ std::optional<std::int32_t> ParseStoredInteger(std::string_view text) {
   return static_cast<std::int32_t>(bits);
 }
 
-std::string FormatStoredInteger(std::int32_t value) { return std::to_string(value); }
+std::string FormatStoredInteger(std::int32_t value) {
+  return std::to_string(value);
+}
 
 }  // namespace ravelko

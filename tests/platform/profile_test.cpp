@@ -167,7 +167,8 @@ TEST(ProfileNames, ValidOnlyWhenTheyReadBackAsThemselves) {
   EXPECT_FALSE(IsValidProfileKeyName("K\0"s));
   EXPECT_TRUE(IsValidProfileSectionName("\x83\x5d"));  // the ']' there is a second byte
   EXPECT_TRUE(IsValidProfileSectionName("a=b"));
-  for (std::string_view bad : {"", "S]", " S", "S\n", "S\x81"}) EXPECT_FALSE(IsValidProfileSectionName(bad)) << bad;
+  for (std::string_view bad : {"", "S]", " S", "S\n", "S\x81"})
+    EXPECT_FALSE(IsValidProfileSectionName(bad)) << bad;
 }
 
 TEST(ProfileSet, ValueReadsBackAndOtherKeysStay) {

@@ -133,14 +133,16 @@ Values With(Values v, std::string editor, std::int32_t fontSize) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadSettingsFile,
     ::testing::Values(
-        BadFileCase{"BinaryGarbage", "\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe[\x01]\x1a\x80\x81\n=\n["s, kDefaults},
+        BadFileCase{"BinaryGarbage",
+                    "\x7f"
+                    "ELF\x02\x01\x01\0\0\0\xff\xfe[\x01]\x1a\x80\x81\n=\n["s,
+                    kDefaults},
         BadFileCase{"BinaryGarbageAroundSection",
                     "\xff\xfe\0\x01\r\n[Ravelko]\r\nEditor=vi\r\n\x80\x9f\xfc\r\nFontSize=9\r\n\0\0"s,
                     With(kDefaults, "vi", 9)},
         BadFileCase{"ZeroByteInValue", "[Ravelko]\r\nEditor=vi\0.exe\r\nFontSize=9\0\r\n"s,
                     With(kDefaults, "vi", 9)},
-        BadFileCase{"VeryLongLine",
-                    "[Ravelko]\r\nBolvane=" + std::string(10000, 'a') + "\r\nFontSize=9\r\n",
+        BadFileCase{"VeryLongLine", "[Ravelko]\r\nBolvane=" + std::string(10000, 'a') + "\r\nFontSize=9\r\n",
                     [] {
                       Values v = With(kDefaults, "notepad.exe", 9);
                       v.bolvane = std::string(255, 'a');
@@ -158,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                       v.top = 5;
                       return v;
                     }()},
-        BadFileCase{"DuplicateKeysFirstWins", "[Ravelko]\r\nEditor=vi\r\nEditor=emacs\r\nFontSize=9\r\nfontsize=10\r\n",
+        BadFileCase{"DuplicateKeysFirstWins",
+                    "[Ravelko]\r\nEditor=vi\r\nEditor=emacs\r\nFontSize=9\r\nfontsize=10\r\n",
                     With(kDefaults, "vi", 9)},
         BadFileCase{"DuplicateSectionsFirstWins",
                     "[ravelko]\r\nEditor=vi\r\n[RAVELKO]\r\nEditor=emacs\r\nFontSize=9\r\n",

@@ -53,7 +53,8 @@ TEST(StoredInteger, WrittenAsPlainSignedDecimal) {
   EXPECT_EQ(FormatStoredInteger(640), "640");
   EXPECT_EQ(FormatStoredInteger(-5), "-5");
   EXPECT_EQ(FormatStoredInteger(kMin), "-2147483648");
-  for (std::int32_t v : {0, 1, -1, 65535, -10, kMin, kMax}) EXPECT_EQ(ParseStoredInteger(FormatStoredInteger(v)), v);
+  for (std::int32_t v : {0, 1, -1, 65535, -10, kMin, kMax})
+    EXPECT_EQ(ParseStoredInteger(FormatStoredInteger(v)), v);
 }
 
 }  // namespace
