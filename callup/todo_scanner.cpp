@@ -3,6 +3,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/cp932.h"
 #include "platform/short_text.h"
@@ -15,15 +18,16 @@ constexpr unsigned char kColon = 0x3A;
 constexpr unsigned char kBackslash = 0x5C;
 constexpr unsigned char kFirstBadTerminator = 10;
 
-// The letter test: only a..z are upper-cased before the comparison.
-constexpr bool IsLetter(unsigned char byte, char capital) {
-  const unsigned char upper = (byte >= 0x61 && byte <= 0x7A) ? static_cast<unsigned char>(byte - 0x20) : byte;
-  return upper == static_cast<unsigned char>(capital);
-}
-
-bool IsExtension(const unsigned char* afterDot, const char* letters) {
-  return IsLetter(afterDot[0], letters[0]) && IsLetter(afterDot[1], letters[1]) &&
-         IsLetter(afterDot[2], letters[2]) && afterDot[3] < kFirstBadTerminator;
+// The extension test on the four bytes after a dot: "STX" or "TXT" by the letter test (only a..z
+// are upper-cased, so a byte passes for 'S' exactly when it is 'S' or 's', that is when it equals
+// 's' with bit 5 set), then a terminator below 10. Which of the two names matched does not matter.
+bool IsSendTextExtension(const unsigned char* afterDot) {
+  const unsigned first = afterDot[0] | 0x20u;
+  const unsigned second = afterDot[1] | 0x20u;
+  const unsigned third = afterDot[2] | 0x20u;
+  const bool stx = first == 's' && second == 't' && third == 'x';
+  const bool txt = first == 't' && second == 'x' && third == 't';
+  return (stx || txt) && afterDot[3] < kFirstBadTerminator;
 }
 
 // A stop at j: a drive colon at j + 1 (the byte at j not a lead byte) or a doubled backslash at
@@ -82,37 +86,81 @@ std::size_t FindPathStart(const unsigned char* data, std::size_t dot) {
   return std::string::npos;
 }
 
-}  // namespace
+// Handles the dot at i: a candidate for a taken entry goes to `out`. Returns where the scan goes
+// on: after the terminator when the extension matched, at the next byte otherwise.
+std::size_t TakeDot(const unsigned char* bytes, std::size_t size, std::size_t i, bool includeHeld,
+                    std::vector<TodoCandidate>& out) {
+  if (size - i < 5) return size;  // no room for the letters and the terminator, nor for any later dot
+  const unsigned char* afterDot = bytes + i + 1;
+  if (!IsSendTextExtension(afterDot)) return i + 1;
+  const bool active = afterDot[3] == 0;
+  if (active || includeHeld) {
+    const std::size_t start = FindPathStart(bytes, i);
+    if (start != std::string::npos) {
+      const std::size_t length = i + 4 - start;
+      out.push_back(TodoCandidate{
+          std::string(reinterpret_cast<const char*>(bytes + start), length < kShortTextMax ? length : kShortTextMax),
+          i});
+    }
+  }
+  return i + 5;
+}
 
-std::vector<TodoCandidate> ScanTodoList(std::span<const unsigned char> data, bool includeHeld) {
+// The next dot at or after i; size when there is none.
+std::size_t NextDot(const unsigned char* bytes, std::size_t size, std::size_t i) {
+  const void* found = std::memchr(bytes + i, kDot, size - i);
+  return found == nullptr ? size : static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+}
+
+#if defined(__SSE2__)
+// The next dot at or after i that is followed by 'S', 's', 'T' or 't', sixteen bytes at a time. A
+// dot followed by anything else never matches and would only be stepped over, so passing it by
+// changes nothing. Near the end of the data any dot is returned.
+std::size_t NextLikelyDot(const unsigned char* bytes, std::size_t size, std::size_t i) {
+  const __m128i dot = _mm_set1_epi8('.');
+  const __m128i lowerS = _mm_set1_epi8('s');
+  const __m128i lowerT = _mm_set1_epi8('t');
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  while (size - i > 16) {  // the sixteen bytes from i and the one after them
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i next = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1)), caseBit);
+    const __m128i letter = _mm_or_si128(_mm_cmpeq_epi8(next, lowerS), _mm_cmpeq_epi8(next, lowerT));
+    const int mask = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, dot), letter));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    i += 16;
+  }
+  return NextDot(bytes, size, i);
+}
+#endif
+
+template <std::size_t (*FindDot)(const unsigned char*, std::size_t, std::size_t)>
+std::vector<TodoCandidate> Scan(std::span<const unsigned char> data, bool includeHeld) {
   std::vector<TodoCandidate> candidates;
   const unsigned char* const bytes = data.data();
   const std::size_t size = data.size();
   std::size_t i = 0;
   while (i < size) {
-    const void* found = std::memchr(bytes + i, kDot, size - i);
-    if (found == nullptr) break;
-    i = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
-    if (size - i < 5) break;  // a match needs the three letters and the terminator after the dot
-    const unsigned char* afterDot = bytes + i + 1;
-    if (!IsExtension(afterDot, "STX") && !IsExtension(afterDot, "TXT")) {
-      ++i;
-      continue;
-    }
-    const bool active = afterDot[3] == 0;
-    if (active || includeHeld) {
-      const std::size_t start = FindPathStart(bytes, i);
-      if (start != std::string::npos) {
-        const std::size_t length = i + 4 - start;
-        candidates.push_back(TodoCandidate{
-            std::string(reinterpret_cast<const char*>(bytes + start),
-                        length < kShortTextMax ? length : kShortTextMax),
-            i});
-      }
-    }
-    i += 5;
+    i = FindDot(bytes, size, i);
+    if (i >= size) break;
+    i = TakeDot(bytes, size, i, includeHeld, candidates);
   }
   return candidates;
 }
+
+}  // namespace
+
+std::vector<TodoCandidate> ScanTodoList(std::span<const unsigned char> data, bool includeHeld) {
+#if defined(__SSE2__)
+  return Scan<NextLikelyDot>(data, includeHeld);
+#else
+  return Scan<NextDot>(data, includeHeld);
+#endif
+}
+
+namespace detail {
+std::vector<TodoCandidate> ScanTodoListWithMemchr(std::span<const unsigned char> data, bool includeHeld) {
+  return Scan<NextDot>(data, includeHeld);
+}
+}  // namespace detail
 
 }  // namespace ravelko

@@ -17,4 +17,10 @@ struct TodoCandidate {
 
 std::vector<TodoCandidate> ScanTodoList(std::span<const unsigned char> data, bool includeHeld);
 
+namespace detail {
+// The same scan stepping from dot to dot with memchr alone: the form used where no SIMD search
+// is built in, kept callable so that tests hold it to the same results.
+std::vector<TodoCandidate> ScanTodoListWithMemchr(std::span<const unsigned char> data, bool includeHeld);
+}  // namespace detail
+
 }  // namespace ravelko

@@ -49,6 +49,7 @@ TEST(ScannerRegressions, EveryKeptListScansAsTheLiteralLoopDoes) {
     for (bool held : {false, true}) {
       const auto candidates = ScanTodoList(data, held);
       EXPECT_EQ(candidates, testing::LiteralScan(data, held)) << path.filename() << " held " << held;
+      EXPECT_EQ(detail::ScanTodoListWithMemchr(data, held), candidates) << path.filename();
       for (const TodoCandidate& c : candidates) EXPECT_LE(c.path.size(), 255u) << path.filename();
       AcceptingServices services(data);
       CallUp("C:\\LOG", "EDIT", held, services);

@@ -39,6 +39,7 @@ class ScanTable : public ::testing::TestWithParam<ScanCase> {};
 TEST_P(ScanTable, FindsExactlyTheListedCandidates) {
   const ScanCase& c = GetParam();
   EXPECT_EQ(ScanTodoList(AsBytes(c.input), c.includeHeld), c.expected);
+  EXPECT_EQ(detail::ScanTodoListWithMemchr(AsBytes(c.input), c.includeHeld), c.expected);
   EXPECT_EQ(testing::LiteralScan(AsBytes(c.input), c.includeHeld), c.expected) << "reference disagrees";
 }
 
@@ -133,7 +134,9 @@ TEST_P(Differential, RandomBytesFromASmallAlphabet) {
     std::vector<unsigned char> data(rng() % 600);
     for (auto& b : data) b = kAlphabet[rng() % sizeof kAlphabet];
     for (bool held : {false, true}) {
-      ASSERT_EQ(ScanTodoList(data, held), testing::LiteralScan(data, held)) << "round " << round;
+      const auto expected = testing::LiteralScan(data, held);
+      ASSERT_EQ(ScanTodoList(data, held), expected) << "round " << round;
+      ASSERT_EQ(detail::ScanTodoListWithMemchr(data, held), expected) << "round " << round;
     }
   }
 }
@@ -151,6 +154,7 @@ TEST_P(Differential, BolvaneLikeLists) {
   for (bool held : {false, true}) {
     const auto fast = ScanTodoList(list.bytes(), held);
     EXPECT_EQ(fast, testing::LiteralScan(list.bytes(), held));
+    EXPECT_EQ(detail::ScanTodoListWithMemchr(list.bytes(), held), fast);
     EXPECT_GT(fast.size(), 100u);  // the fixture does hold entries
   }
 }
