@@ -1,8 +1,9 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# ravelko_add_test(NAME LABEL label SOURCES ... LIBS ... [TIMEOUT seconds] [ENVIRONMENT ...])
-# Every test gets a label, a timeout and the offscreen Qt platform, so no run depends on a display.
+# ravelko_add_test(NAME LABEL label SOURCES ... LIBS ... [TIMEOUT seconds])
+# Every test gets a label, a timeout and the offscreen Qt platform, so no run depends on a display;
+# under the sanitizers, leaks that system libraries keep for the process's life are suppressed.
 function(ravelko_add_test name)
   cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -12,8 +13,12 @@ function(ravelko_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ravelko_warnings GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE RAVELKO_BINARY_DIR="${CMAKE_BINARY_DIR}"
                                              RAVELKO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  if(RAVELKO_SANITIZE)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/lsan_suppressions.cpp)
+  endif()
+  # Discovered tests take their properties as one flat list, which cannot carry a list value:
+  # ENVIRONMENT holds one variable here, so any further ones are for the test's own code to set.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -130,6 +130,9 @@ TEST_F(DosFileTest, OversizedFileIsOutOfMemoryBeforeReading) {
 
 TEST_F(DosFileTest, TooManyOpenFiles) {
   Write("log/a.txt", "x");
+  // The sanitizer build checks an object's dynamic type by reading the process's memory map, which
+  // needs a descriptor: one error made now keeps that check answered from its cache later.
+  EXPECT_EQ(DosIoError(4).code(), 4);
   rlimit old{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
   rlimit low = old;

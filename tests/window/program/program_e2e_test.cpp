@@ -56,7 +56,7 @@ class ProgramTest : public ::testing::Test {
   ProgramTest() : box_(kProgramBinary) {
     // Only matters in the sanitizer build: what the system's libraries leak is not ours to mend.
     box_.env()["LSAN_OPTIONS"] =
-        "suppressions=" RAVELKO_SOURCE_DIR "/tests/window/program/third_party_leaks.supp";
+        "suppressions=" RAVELKO_SOURCE_DIR "/tests/third_party_leaks.supp";
   }
 
   // Settings naming the list folder C:\COMM\LOG and the recording editor.

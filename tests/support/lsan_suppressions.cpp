@@ -1,0 +1,8 @@
+// Linked into every test program of the sanitizer build: allocations that system libraries loaded
+// by Qt keep for the process's life (font and display caches) are not our leaks. Programs the tests
+// start get the same list through LSAN_OPTIONS (tests/third_party_leaks.supp).
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libdbus-1.so\n";
+}
