@@ -98,9 +98,9 @@ std::size_t TakeDot(const unsigned char* bytes, std::size_t size, std::size_t i,
     const std::size_t start = FindPathStart(bytes, i);
     if (start != std::string::npos) {
       const std::size_t length = i + 4 - start;
-      out.push_back(TodoCandidate{
-          std::string(reinterpret_cast<const char*>(bytes + start), length < kShortTextMax ? length : kShortTextMax),
-          i});
+      out.push_back(TodoCandidate{std::string(reinterpret_cast<const char*>(bytes + start),
+                                              length < kShortTextMax ? length : kShortTextMax),
+                                  i});
     }
   }
   return i + 5;
@@ -123,7 +123,8 @@ std::size_t NextLikelyDot(const unsigned char* bytes, std::size_t size, std::siz
   const __m128i caseBit = _mm_set1_epi8(0x20);
   while (size - i > 16) {  // the sixteen bytes from i and the one after them
     const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const __m128i next = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1)), caseBit);
+    const __m128i next =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1)), caseBit);
     const __m128i letter = _mm_or_si128(_mm_cmpeq_epi8(next, lowerS), _mm_cmpeq_epi8(next, lowerT));
     const int mask = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, dot), letter));
     if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));

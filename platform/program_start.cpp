@@ -17,7 +17,9 @@
 namespace ravelko {
 namespace {
 
-constexpr bool IsWordSeparator(unsigned char byte) { return byte >= 1 && byte <= 32; }
+constexpr bool IsWordSeparator(unsigned char byte) {
+  return byte >= 1 && byte <= 32;
+}
 
 // A word holding a colon or a backslash as a character of its own (not a trail byte) is a DOS
 // name; any other word is a bare program name.
@@ -35,7 +37,8 @@ bool IsDosName(std::string_view word) {
 
 bool IsExecutableFile(const std::string& hostPath) {
   struct stat info {};
-  return ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(hostPath.c_str(), X_OK) == 0;
+  return ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(hostPath.c_str(), X_OK) == 0;
 }
 
 // The program `name` in one host folder: the exact name first, then through the drive map with

@@ -1,9 +1,10 @@
 // Starting a program in place of WinExec, never through a shell.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 #include "platform/dos_names.h"

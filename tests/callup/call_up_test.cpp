@@ -28,14 +28,14 @@ TEST_P(ListPathTable, JoinsTheListName) {
   EXPECT_EQ(ListPath(GetParam().logDirectory), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ListPathTable,
-    ::testing::Values(ListPathCase{"C:\\LOG", "C:\\LOG\\todolst2.dat"},
-                      ListPathCase{"C:\\LOG\\", "C:\\LOG\\todolst2.dat"},
-                      ListPathCase{"C:\\", "C:\\todolst2.dat"}, ListPathCase{"", "\\todolst2.dat"},
-                      // 表 is 0x95 0x5C: its trail byte counts as the backslash.
-                      ListPathCase{"C:\\\x95\x5C", "C:\\\x95\x5Ctodolst2.dat"},
-                      ListPathCase{"C:", "C:\\todolst2.dat"}));
+INSTANTIATE_TEST_SUITE_P(Cases, ListPathTable,
+                         ::testing::Values(ListPathCase{"C:\\LOG", "C:\\LOG\\todolst2.dat"},
+                                           ListPathCase{"C:\\LOG\\", "C:\\LOG\\todolst2.dat"},
+                                           ListPathCase{"C:\\", "C:\\todolst2.dat"},
+                                           ListPathCase{"", "\\todolst2.dat"},
+                                           // 表 is 0x95 0x5C: its trail byte counts as the backslash.
+                                           ListPathCase{"C:\\\x95\x5C", "C:\\\x95\x5Ctodolst2.dat"},
+                                           ListPathCase{"C:", "C:\\todolst2.dat"}));
 
 TEST(ListPath, JoinIsCutAt255Bytes) {
   const std::string directory = "C:\\" + std::string(250, 'D');
@@ -87,7 +87,9 @@ struct Start {
   bool operator==(const Start&) const = default;
 };
 
-void PrintTo(const Start& s, std::ostream* os) { *os << ::testing::PrintToString(s.commandLine); }
+void PrintTo(const Start& s, std::ostream* os) {
+  *os << ::testing::PrintToString(s.commandLine);
+}
 
 class RecordingServices : public CallUpServices {
  public:
@@ -159,20 +161,29 @@ INSTANTIATE_TEST_SUITE_P(
                 {"C:\\A.TXT", "C:\\B.TXT"},
                 false,
                 {"C:\\A.TXT", "C:\\B.TXT", "C:\\A.TXT"}},
-        RunCase{"MissingFilesAreSkipped", "C:\\A.TXT\0C:\\B.TXT\0C:\\A.TXT\0"s, {"C:\\B.TXT"}, false,
+        RunCase{"MissingFilesAreSkipped",
+                "C:\\A.TXT\0C:\\B.TXT\0C:\\A.TXT\0"s,
+                {"C:\\B.TXT"},
+                false,
                 {"C:\\B.TXT"}},
         RunCase{"MissingFileLeavesTheLastStartedPath",
                 "C:\\A.TXT\0C:\\B.TXT\0C:\\A.TXT\0"s,
                 {"C:\\A.TXT"},
                 false,
                 {"C:\\A.TXT"}},
-        RunCase{"RepeatTestIsCaseSensitive", "C:\\A.TXT\0c:\\a.txt\0"s, {"C:\\A.TXT", "c:\\a.txt"}, false,
+        RunCase{"RepeatTestIsCaseSensitive",
+                "C:\\A.TXT\0c:\\a.txt\0"s,
+                {"C:\\A.TXT", "c:\\a.txt"},
+                false,
                 {"C:\\A.TXT", "c:\\a.txt"}},
         RunCase{"HeldEntrySkippedByDefault", "C:\\A.TXT\x03"s, {"C:\\A.TXT"}, false, {}},
         RunCase{"HeldEntryTakenWhenIncluded", "C:\\A.TXT\x03"s, {"C:\\A.TXT"}, true, {"C:\\A.TXT"}},
         // The second entry's path runs back over a zero byte: the system sees 'C:\A.TXT' again,
         // but the repeat test compares the whole texts, so it is started twice.
-        RunCase{"ZeroBytePathCutForTheSystemOnly", "C:\\A.TXT\0REL.STX\0"s, {"C:\\A.TXT"}, false,
+        RunCase{"ZeroBytePathCutForTheSystemOnly",
+                "C:\\A.TXT\0REL.STX\0"s,
+                {"C:\\A.TXT"},
+                false,
                 {"C:\\A.TXT", "C:\\A.TXT"}},
         RunCase{"NoMatchStartsNothing", "C:\\A.DOC\0 nothing here .TX"s, {"C:\\A.DOC"}, false, {}},
         RunCase{"BinaryGarbage", "\x81:\\.TXT\0\xFF\xFE.STX\x0A:\\\\\x81"s, {}, true, {}}),

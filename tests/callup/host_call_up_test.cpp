@@ -29,8 +29,12 @@ class HostCallUp : public ::testing::Test {
         wine_("WINEPREFIX", prefix_.dir().str()),
         editor_(driveC_ / "bin" / "editor") {}
 
-  fs::path WriteList(const std::string& bytes) { return prefix_.dir().Write("drives/c/log/todolst2.dat", bytes); }
-  fs::path WriteFile(const std::string& relative) { return prefix_.dir().Write("drives/c/" + relative, "text"); }
+  fs::path WriteList(const std::string& bytes) {
+    return prefix_.dir().Write("drives/c/log/todolst2.dat", bytes);
+  }
+  fs::path WriteFile(const std::string& relative) {
+    return prefix_.dir().Write("drives/c/" + relative, "text");
+  }
 
   // Runs one call-up and returns the file each editor run was given, sorted.
   std::vector<std::string> RunAndCollect(std::size_t expectedRuns, bool includeHeld = false,
@@ -68,8 +72,9 @@ TEST_F(HostCallUp, StartsTheEditorOnEachExistingFileWithItsHostPath) {
   const fs::path b = WriteFile("mail/Board/b.txt");
   const fs::path held = WriteFile("mail/held.txt");
   const fs::path odd = WriteFile("mail/semi;$(touch x) `y` 'q'.txt");
-  WriteList("\x01\x02 C:\\MAIL\\A.STX\0 pad C:\\MAIL\\A.STX\0 C:\\MAIL\\BOARD\\B.TXT\0"
-            "C:\\MAIL\\HELD.TXT\x02 C:\\MAIL\\MISSING.TXT\0 C:\\MAIL\\SEMI;$(TOUCH X) `Y` 'Q'.TXT\0"s);
+  WriteList(
+      "\x01\x02 C:\\MAIL\\A.STX\0 pad C:\\MAIL\\A.STX\0 C:\\MAIL\\BOARD\\B.TXT\0"
+      "C:\\MAIL\\HELD.TXT\x02 C:\\MAIL\\MISSING.TXT\0 C:\\MAIL\\SEMI;$(TOUCH X) `Y` 'Q'.TXT\0"s);
   std::vector<std::string> expected = {a.string(), b.string(), odd.string()};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(RunAndCollect(3), expected);
@@ -116,7 +121,7 @@ TEST_F(HostCallUp, MissingEditorStartsNothingAndRaisesNothing) {
 TEST_F(HostCallUp, ListErrorsCarryTheirDosCodes) {
   EXPECT_EQ(ErrorCodeOf("C:\\LOG"), 3);  // no such folder
   prefix_.dir().MakeDir("drives/c/log");
-  EXPECT_EQ(ErrorCodeOf("C:\\LOG"), 2);  // no such file
+  EXPECT_EQ(ErrorCodeOf("C:\\LOG"), 2);   // no such file
   EXPECT_EQ(ErrorCodeOf("Q:\\LOG"), 15);  // a drive the map lacks
   WriteList("");
   EXPECT_EQ(ErrorCodeOf("C:\\LOG\\"), 100);  // empty list

@@ -15,7 +15,9 @@ inline unsigned char LiteralAsciiUpper(unsigned char b) {
   return (b >= 'a' && b <= 'z') ? static_cast<unsigned char>(b - 0x20) : b;
 }
 
-inline bool LiteralIsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+inline bool LiteralIsLead(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 inline std::vector<TodoCandidate> LiteralScan(std::span<const unsigned char> d, bool includeHeld) {
   std::vector<TodoCandidate> out;

@@ -28,7 +28,8 @@ struct Outcome {
 std::string ReadAll(int fd) {
   std::string text;
   char buffer[4096];
-  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(got));
   return text;
 }
 
@@ -82,10 +83,11 @@ TEST_F(RavelkoScan, PrintsEachCandidateWithTheFileItNames) {
   const fs::path a = prefix_.dir().Write("drives/c/mail/a.stx", "x");
   const fs::path hyo = prefix_.dir().Write("drives/c/mail/表.txt", "x");
   const fs::path list = prefix_.dir().Write(
-      "list.dat", "\x01\x02 C:\\MAIL\\A.STX\0 C:\\MAIL\\MISSING.TXT\0 C:\\MAIL\\\x95\x5C.TXT\0 C:\\MAIL\\A.STX\x03"s);
+      "list.dat",
+      "\x01\x02 C:\\MAIL\\A.STX\0 C:\\MAIL\\MISSING.TXT\0 C:\\MAIL\\\x95\x5C.TXT\0 C:\\MAIL\\A.STX\x03"s);
   const std::string expected = "12\tC:\\MAIL\\A.STX\t" + a.string() + "\n" +
-                               "33\tC:\\MAIL\\MISSING.TXT\t-\n" +
-                               "49\tC:\\MAIL\\表.TXT\t" + hyo.string() + "\n";
+                               "33\tC:\\MAIL\\MISSING.TXT\t-\n" + "49\tC:\\MAIL\\表.TXT\t" + hyo.string() +
+                               "\n";
   const Outcome plain = RunScan({list.string()}, prefix_.dir().path());
   EXPECT_EQ(plain.exitCode, 0);
   EXPECT_EQ(plain.out, expected);
@@ -102,8 +104,8 @@ TEST_F(RavelkoScan, ControlBytesInAPathKeepItOnOneLine) {
   const Outcome outcome = RunScan({list.string()}, prefix_.dir().path());
   EXPECT_EQ(outcome.exitCode, 0);
   // The existence test sees the path up to its zero byte, as the call-up does.
-  EXPECT_EQ(outcome.out, "4\tC:\\A.TXT\t" + (driveC_ / "a.txt").string() + "\n" + "14\tC:\\A.TXT␀␊␉REL.STX\t" +
-                             (driveC_ / "a.txt").string() + "\n");
+  EXPECT_EQ(outcome.out, "4\tC:\\A.TXT\t" + (driveC_ / "a.txt").string() + "\n" +
+                             "14\tC:\\A.TXT␀␊␉REL.STX\t" + (driveC_ / "a.txt").string() + "\n");
 }
 
 TEST_F(RavelkoScan, EmptyOutputForAListWithoutEntries) {

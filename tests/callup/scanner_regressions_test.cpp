@@ -45,7 +45,8 @@ TEST(ScannerRegressions, EveryKeptListScansAsTheLiteralLoopDoes) {
   ASSERT_FALSE(lists.empty());
   for (const fs::path& path : lists) {
     std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<unsigned char> data{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
     for (bool held : {false, true}) {
       const auto candidates = ScanTodoList(data, held);
       EXPECT_EQ(candidates, testing::LiteralScan(data, held)) << path.filename() << " held " << held;

@@ -32,7 +32,9 @@ struct ScanCase {
   std::vector<TodoCandidate> expected;
 };
 
-void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScanCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ScanTable : public ::testing::TestWithParam<ScanCase> {};
 
@@ -127,8 +129,8 @@ class Differential : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(Differential, RandomBytesFromASmallAlphabet) {
   // An alphabet dense in the bytes the scan looks at, so that every rule is hit often.
-  static constexpr unsigned char kAlphabet[] = {'.', ':', '\\', 'S', 'T', 'X', 's', 't', 'x', 0, 1, 5, 9,
-                                                10, 0x81, 0x9F, 0xE0, 0xFC, 0x80, 0xA0, 'C', 'A'};
+  static constexpr unsigned char kAlphabet[] = {'.', ':', '\\', 'S',  'T',  'X',  's',  't',  'x',  0,   1,
+                                                5,   9,   10,   0x81, 0x9F, 0xE0, 0xFC, 0x80, 0xA0, 'C', 'A'};
   std::mt19937 rng(GetParam());
   for (int round = 0; round < 200; ++round) {
     std::vector<unsigned char> data(rng() % 600);

@@ -30,7 +30,9 @@ struct SplitCase {
 
 class SplitTable : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitTable, SplitsAtBytesOneToThirtyTwo) { EXPECT_EQ(SplitCommandWords(GetParam().text), GetParam().words); }
+TEST_P(SplitTable, SplitsAtBytesOneToThirtyTwo) {
+  EXPECT_EQ(SplitCommandWords(GetParam().text), GetParam().words);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, SplitTable,
                          ::testing::Values(SplitCase{"NOTEPAD.EXE", {"NOTEPAD.EXE"}}, SplitCase{"", {}},
@@ -53,10 +55,11 @@ TEST_P(FormsTable, ProgramEndingsAreAlsoTriedWithout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormsTable,
-    ::testing::Values(FormsCase{"GEDIT.EXE", {"GEDIT.EXE", "GEDIT"}}, FormsCase{"gedit.exe", {"gedit.exe", "gedit"}},
-                      FormsCase{"X.Com", {"X.Com", "X"}}, FormsCase{"RUN.BAT", {"RUN.BAT", "RUN"}},
-                      FormsCase{"OLD.PIF", {"OLD.PIF", "OLD"}}, FormsCase{"gedit", {"gedit"}},
-                      FormsCase{"NOTE.TXT", {"NOTE.TXT"}}, FormsCase{".EXE", {".EXE"}},
+    ::testing::Values(FormsCase{"GEDIT.EXE", {"GEDIT.EXE", "GEDIT"}},
+                      FormsCase{"gedit.exe", {"gedit.exe", "gedit"}}, FormsCase{"X.Com", {"X.Com", "X"}},
+                      FormsCase{"RUN.BAT", {"RUN.BAT", "RUN"}}, FormsCase{"OLD.PIF", {"OLD.PIF", "OLD"}},
+                      FormsCase{"gedit", {"gedit"}}, FormsCase{"NOTE.TXT", {"NOTE.TXT"}},
+                      FormsCase{".EXE", {".EXE"}},
                       FormsCase{"C:\\BIN\\ED.EXE", {"C:\\BIN\\ED.EXE", "C:\\BIN\\ED"}},
                       FormsCase{"C:\\.EXE", {"C:\\.EXE"}}, FormsCase{"C:.EXE", {"C:.EXE"}},
                       // 0x81 0x2E would be one character, so the word has no '.EXE' ending.
@@ -109,8 +112,8 @@ TEST_F(ProgramStart, BareNameInTheCurrentDirectoryThenOnPath) {
   const fs::path inPath = MakeExecutable("path1/editor");
   const fs::path later = MakeExecutable("path2/editor");
   const fs::path here = prefix_.dir().MakeDir("work");
-  testing::ScopedEnv path("PATH", (prefix_.dir().path() / "path1").string() + ":" +
-                                      (prefix_.dir().path() / "path2").string());
+  testing::ScopedEnv path(
+      "PATH", (prefix_.dir().path() / "path1").string() + ":" + (prefix_.dir().path() / "path2").string());
   testing::ScopedCurrentDirectory cd(here);
   {
     DosNameResolver resolver(map_);
@@ -127,8 +130,8 @@ TEST_F(ProgramStart, BareNameInTheCurrentDirectoryThenOnPath) {
 TEST_F(ProgramStart, PathEntriesThatAreNotProgramsArePassed) {
   prefix_.dir().MakeDir("path1/editor");
   const fs::path program = MakeExecutable("path2/EDITOR");
-  testing::ScopedEnv path("PATH", ":" + (prefix_.dir().path() / "path1").string() + "::" +
-                                      (prefix_.dir().path() / "path2").string() + ":");
+  testing::ScopedEnv path("PATH", ":" + (prefix_.dir().path() / "path1").string() +
+                                      "::" + (prefix_.dir().path() / "path2").string() + ":");
   testing::ScopedCurrentDirectory cd(prefix_.dir().MakeDir("work"));
   DosNameResolver resolver(map_);
   EXPECT_EQ(FindProgram(resolver, "editor"), program.string());
@@ -144,10 +147,15 @@ bool HasChildren() {
 TEST_F(ProgramStart, ArgumentsReachTheEditorAsTheyStandAndNoShellRuns) {
   testing::RecordingEditor editor(driveC_ / "bin" / "editor");
   const fs::path canary = prefix_.dir().path() / "canary";
-  const std::vector<std::string> names = {
-      "plain.txt", "with blanks.txt", "quote's \"double\".txt", "semi;colon.txt",
-      "dollar $HOME $(touch " + canary.string() + ").txt", "back`touch " + canary.string() + "`.txt",
-      "-dash.txt", "star * and ? and \\.txt", "表.txt"};
+  const std::vector<std::string> names = {"plain.txt",
+                                          "with blanks.txt",
+                                          "quote's \"double\".txt",
+                                          "semi;colon.txt",
+                                          "dollar $HOME $(touch " + canary.string() + ").txt",
+                                          "back`touch " + canary.string() + "`.txt",
+                                          "-dash.txt",
+                                          "star * and ? and \\.txt",
+                                          "表.txt"};
   DosNameResolver resolver(map_);
   std::vector<std::string> expected;
   for (const std::string& name : names) {
@@ -211,7 +219,9 @@ TEST_F(ProgramStart, BareNameWithExeEndingFoundOnPath) {
 }
 
 TEST_F(ProgramStart, FailedStartsAreReportedInTheResult) {
-  MakeExecutable("drives/c/bin/garbage", "\x7F" "not a program\n");
+  MakeExecutable("drives/c/bin/garbage",
+                 "\x7F"
+                 "not a program\n");
   testing::ScopedEnv path("PATH", (prefix_.dir().path() / "empty").string());
   DosNameResolver resolver(map_);
   struct Case {

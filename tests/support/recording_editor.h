@@ -29,7 +29,8 @@ class RecordingEditor {
 
   // Writes the script at `script` (made executable) and its empty records folder beside it.
   explicit RecordingEditor(std::filesystem::path script)
-      : script_(std::move(script)), records_(script_.parent_path() / (script_.filename().string() + ".records")) {
+      : script_(std::move(script)),
+        records_(script_.parent_path() / (script_.filename().string() + ".records")) {
     std::filesystem::create_directories(records_);
     std::filesystem::create_directories(script_.parent_path());
     std::ofstream out(script_, std::ios::trunc);
