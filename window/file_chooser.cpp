@@ -53,9 +53,15 @@ std::optional<std::string> QtFileChooser::ChooseFile(const FileChooserRequest& r
   auto* filter = new DosPatternFilter(&dialog);
   if (!request.filters.empty()) filter->setPatterns(request.filters.front().patterns);
   dialog.setProxyModel(filter);
+  // The signal carries the type list's text, which is the pair's description alone.
   QObject::connect(&dialog, &QFileDialog::filterSelected, filter, [&](const QString& selected) {
-    const auto index = names.indexOf(selected);
-    if (index >= 0) filter->setPatterns(request.filters[static_cast<std::size_t>(index)].patterns);
+    for (std::size_t i = 0; i < request.filters.size(); ++i) {
+      if (FromCp932(request.filters[i].description) == selected ||
+          names[static_cast<qsizetype>(i)] == selected) {
+        filter->setPatterns(request.filters[i].patterns);
+        return;
+      }
+    }
   });
 
   // Without an initial folder the system dialog starts in the current directory (not in the folder

@@ -17,6 +17,7 @@
 #include "platform/short_text.h"
 #include "settings/ravelko_settings.h"
 #include "settings/settings_store.h"
+#include "window/check_box_style.h"
 #include "window/direct_input_edit.h"
 #include "window/error_presenter.h"
 #include "window/file_chooser.h"
@@ -130,6 +131,11 @@ void TForm1::CreateControls() {
   Label2 = new QLabel(QStringLiteral("ｴﾃﾞｨﾀ(&E):"), this);
   Button3 = new QPushButton(QStringLiteral("呼び出し(&S)"), this);
   Label0 = new QLabel(QStringLiteral("W"), this);
+  // Made after the controls so that, as a child of the window, it goes after them.
+  auto* checkBoxStyle = new CheckBoxStyle();
+  checkBoxStyle->setParent(this);
+  CheckBox1->setStyle(checkBoxStyle);
+  CheckBox2->setStyle(checkBoxStyle);
 
   // The window's colour is the button face; the controls with their own font draw in the
   // button-text colour.

@@ -1,0 +1,140 @@
+// Qt's file dialog as the browse commands use it: title, place, filters by the DOS rules, only
+// existing files. The dialog is driven from inside its own modal loop.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QTimer>
+
+#include <set>
+
+#include "platform/cp932.h"
+#include "tests/support/temp_dir.h"
+#include "tests/window/qt_test_app.h"
+#include "window/file_chooser.h"
+#include "window/rules/browse_rules.h"
+
+namespace ravelko::testing {
+namespace {
+
+QFileDialog* OpenDialog() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) return dialog;
+  return nullptr;
+}
+
+// The names the dialog lists in its folder.
+std::set<std::string> Listed(QFileDialog* dialog) {
+  std::set<std::string> names;
+  auto* view = dialog->findChild<QListView*>("listView");
+  if (view == nullptr || view->model() == nullptr) return names;
+  const QModelIndex root = view->rootIndex();
+  for (int row = 0; row < view->model()->rowCount(root); ++row)
+    names.insert(view->model()->index(row, 0, root).data().toString().toStdString());
+  return names;
+}
+
+class QtFileChooserTest : public ::testing::Test {
+ protected:
+  QtFileChooserTest() {
+    TestApplication();
+    for (const char* name : {"A.EXE", "b.exe", "c.txt", "Makefile", "setup.PIF", "todolst2.dat"})
+      dir_.Write(name, "");
+    dir_.MakeDir("sub");
+  }
+
+  FileChooserRequest EditorRequest() const {
+    const BrowseSettings browse = EditorBrowse("");
+    return {DialogTitle(browse.title), ParseFilter(browse.filter), "EXE", "C:\\X", dir_.str()};
+  }
+
+  // Runs the chooser; `drive` runs once the dialog is open and ends it.
+  std::optional<std::string> Run(const FileChooserRequest& request,
+                                 std::function<void(QFileDialog*)> drive) {
+    bool driven = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QFileDialog* dialog = OpenDialog();
+      if (dialog == nullptr || driven) return;
+      driven = true;
+      drive(dialog);
+      if (dialog->isVisible()) {  // never leave the modal loop running
+        ADD_FAILURE() << "the dialog is still open";
+        dialog->reject();
+      }
+    });
+    poll.start(5);
+    QtFileChooser chooser([] { return QSize(1024, 768); });
+    auto chosen = chooser.ChooseFile(request);
+    EXPECT_TRUE(driven);
+    return chosen;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(QtFileChooserTest, ListsByTheSelectedPairAndReturnsTheChosenFile) {
+  const auto chosen = Run(EditorRequest(), [&](QFileDialog* dialog) {
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("ｴﾃﾞｨﾀ参照"));
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("EXE"));
+    EXPECT_EQ(dialog->pos(),
+              QPoint((1024 - dialog->width()) / 2, (768 - dialog->height()) / 3));
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath().toStdString(), dir_.str());
+    auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(types, nullptr);
+    EXPECT_EQ(types->currentIndex(), 0) << "opens on the first pair";
+    EXPECT_EQ(types->itemText(0), QStringLiteral("実行ﾌｧｲﾙ(*.exe;*.pif)"));
+    EXPECT_EQ(types->itemText(2), QStringLiteral("すべてのﾌｧｲﾙ(*.*)"));
+
+    const std::set<std::string> programs = {"A.EXE", "b.exe", "setup.PIF", "sub"};
+    EXPECT_TRUE(ProcessEventsUntil([&] { return Listed(dialog) == programs; }))
+        << "letter case ignored";
+    types->setCurrentIndex(2);
+    emit types->activated(2);
+    emit types->textActivated(types->itemText(2));
+    const std::set<std::string> all = {"A.EXE", "Makefile", "b.exe", "c.txt",
+                                       "setup.PIF", "sub",      "todolst2.dat"};
+    EXPECT_TRUE(ProcessEventsUntil([&] { return Listed(dialog) == all; }))
+        << "'*.*' lists a name without a dot too: " << [&] { std::string s; for (auto& n : Listed(dialog)) s += n + " "; return s; }();
+
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");  // the user types the name
+    ASSERT_NE(name, nullptr);
+    name->setText("c.txt");
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  EXPECT_EQ(chosen, (dir_.path() / "c.txt").string());
+}
+
+TEST_F(QtFileChooserTest, CancelChoosesNothing) {
+  EXPECT_EQ(Run(EditorRequest(), [](QFileDialog* dialog) { dialog->reject(); }), std::nullopt);
+}
+
+TEST_F(QtFileChooserTest, TheListFilterShowsOnlyListFiles) {
+  const BrowseSettings browse = LogDirectoryBrowse("");
+  const FileChooserRequest request{DialogTitle(browse.title), ParseFilter(browse.filter), "", "",
+                                   dir_.str()};
+  dir_.Write("sub/TODOLST2.DAT", "");
+  Run(request, [&](QFileDialog* dialog) {
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("ﾛｸﾞﾃﾞｨﾚｸﾄﾘ参照:[todolst2.dat]を選んで下さい"));
+    const std::set<std::string> lists = {"sub", "todolst2.dat"};
+    EXPECT_TRUE(ProcessEventsUntil([&] { return Listed(dialog) == lists; }));
+    dialog->reject();
+  });
+}
+
+TEST_F(QtFileChooserTest, WithoutAFolderItStartsInTheCurrentDirectory) {
+  FileChooserRequest request = EditorRequest();
+  request.initialHostFolder.clear();
+  Run(request, [&](QFileDialog* dialog) {
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir::current().canonicalPath());
+    dialog->reject();
+  });
+}
+
+}  // namespace
+}  // namespace ravelko::testing
