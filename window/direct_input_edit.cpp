@@ -12,8 +12,8 @@ void DirectInputEdit::focusInEvent(QFocusEvent* event) {
   setAttribute(Qt::WA_InputMethodEnabled, false);
   // QLineEdit selects all on Tab and shortcut entry; this box keeps its caret and selection.
   const Qt::FocusReason reason = event->reason();
-  const bool selectsAll = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                          reason == Qt::ShortcutFocusReason;
+  const bool selectsAll =
+      reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
   QFocusEvent plain(event->type(), selectsAll ? Qt::OtherFocusReason : reason);
   QLineEdit::focusInEvent(&plain);
   event->setAccepted(plain.isAccepted());

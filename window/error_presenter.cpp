@@ -2,7 +2,6 @@
 
 #include <QMessageBox>
 #include <QString>
-
 #include <iostream>
 
 #include "platform/cp932.h"
@@ -14,8 +13,7 @@ static QString FromCp932(const std::string& text) {
   return QString::fromStdString(cp932::ToUtf8(text));
 }
 
-void MessageBoxErrorPresenter::ShowError(const std::string& textCp932,
-                                         const std::string& captionCp932) {
+void MessageBoxErrorPresenter::ShowError(const std::string& textCp932, const std::string& captionCp932) {
   QMessageBox box(QMessageBox::Critical, FromCp932(ErrorBoxCaption(captionCp932)),
                   FromCp932(ErrorBoxText(textCp932)), QMessageBox::Ok, parent_);
   box.exec();

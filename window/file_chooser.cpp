@@ -11,7 +11,9 @@
 namespace ravelko {
 namespace {
 
-QString FromCp932(const std::string& text) { return QString::fromStdString(cp932::ToUtf8(text)); }
+QString FromCp932(const std::string& text) {
+  return QString::fromStdString(cp932::ToUtf8(text));
+}
 
 // Lists folders and the files whose names match the selected pair's patterns by the DOS rules;
 // Qt's own name filter is "*" so that it lets everything through to here.
@@ -66,14 +68,12 @@ std::optional<std::string> QtFileChooser::ChooseFile(const FileChooserRequest& r
 
   // Without an initial folder the system dialog starts in the current directory (not in the folder
   // Qt remembers from an earlier use).
-  dialog.setDirectory(request.initialHostFolder.empty()
-                          ? QDir::currentPath()
-                          : QString::fromStdString(request.initialHostFolder));
+  dialog.setDirectory(request.initialHostFolder.empty() ? QDir::currentPath()
+                                                        : QString::fromStdString(request.initialHostFolder));
 
   dialog.adjustSize();
   const QSize screen = screenSize_ ? screenSize_() : QSize(640, 480);
-  const DialogPoint place =
-      DialogPosition(screen.width(), screen.height(), dialog.width(), dialog.height());
+  const DialogPoint place = DialogPosition(screen.width(), screen.height(), dialog.width(), dialog.height());
   dialog.move(place.left, place.top);
 
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -1,14 +1,15 @@
 #include "window/fonts.h"
 
 #include <QFontMetrics>
-
 #include <algorithm>
 
 #include "window/rules/layout_by_cell.h"
 
 namespace ravelko {
 
-QString FormFontFamily() { return QStringLiteral("ＭＳ ゴシック"); }
+QString FormFontFamily() {
+  return QStringLiteral("ＭＳ ゴシック");
+}
 
 void RegisterFontSubstitutions() {
   static const bool registered = [] {
@@ -42,8 +43,10 @@ QString StripMnemonic(const QString& caption) {
   QString plain;
   plain.reserve(caption.size());
   for (qsizetype i = 0; i < caption.size(); ++i) {
-    if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
-    else if (caption[i] == u'&') continue;
+    if (caption[i] == u'&' && i + 1 < caption.size())
+      ++i;
+    else if (caption[i] == u'&')
+      continue;
     plain += caption[i];
   }
   return plain;

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-
 #include <new>
 
 #include "callup/call_up.h"
@@ -38,8 +37,12 @@ std::string& StoredApplicationTitle() {
   return title;
 }
 
-QString FromCp932(std::string_view text) { return QString::fromStdString(cp932::ToUtf8(text)); }
-std::string ToCp932(const QString& text) { return cp932::FromUtf8(text.toStdString()); }
+QString FromCp932(std::string_view text) {
+  return QString::fromStdString(cp932::ToUtf8(text));
+}
+std::string ToCp932(const QString& text) {
+  return cp932::FromUtf8(text.toStdString());
+}
 
 // The design client area and the frame our stand-in gives a fixed dialog frame: 4 pixels on each
 // side (the old SM_CXDLGFRAME / SM_CYDLGFRAME) and an 18-pixel caption bar above the client area.
@@ -71,7 +74,9 @@ void Place(QWidget* widget, const Bounds16& bounds) {
 
 }  // namespace
 
-const std::string& ApplicationTitle() { return StoredApplicationTitle(); }
+const std::string& ApplicationTitle() {
+  return StoredApplicationTitle();
+}
 
 // Counts a running handler; the last one to end carries out a release the window asked for.
 class HandlerScope {
@@ -88,12 +93,11 @@ class HandlerScope {
   QPointer<TForm1> form_;
 };
 
-TForm1::TForm1(FormContext context, QWidget* parent)
-    : QDialog(parent), context_(std::move(context)) {
+TForm1::TForm1(FormContext context, QWidget* parent) : QDialog(parent), context_(std::move(context)) {
   Form1 = this;
   // A fixed dialog frame: caption and close box, no minimise or maximise box, no sizing.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
   setSizeGripEnabled(false);
   setWindowTitle(QStringLiteral("送信ﾃｷｽﾄﾗﾝﾁｬ for Bolvane"));
   RegisterFontSubstitutions();
@@ -224,8 +228,7 @@ int TForm1::fontSizePoints() const {
 }
 
 QSize TForm1::DesignOuterSize() {
-  return {kDesignClientWidth + 2 * kDialogFrame,
-          kDesignClientHeight + kCaptionHeight + 2 * kDialogFrame};
+  return {kDesignClientWidth + 2 * kDialogFrame, kDesignClientHeight + kCaptionHeight + 2 * kDialogFrame};
 }
 
 QSize TForm1::ScreenSize() const {
@@ -234,10 +237,16 @@ QSize TForm1::ScreenSize() const {
   return {640, 480};
 }
 
-std::string TForm1::NormalizeDir(std::string_view text) { return NormalizeDirectory(text); }
+std::string TForm1::NormalizeDir(std::string_view text) {
+  return NormalizeDirectory(text);
+}
 
-std::string TForm1::Edit1Text() const { return CutShort(ToCp932(Edit1->text())); }
-std::string TForm1::Edit2Text() const { return CutShort(ToCp932(Edit2->text())); }
+std::string TForm1::Edit1Text() const {
+  return CutShort(ToCp932(Edit1->text()));
+}
+std::string TForm1::Edit2Text() const {
+  return CutShort(ToCp932(Edit2->text()));
+}
 
 void TForm1::SetEdit1Text(std::string_view cp932) {
   Edit1->setText(FromCp932(CutShort(cp932)));
@@ -262,23 +271,22 @@ void TForm1::FormCreate() {
     const SettingsStore store(context_.settingsHostPath, context_.settingsDosName);
     const QSize screen = ScreenSize();
     const QSize outer = DesignOuterSize();
-    const int left = WindowEdgeFromStored(
-        store.ReadInteger(key::kSection, key::kFormLeft, key::kFormLeftDefault), screen.width(),
-        outer.width());
-    const int top = WindowEdgeFromStored(
-        store.ReadInteger(key::kSection, key::kFormTop, key::kFormTopDefault), screen.height(),
-        outer.height());
+    const int left =
+        WindowEdgeFromStored(store.ReadInteger(key::kSection, key::kFormLeft, key::kFormLeftDefault),
+                             screen.width(), outer.width());
+    const int top =
+        WindowEdgeFromStored(store.ReadInteger(key::kSection, key::kFormTop, key::kFormTopDefault),
+                             screen.height(), outer.height());
     move(left, top);
 
     std::string logDirectory = store.ReadString(key::kSection, key::kBolvane, key::kBolvaneDefault);
     if (logDirectory.empty()) logDirectory = context_.programDirectoryDos;
     SetEdit1Text(NormalizeDir(logDirectory));
-    SetEdit2Text(
-        cp932::AnsiUpper(store.ReadString(key::kSection, key::kEditor, key::kEditorDefault)));
+    SetEdit2Text(cp932::AnsiUpper(store.ReadString(key::kSection, key::kEditor, key::kEditorDefault)));
     CheckBox1->setChecked(store.ReadBool(key::kSection, key::kIcedFile, key::kIcedFileDefault));
     CheckBox2->setChecked(store.ReadBool(key::kSection, key::kAutoExit, key::kAutoExitDefault));
-    const std::int16_t points = NarrowFontSize(
-        store.ReadInteger(key::kSection, key::kFontSize, key::kFontSizeDefault));
+    const std::int16_t points =
+        NarrowFontSize(store.ReadInteger(key::kSection, key::kFontSize, key::kFontSizeDefault));
     ApplyWindowFont(FontHeightFromPoints(points));
   }
   // The own-font controls take the size the window font reports back, which can differ from the
@@ -327,9 +335,9 @@ void TForm1::Button3Click() {
   HandlerScope scope(*this);
   const QPointer<TForm1> self(this);
   try {
-    std::unique_ptr<CallUpServices> services =
-        context_.makeCallUpServices ? context_.makeCallUpServices()
-                                    : std::make_unique<HostCallUpServices>(*context_.driveMap);
+    std::unique_ptr<CallUpServices> services = context_.makeCallUpServices
+                                                   ? context_.makeCallUpServices()
+                                                   : std::make_unique<HostCallUpServices>(*context_.driveMap);
     CallUp(Edit1Text(), Edit2Text(), CheckBox1->isChecked(), *services);
   } catch (const std::exception& error) {
     lastCallUpFailed_ = true;
@@ -418,7 +426,8 @@ void TForm1::ReleaseWhenIdle() {
 bool TForm1::event(QEvent* event) {
   if (event->type() == QEvent::WindowActivate) {
     // Runs once the activation is complete, so the call-up does not run inside Qt's activation.
-    QMetaObject::invokeMethod(this, [this] { FormActivate(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { FormActivate(); }, Qt::QueuedConnection);
   }
   return QDialog::event(event);
 }

@@ -11,7 +11,6 @@
 
 #include <QDialog>
 #include <QPointer>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,17 +39,17 @@ class TForm1 : public QDialog {
   TForm1& operator=(const TForm1&) = delete;
 
   // The controls, in the form's order. Owned by the window.
-  QPushButton* Button1 = nullptr;   // "参照(&R)": browse for the log directory
-  QPushButton* Button2 = nullptr;   // "参照(&F)": browse for the editor
-  QCheckBox* CheckBox1 = nullptr;   // "保留中のﾌｧｲﾙも含む(&I)": include held entries
-  QCheckBox* CheckBox2 = nullptr;   // "自動的に終了する(&X)": close after a call-up
-  DirectInputEdit* Edit1 = nullptr;  // the log directory
-  DirectInputEdit* Edit2 = nullptr;  // the editor
-  QLabel* Label1 = nullptr;         // "ﾛｸﾞﾃﾞｨﾚｸﾄﾘ(&L):", buddy Edit1
-  QLabel* Label2 = nullptr;         // "ｴﾃﾞｨﾀ(&E):", buddy Edit2
+  QPushButton* Button1 = nullptr;      // "参照(&R)": browse for the log directory
+  QPushButton* Button2 = nullptr;      // "参照(&F)": browse for the editor
+  QCheckBox* CheckBox1 = nullptr;      // "保留中のﾌｧｲﾙも含む(&I)": include held entries
+  QCheckBox* CheckBox2 = nullptr;      // "自動的に終了する(&X)": close after a call-up
+  DirectInputEdit* Edit1 = nullptr;    // the log directory
+  DirectInputEdit* Edit2 = nullptr;    // the editor
+  QLabel* Label1 = nullptr;            // "ﾛｸﾞﾃﾞｨﾚｸﾄﾘ(&L):", buddy Edit1
+  QLabel* Label2 = nullptr;            // "ｴﾃﾞｨﾀ(&E):", buddy Edit2
   FileChooser* OpenDialog1 = nullptr;  // the browse dialog
-  QPushButton* Button3 = nullptr;   // "呼び出し(&S)": the call-up, the default button
-  QLabel* Label0 = nullptr;         // hidden "W": the layout's measuring cell
+  QPushButton* Button3 = nullptr;      // "呼び出し(&S)": the call-up, the default button
+  QLabel* Label0 = nullptr;            // hidden "W": the layout's measuring cell
 
   // The handlers.
   void Button1Click();

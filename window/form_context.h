@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QSize>
-
 #include <functional>
 #include <memory>
 #include <string>

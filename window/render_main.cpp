@@ -2,7 +2,6 @@
 // the offscreen platform and saves its client area to a PNG. Nothing is written to the settings.
 #include <QApplication>
 #include <QPixmap>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>

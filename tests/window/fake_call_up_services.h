@@ -15,8 +15,8 @@ namespace ravelko::testing {
 
 struct CallUpLog {
   std::vector<unsigned char> list;
-  std::optional<int> failWith;                 // a DOS error code for ReadList
-  std::function<void(int reads)> onRead;       // runs inside ReadList, before it answers
+  std::optional<int> failWith;            // a DOS error code for ReadList
+  std::function<void(int reads)> onRead;  // runs inside ReadList, before it answers
   int reads = 0;
   std::vector<std::string> listPaths;
   std::vector<std::string> commandLines;
@@ -34,9 +34,7 @@ class FakeCallUpServices : public CallUpServices {
     if (log_->failWith) throw DosIoError(*log_->failWith);
     return log_->list;
   }
-  std::optional<std::string> FindFile(const std::string& dosName) override {
-    return "/host/" + dosName;
-  }
+  std::optional<std::string> FindFile(const std::string& dosName) override { return "/host/" + dosName; }
   void StartEditor(const std::string& commandLine, const std::string&, const std::string&) override {
     log_->commandLines.push_back(commandLine);
   }

@@ -1,5 +1,7 @@
 // Qt's file dialog as the browse commands use it: title, place, filters by the DOS rules, only
 // existing files. The dialog is driven from inside its own modal loop.
+#include "window/file_chooser.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -8,13 +10,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QTimer>
-
 #include <set>
 
 #include "platform/cp932.h"
 #include "tests/support/temp_dir.h"
 #include "tests/window/qt_test_app.h"
-#include "window/file_chooser.h"
 #include "window/rules/browse_rules.h"
 
 namespace ravelko::testing {
@@ -52,8 +52,7 @@ class QtFileChooserTest : public ::testing::Test {
   }
 
   // Runs the chooser; `drive` runs once the dialog is open and ends it.
-  std::optional<std::string> Run(const FileChooserRequest& request,
-                                 std::function<void(QFileDialog*)> drive) {
+  std::optional<std::string> Run(const FileChooserRequest& request, std::function<void(QFileDialog*)> drive) {
     bool driven = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -82,8 +81,7 @@ TEST_F(QtFileChooserTest, ListsByTheSelectedPairAndReturnsTheChosenFile) {
     EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("EXE"));
-    EXPECT_EQ(dialog->pos(),
-              QPoint((1024 - dialog->width()) / 2, (768 - dialog->height()) / 3));
+    EXPECT_EQ(dialog->pos(), QPoint((1024 - dialog->width()) / 2, (768 - dialog->height()) / 3));
     EXPECT_EQ(QDir(dialog->directory()).canonicalPath().toStdString(), dir_.str());
     auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
     ASSERT_NE(types, nullptr);
@@ -92,15 +90,18 @@ TEST_F(QtFileChooserTest, ListsByTheSelectedPairAndReturnsTheChosenFile) {
     EXPECT_EQ(types->itemText(2), QStringLiteral("すべてのﾌｧｲﾙ(*.*)"));
 
     const std::set<std::string> programs = {"A.EXE", "b.exe", "setup.PIF", "sub"};
-    EXPECT_TRUE(ProcessEventsUntil([&] { return Listed(dialog) == programs; }))
-        << "letter case ignored";
+    EXPECT_TRUE(ProcessEventsUntil([&] { return Listed(dialog) == programs; })) << "letter case ignored";
     types->setCurrentIndex(2);
     emit types->activated(2);
     emit types->textActivated(types->itemText(2));
-    const std::set<std::string> all = {"A.EXE", "Makefile", "b.exe", "c.txt",
+    const std::set<std::string> all = {"A.EXE",     "Makefile", "b.exe",       "c.txt",
                                        "setup.PIF", "sub",      "todolst2.dat"};
     EXPECT_TRUE(ProcessEventsUntil([&] { return Listed(dialog) == all; }))
-        << "'*.*' lists a name without a dot too: " << [&] { std::string s; for (auto& n : Listed(dialog)) s += n + " "; return s; }();
+        << "'*.*' lists a name without a dot too: " << [&] {
+             std::string s;
+             for (auto& n : Listed(dialog)) s += n + " ";
+             return s;
+           }();
 
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");  // the user types the name
     ASSERT_NE(name, nullptr);
@@ -116,8 +117,7 @@ TEST_F(QtFileChooserTest, CancelChoosesNothing) {
 
 TEST_F(QtFileChooserTest, TheListFilterShowsOnlyListFiles) {
   const BrowseSettings browse = LogDirectoryBrowse("");
-  const FileChooserRequest request{DialogTitle(browse.title), ParseFilter(browse.filter), "", "",
-                                   dir_.str()};
+  const FileChooserRequest request{DialogTitle(browse.title), ParseFilter(browse.filter), "", "", dir_.str()};
   dir_.Write("sub/TODOLST2.DAT", "");
   Run(request, [&](QFileDialog* dialog) {
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("ﾛｸﾞﾃﾞｨﾚｸﾄﾘ参照:[todolst2.dat]を選んで下さい"));

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
-
 #include <filesystem>
 
 #include "tests/window/form_fixture.h"

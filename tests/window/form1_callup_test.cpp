@@ -6,7 +6,6 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QTimer>
-
 #include <filesystem>
 
 #include "tests/window/form_fixture.h"
@@ -102,8 +101,7 @@ TEST_F(FormCallUpTest, TheCommandTakesTheEditTextsAndTheHeldOption) {
   EXPECT_TRUE(log_->commandLines.empty()) << "a held entry needs the option";
   form->CheckBox1->setChecked(true);
   form->Button3->click();
-  EXPECT_EQ(log_->listPaths, (std::vector<std::string>{"C:\\LOG\\todolst2.dat",
-                                                       "C:\\LOG\\todolst2.dat"}));
+  EXPECT_EQ(log_->listPaths, (std::vector<std::string>{"C:\\LOG\\todolst2.dat", "C:\\LOG\\todolst2.dat"}));
   EXPECT_EQ(log_->commandLines, std::vector<std::string>{"ED /R C:\\H.TXT"});
 }
 
@@ -130,8 +128,8 @@ TEST_F(FormCallUpTest, ANestedCallUpThatClosesTheWindowEndsTheOuterOne) {
   form->installEventFilter(&counter);
   log_->onRead = [form](int reads) {
     if (reads == 1)
-      QMetaObject::invokeMethod(form->Button3, [button = form->Button3] { button->click(); },
-                                Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          form->Button3, [button = form->Button3] { button->click(); }, Qt::QueuedConnection);
   };
   form->show();
   form->Button3->click();
@@ -147,7 +145,8 @@ TEST_F(FormCallUpTest, ANestedCallUpThatClosesTheWindowEndsTheOuterOne) {
 TEST_F(FormCallUpTest, AWindowDeletedDuringTheCallUpIsLeftAlone) {
   TForm1* form = Create();
   log_->onRead = [form](int) {
-    QMetaObject::invokeMethod(qApp, [form] { delete form; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [form] { delete form; }, Qt::QueuedConnection);
   };
   form->Button3Click();
   EXPECT_TRUE(Form1.isNull());

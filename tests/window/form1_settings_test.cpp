@@ -3,7 +3,6 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-
 #include <filesystem>
 
 #include "tests/window/form_fixture.h"
@@ -55,8 +54,7 @@ TEST_F(FormCreateTest, StoredPositionsAreNarrowedTo16UnsignedBits) {
       {"-10", "-10", {313, 320}},      // 65526: beyond the screen, centred
       {"65636", "65636", {100, 100}},  // 65535 + 101 is 100
       {"1024", "768", {1024, 768}},    // equal to the screen's extent: kept
-      {"1025", "769", {313, 320}},
-      {"0x20", "$10", {32, 16}},
+      {"1025", "769", {313, 320}},    {"0x20", "$10", {32, 16}},
   };
   for (const auto& c : cases) {
     WriteSettings(std::string("FormLeft=") + c.left + "\r\nFormTop=" + c.top + "\r\n");
@@ -114,10 +112,9 @@ TEST_F(FormCloseTest, WritesTheSevenKeysInOrderWithTheTextsInLowerCase) {
   EXPECT_TRUE(form->released());
   EXPECT_FALSE(form->closeAbandoned());
   EXPECT_TRUE(errors_.shown.empty());
-  EXPECT_EQ(SettingsLines(), (std::vector<std::string>{
-                                 "[Ravelko]", "FontSize=9", "FormLeft=40", "FormTop=30",
-                                 "Bolvane=c:\\comm\\log", "Editor=c:\\tools\\ed.exe /x",
-                                 "IcedFile=1", "AutoExit=0"}));
+  EXPECT_EQ(SettingsLines(), (std::vector<std::string>{"[Ravelko]", "FontSize=9", "FormLeft=40", "FormTop=30",
+                                                       "Bolvane=c:\\comm\\log", "Editor=c:\\tools\\ed.exe /x",
+                                                       "IcedFile=1", "AutoExit=0"}));
   ProcessEventsAndDeletes();
   EXPECT_TRUE(Form1.isNull()) << "the closed window is released";
 }
@@ -125,10 +122,9 @@ TEST_F(FormCloseTest, WritesTheSevenKeysInOrderWithTheTextsInLowerCase) {
 TEST_F(FormCloseTest, ANewFileHoldsTheKeysInTheirOrder) {
   TForm1* form = Create();
   form->close();
-  EXPECT_EQ(SettingsLines(), (std::vector<std::string>{
-                                 "[Ravelko]", "FormLeft=313", "FormTop=320",
-                                 "Bolvane=z:\\opt\\ravelko", "Editor=notepad.exe", "IcedFile=0",
-                                 "AutoExit=1", "FontSize=11"}));
+  EXPECT_EQ(SettingsLines(),
+            (std::vector<std::string>{"[Ravelko]", "FormLeft=313", "FormTop=320", "Bolvane=z:\\opt\\ravelko",
+                                      "Editor=notepad.exe", "IcedFile=0", "AutoExit=1", "FontSize=11"}));
 }
 
 TEST_F(FormCloseTest, AFailedWriteShowsTheErrorAndKeepsTheWindowOpen) {

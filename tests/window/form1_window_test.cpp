@@ -37,9 +37,8 @@ TEST_F(FormWindowTest, TextsCaptionsAndMnemonics) {
 
 TEST_F(FormWindowTest, TabOrderStartsAtTheCallUpButton) {
   TForm1* form = Create();
-  const std::vector<QWidget*> expected = {form->Button3, form->Edit1,     form->Button1,
-                                          form->Edit2,   form->Button2,   form->CheckBox1,
-                                          form->CheckBox2};
+  const std::vector<QWidget*> expected = {form->Button3, form->Edit1,     form->Button1,  form->Edit2,
+                                          form->Button2, form->CheckBox1, form->CheckBox2};
   std::vector<QWidget*> order;
   QWidget* widget = form->Button3;
   do {
@@ -62,8 +61,7 @@ TEST_F(FormWindowTest, FixedDialogFrameAndButtonFaceColour) {
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "no resizing";
   EXPECT_EQ(form->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
-  EXPECT_EQ(form->Label1->palette().color(QPalette::WindowText),
-            form->palette().color(QPalette::ButtonText));
+  EXPECT_EQ(form->Label1->palette().color(QPalette::WindowText), form->palette().color(QPalette::ButtonText));
 }
 
 TEST_F(FormWindowTest, FontsResolveToIpaGothic) {

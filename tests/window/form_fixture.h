@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
-
 #include <fstream>
 #include <memory>
 #include <sstream>

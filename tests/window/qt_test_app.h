@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
-
 #include <cstdlib>
 #include <functional>
 

@@ -1,5 +1,7 @@
 // The window's pure rules: directory normal form, stored position, font sizes, the first argument,
 // the error box's texts, the layout arithmetic and the browse commands' decisions.
+#include "window/rules/window_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,14 +10,15 @@
 #include "window/rules/browse_rules.h"
 #include "window/rules/layout_by_cell.h"
 #include "window/rules/normalize_dir.h"
-#include "window/rules/window_rules.h"
 
 namespace ravelko {
 namespace {
 
 using namespace std::string_literals;
 
-std::string J(std::string_view utf8) { return cp932::Literal(utf8); }
+std::string J(std::string_view utf8) {
+  return cp932::Literal(utf8);
+}
 
 struct TextCase {
   std::string input;
@@ -30,11 +33,11 @@ TEST(NormalizeDirectory, FollowsTheDirectoryNormalForm) {
       {"\\\\srv\\share\\", "\\\\SRV\\SHARE"},
       {"\\", ""},
       {"", ""},
-      {"c:\\log\\\x95\x5c", "C:\\LOG\\\x95\x5c"},      // '表' ends in a 0x5C trail byte and stays
-      {"c:\\log\\\x83\x5c\\", "C:\\LOG\\\x83\x5c"},    // 'ソ' then a real backslash
-      {"c:\\log\\\\", "C:\\LOG\\"},                     // only one backslash goes
+      {"c:\\log\\\x95\x5c", "C:\\LOG\\\x95\x5c"},    // '表' ends in a 0x5C trail byte and stays
+      {"c:\\log\\\x83\x5c\\", "C:\\LOG\\\x83\x5c"},  // 'ソ' then a real backslash
+      {"c:\\log\\\\", "C:\\LOG\\"},                  // only one backslash goes
       {"c:", "C:"},
-      {"\x82\xa0\\", "\x82\xa0"},                       // a double-byte letter is not upper-cased
+      {"\x82\xa0\\", "\x82\xa0"},  // a double-byte letter is not upper-cased
   };
   for (const auto& c : cases) EXPECT_EQ(NormalizeDirectory(c.input), c.expected) << c.input;
 }
@@ -47,13 +50,12 @@ TEST(WindowEdgeFromStored, CentresOnlyBeyondTheScreen) {
     int expected;
   };
   const Case cases[] = {
-      {65535, 1024, 397, 313},   // the default: centred
-      {-10, 1024, 397, 313},     // 65526 in 16 unsigned bits
-      {65636, 1024, 397, 100},   // 65535 + 101 wraps to 100
-      {1024, 1024, 397, 1024},   // equal to the screen width is accepted
-      {1025, 1024, 397, 313},
-      {0, 1024, 397, 0},
-      {65535, 300, 397, -48},    // larger than the screen: negative, truncated toward zero
+      {65535, 1024, 397, 313},  // the default: centred
+      {-10, 1024, 397, 313},    // 65526 in 16 unsigned bits
+      {65636, 1024, 397, 100},  // 65535 + 101 wraps to 100
+      {1024, 1024, 397, 1024},  // equal to the screen width is accepted
+      {1025, 1024, 397, 313},  {0, 1024, 397, 0},
+      {65535, 300, 397, -48},  // larger than the screen: negative, truncated toward zero
       {65535, 768, 127, 320},
   };
   for (const auto& c : cases)
@@ -77,11 +79,15 @@ TEST(FontSize, PointsTurnIntoHeightsAndBack) {
     std::int16_t reported;
   };
   const Case cases[] = {
-      {11, -15, 11}, {9, -12, 9},   {14, -19, 14}, {10, -13, 10}, {8, -11, 8},
-      {-12, 16, -12},               // a negative size is a positive (cell) height
+      {11, -15, 11},
+      {9, -12, 9},
+      {14, -19, 14},
+      {10, -13, 10},
+      {8, -11, 8},
+      {-12, 16, -12},  // a negative size is a positive (cell) height
       {0, 0, 0},
-      {65547, -15, 11},             // narrowed to 16 bits first: 65536 + 11
-      {32767, -32767, 24575},       // MulDiv saturates at 32767 pixels
+      {65547, -15, 11},        // narrowed to 16 bits first: 65536 + 11
+      {32767, -32767, 24575},  // MulDiv saturates at 32767 pixels
   };
   for (const auto& c : cases) {
     const std::int16_t points = NarrowFontSize(c.stored);
@@ -100,9 +106,9 @@ TEST(FirstArgument, IsTheFirstRunOfBytesAboveBlank) {
       {"\t\x01/A\n", "/A"},
       {"/ab", "/ab"},
       {"x /a", "x"},
-      {"\x00/a"s, ""},                  // a zero byte ends the text
+      {"\x00/a"s, ""},  // a zero byte ends the text
       {"/a\x00zz"s, "/a"},
-      {"\x82\xa0/a", "\x82\xa0/a"},     // bytes above 127 belong to a word
+      {"\x82\xa0/a", "\x82\xa0/a"},  // bytes above 127 belong to a word
   };
   for (const auto& c : cases) EXPECT_EQ(FirstArgument(c.input), c.expected);
 }
@@ -190,13 +196,12 @@ TEST(BrowseSettings, LogDirectoryCommand) {
       {"C:\\COMM\\LOG", "C:\\COMM\\LOG"},
       {"C:\\COMM\\LOG\\", "C:\\COMM\\LOG\\"},  // two backslashes, one goes
       {"C:\\", "C:\\"},
-      {"", ""},                 // '\' alone loses its backslash
+      {"", ""},  // '\' alone loses its backslash
       {"LOG", "LOG"},
       {"C:\\\x95\x5c", "C:\\\x95\x5c"},  // '表': the directory part ends at the added backslash
   };
   for (const auto& c : initial)
-    EXPECT_EQ(DialogInitialDirectory(LogDirectoryBrowse(c.input).initialDirectory), c.expected)
-        << c.input;
+    EXPECT_EQ(DialogInitialDirectory(LogDirectoryBrowse(c.input).initialDirectory), c.expected) << c.input;
 }
 
 TEST(BrowseSettings, EditorCommand) {

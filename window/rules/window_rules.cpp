@@ -28,10 +28,14 @@ std::int16_t MulDiv16(std::int16_t a, std::int16_t b, std::int16_t c) {
   return static_cast<std::int16_t>(result);
 }
 
-std::int16_t NarrowFontSize(std::int32_t stored) { return static_cast<std::int16_t>(stored); }
+std::int16_t NarrowFontSize(std::int32_t stored) {
+  return static_cast<std::int16_t>(stored);
+}
 
 // Negation in 16 bits wraps as the old arithmetic did (-(-32768) stays -32768).
-static std::int16_t Negate16(std::int16_t value) { return static_cast<std::int16_t>(-value); }
+static std::int16_t Negate16(std::int16_t value) {
+  return static_cast<std::int16_t>(-value);
+}
 
 std::int16_t FontHeightFromPoints(std::int16_t points) {
   return Negate16(MulDiv16(points, kPixelsPerInch, 72));
