@@ -40,7 +40,6 @@ bool IsPathStart(const unsigned char* data, std::size_t j) {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
 
 // 0x80 in every lane of `word` that equals `byte`, 0 elsewhere (exact: no carry between lanes).
 constexpr std::uint64_t LanesEqual(std::uint64_t word, unsigned char byte) {

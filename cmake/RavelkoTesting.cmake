@@ -5,7 +5,7 @@ include(GoogleTest)
 # Every test gets a label, a timeout and the offscreen Qt platform, so no run depends on a display;
 # under the sanitizers, leaks that system libraries keep for the process's life are suppressed.
 function(ravelko_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
