@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "callup/call_up.h"
 #include "callup/todo_scanner.h"
 #include "platform/dos_names.h"
@@ -138,48 +139,15 @@ BENCHMARK(BM_LiteralScan)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_BareStarts200)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
 BENCHMARK(BM_CallUp200Files)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
 
-// The console output as usual, plus each run's time per iteration kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const auto [it, added] = seconds_.emplace(run.run_name.function_name, Seconds(run));
-      if (!added) it->second = std::min(it->second, Seconds(run));
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  bool Ratio(const char* what, const char* top, const char* bottom, const char* goal, bool atMost,
-             double limit) const {
-    const auto a = seconds_.find(top);
-    const auto b = seconds_.find(bottom);
-    if (a == seconds_.end() || b == seconds_.end() || b->second <= 0) return true;  // filtered out
-    const double ratio = a->second / b->second;
-    std::printf("ratio %s: %.2f (goal %s; best of the repetitions)\n", what, ratio, goal);
-    return atMost ? ratio <= limit : ratio >= limit;
-  }
-
- private:
-  static double Seconds(const Run& run) {
-    return run.real_accumulated_time / static_cast<double>(run.iterations);
-  }
-  std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  std::fflush(stdout);
+  ravelko::bench::RatioReporter reporter;
+  if (!ravelko::bench::RunBenchmarks(&argc, argv, reporter)) return 1;
   bool met = true;
-  met &= reporter.Ratio("scan/memchr", "BM_ScanTodoList", "BM_MemchrDotCount", "<= 2", true, 2.0);
-  met &= reporter.Ratio("literal/scan", "BM_LiteralScan", "BM_ScanTodoList", ">= 3", false, 3.0);
-  met &= reporter.Ratio("callup/starts", "BM_CallUp200Files", "BM_BareStarts200", "<= 1.5", true, 1.5);
+  met &= reporter.Ratio("scan/memchr", "BM_ScanTodoList", "BM_MemchrDotCount", true, 2.0);
+  met &= reporter.Ratio("literal/scan", "BM_LiteralScan", "BM_ScanTodoList", false, 3.0);
+  met &= reporter.Ratio("callup/starts", "BM_CallUp200Files", "BM_BareStarts200", true, 1.5);
   std::printf("%s\n", met ? "all goals met" : "some goals missed");
   return 0;
 }

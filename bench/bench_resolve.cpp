@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "platform/dos_names.h"
 
 namespace {
@@ -68,7 +69,7 @@ void BM_ResolveUpperCaseNames(benchmark::State& state) {
     benchmark::DoNotOptimize(found);
   }
 }
-BENCHMARK(BM_ResolveUpperCaseNames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ResolveUpperCaseNames)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 void BM_StatExactNames(benchmark::State& state) {
   Fixture& f = TheFixture();
@@ -80,41 +81,15 @@ void BM_StatExactNames(benchmark::State& state) {
     benchmark::DoNotOptimize(found);
   }
 }
-BENCHMARK(BM_StatExactNames)->Unit(benchmark::kMicrosecond);
-
-// Keeps the time per iteration of every run beside the usual console output.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
+BENCHMARK(BM_StatExactNames)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-
+  ravelko::bench::RatioReporter reporter;
+  if (!ravelko::bench::RunBenchmarks(&argc, argv, reporter)) return 1;
   std::error_code ec;
   fs::remove_all(TheFixture().root, ec);
-
-  const auto resolve = reporter.times.find("BM_ResolveUpperCaseNames");
-  const auto stat = reporter.times.find("BM_StatExactNames");
-  if (resolve == reporter.times.end() || stat == reporter.times.end() || stat->second <= 0) {
-    std::printf("ratio resolve/stat: not measured\n");
-    return 0;
-  }
-  const double ratio = resolve->second / stat->second;
-  std::printf("ratio resolve/stat: %.2f (goal <= %.0f)%s\n", ratio, kGoal,
-              ratio <= kGoal ? "" : "  ABOVE GOAL");
+  reporter.Ratio("resolve/stat", "BM_ResolveUpperCaseNames", "BM_StatExactNames", true, kGoal);
   return 0;
 }

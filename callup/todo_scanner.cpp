@@ -97,8 +97,8 @@ std::size_t TakeDot(const unsigned char* bytes, std::size_t size, std::size_t i,
     const std::size_t start = FindPathStart(bytes, i);
     if (start != std::string::npos) {
       const std::size_t length = i + 4 - start;
-      out.push_back(TodoCandidate{std::string(reinterpret_cast<const char*>(bytes + start),
-                                              length < kShortTextMax ? length : kShortTextMax),
+      out.push_back(TodoCandidate{std::string_view(reinterpret_cast<const char*>(bytes + start),
+                                                   length < kShortTextMax ? length : kShortTextMax),
                                   i});
     }
   }
@@ -136,6 +136,10 @@ std::size_t NextLikelyDot(const unsigned char* bytes, std::size_t size, std::siz
 template <std::size_t (*FindDot)(const unsigned char*, std::size_t, std::size_t)>
 std::vector<TodoCandidate> Scan(std::span<const unsigned char> data, bool includeHeld) {
   std::vector<TodoCandidate> candidates;
+  // Bolvane's records run to well over a hundred bytes with at most one path each: room for one
+  // candidate per 128 bytes spares a large list the repeated growing of the result (memory that is
+  // reserved but never reached is never touched).
+  candidates.reserve(data.size() / 128);
   const unsigned char* const bytes = data.data();
   const std::size_t size = data.size();
   std::size_t i = 0;

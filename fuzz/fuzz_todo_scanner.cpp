@@ -40,7 +40,7 @@ std::vector<TodoCandidate> Reference(std::span<const unsigned char> d, bool incl
         bool doubledBackslash = d[j] == '\\' && d[j + 1] == '\\';
         if (driveColon || doubledBackslash) {
           std::size_t length = std::min<std::size_t>(i + 4 - j, 255);
-          out.push_back({std::string(reinterpret_cast<const char*>(d.data() + j), length), i});
+          out.push_back({std::string_view(reinterpret_cast<const char*>(d.data() + j), length), i});
           break;
         }
       }
@@ -50,7 +50,7 @@ std::vector<TodoCandidate> Reference(std::span<const unsigned char> d, bool incl
   return out;
 }
 
-bool EndsWithExtension(const std::string& path) {
+bool EndsWithExtension(std::string_view path) {
   if (path.size() < 4 || path[path.size() - 4] != '.') return false;
   std::string ext;
   for (std::size_t k = path.size() - 3; k < path.size(); ++k)

@@ -59,9 +59,11 @@ inline std::vector<TodoCandidate> LiteralScan(std::span<const unsigned char> d, 
         j = j - 1;
       }
       if (stopped) {
-        std::string path;
-        for (long k = j; k <= i + 3; ++k) path.push_back(static_cast<char>(at(k)));
-        if (path.size() > 255) path.resize(255);
+        // The bytes from j to i + 3, at most 255 of them, as they stand in the data.
+        long length = i + 3 - j + 1;
+        if (length > 255) length = 255;
+        const std::string_view path(reinterpret_cast<const char*>(d.data()) + j,
+                                    static_cast<std::size_t>(length));
         out.push_back(TodoCandidate{path, static_cast<std::size_t>(i)});
       }
     }

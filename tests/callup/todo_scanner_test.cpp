@@ -19,7 +19,6 @@ void PrintTo(const TodoCandidate& c, std::ostream* os) {
 namespace {
 
 using namespace std::string_view_literals;
-using namespace std::string_literals;
 
 std::span<const unsigned char> AsBytes(std::string_view s) {
   return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
@@ -63,7 +62,7 @@ const ScanCase kCases[] = {
   {"ColonAfterLeadByteIsNoDrive", "C:\\\x81:\\A.STX\0"sv, false, {{"C:\\\x81:\\A.STX", 7}}},
   {"TwoEntriesInOrder", "C:\\A.STX\0C:\\B.TXT\0"sv, false, {{"C:\\A.STX", 4}, {"C:\\B.TXT", 13}}},
   {"EntryWithoutColonRunsBackToTheLastDrive", "C:\\A.TXT\0REL.STX\0"sv, false,
-   {{"C:\\A.TXT", 4}, {"C:\\A.TXT\0REL.STX"s, 12}}},
+   {{"C:\\A.TXT", 4}, {"C:\\A.TXT\0REL.STX"sv, 12}}},
   {"StxThenTxt", "C:\\X.STX.TXT\0"sv, false, {{"C:\\X.STX.TXT", 8}}},
   {"SamePathTwice", "C:\\A.STX\0C:\\A.STX\0"sv, false, {{"C:\\A.STX", 4}, {"C:\\A.STX", 13}}},
   {"Empty", ""sv, false, {}},
@@ -77,7 +76,7 @@ const ScanCase kCases[] = {
   {"ColonAtIndexZeroIsNoDrive", ":.TXT\0"sv, false, {}},
   {"LeadByteBeforeTheOnlyColon", "\x81:\\A.TXT\0"sv, false, {}},
   {"ColonInTheExtensionRun", "C:A.STX\0"sv, false, {{"C:A.STX", 3}}},
-  {"MatchSkipsItsTerminator", "C:\\A.TXT\0.TXT\0"sv, false, {{"C:\\A.TXT", 4}, {"C:\\A.TXT\0.TXT"s, 9}}},
+  {"MatchSkipsItsTerminator", "C:\\A.TXT\0.TXT\0"sv, false, {{"C:\\A.TXT", 4}, {"C:\\A.TXT\0.TXT"sv, 9}}},
   {"HeldEntryNotTakenStillSkipsFive", "C:\\A.TXT\x01.TXT\0"sv, false, {{"C:\\A.TXT\x01.TXT", 9}}},
   {"FailedDotNotSkipped", "C:\\A..TXT\0"sv, false, {{"C:\\A..TXT", 5}}},
   {"StxTestFailsLateThenTxt", "C:\\A.STT\0C:\\B.TXT\0"sv, false, {{"C:\\B.TXT", 13}}},
