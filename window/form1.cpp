@@ -369,31 +369,27 @@ std::optional<std::string> TForm1::Browse(const BrowseSettings& browse) {
 }
 
 void TForm1::Button1Click() {
-  HandlerScope scope(*this);
-  const QPointer<TForm1> self(this);
-  std::optional<std::string> chosen;
-  try {
-    chosen = Browse(LogDirectoryBrowse(Edit1Text()));
-  } catch (const std::exception& error) {
-    ShowError(ErrorText(error));
-    return;
-  }
-  if (!self || released_ || !chosen) return;
-  SetEdit1Text(LogDirectoryFromChosen(*chosen));
+  BrowseInto(LogDirectoryBrowse(Edit1Text()), LogDirectoryFromChosen, &TForm1::SetEdit1Text);
 }
 
 void TForm1::Button2Click() {
+  BrowseInto(EditorBrowse(Edit2Text()), EditorFromChosen, &TForm1::SetEdit2Text);
+}
+
+void TForm1::BrowseInto(const BrowseSettings& browse, std::string (*fromChosen)(std::string_view),
+                        void (TForm1::*setText)(std::string_view)) {
   HandlerScope scope(*this);
   const QPointer<TForm1> self(this);
   std::optional<std::string> chosen;
   try {
-    chosen = Browse(EditorBrowse(Edit2Text()));
+    chosen = Browse(browse);
   } catch (const std::exception& error) {
     ShowError(ErrorText(error));
     return;
   }
+  // The dialog runs its own event loop: the window may have been closed meanwhile.
   if (!self || released_ || !chosen) return;
-  SetEdit2Text(EditorFromChosen(*chosen));
+  (this->*setText)(fromChosen(*chosen));
 }
 
 bool TForm1::FormClose() {

@@ -102,6 +102,9 @@ class TForm1 : public QDialog {
   void ReleaseWhenIdle();
   // Shows the browse dialog as the dialog component sets it up; the chosen file's DOS name.
   std::optional<std::string> Browse(const BrowseSettings& settings);
+  // A browse command: shows the dialog and on OK writes fromChosen(the chosen DOS name) into an edit box.
+  void BrowseInto(const BrowseSettings& browse, std::string (*fromChosen)(std::string_view),
+                  void (TForm1::*setText)(std::string_view));
   void ApplyWindowFont(int height);
   void ApplyOwnFont(int height);
   void ShowError(const std::string& textCp932);
