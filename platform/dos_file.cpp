@@ -13,25 +13,13 @@
 
 #include "platform/platform_error.h"
 #include "platform/short_text.h"
+#include "platform/unique_fd.h"
 
 namespace ravelko {
 namespace {
 
 constexpr std::size_t kReadBlock = 1u << 20;
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const noexcept { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool IsFolder(const std::string& path) {
   struct stat st {};
@@ -90,7 +78,7 @@ int DosErrorFromErrno(int err) {
 std::vector<unsigned char> ReadWholeHostFile(const std::string& hostPath, std::size_t maxBytes) {
   const std::string path(UpToZero(hostPath));
   // O_NONBLOCK so that a FIFO does not hang the open; it does nothing for ordinary files.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) throw DosIoError(OpenErrorCode(errno, path));
 
   struct stat st {};

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/cp932.h"
+#include "platform/unique_fd.h"
 
 namespace ravelko {
 namespace {
@@ -143,25 +144,6 @@ bool IsValidName(std::string_view name) {
 
 // --- File access -----------------------------------------------------------------------------
 
-// Closes a descriptor on every way out.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 bool ReadAll(int fd, std::string& out) {
   char buffer[8192];
@@ -230,7 +212,7 @@ bool ReplaceFile(const std::string& target, std::string_view content, std::optio
     if (raw < 0 && errno != EEXIST) return false;
   }
   if (raw < 0) return false;
-  Fd fd(raw);
+  UniqueFd fd(raw);
   bool ok = (!keepMode || ::fchmod(fd.get(), *keepMode) == 0) && WriteAll(fd.get(), content) &&
             ::fsync(fd.get()) == 0;
   ok = fd.Close() && ok;
@@ -240,7 +222,7 @@ bool ReplaceFile(const std::string& target, std::string_view content, std::optio
     return false;
   }
   // Make the rename itself durable; the file is already whole either way.
-  Fd folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() >= 0) ::fsync(folder.get());
   return true;
 }
@@ -322,7 +304,7 @@ std::string SetProfileString(std::string_view content, std::string_view section,
 
 std::optional<std::string> ReadProfileString(const std::string& hostPath, std::string_view section,
                                              std::string_view key) {
-  Fd fd(OpenForReading(hostPath));
+  UniqueFd fd(OpenForReading(hostPath));
   if (fd.get() < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -339,7 +321,7 @@ bool WriteProfileString(const std::string& hostPath, std::string_view section, s
 
   std::string content;
   std::optional<mode_t> keepMode;
-  Fd fd(OpenForReading(*target));
+  UniqueFd fd(OpenForReading(*target));
   if (fd.get() >= 0) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;

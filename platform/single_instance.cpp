@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/unique_fd.h"
+
 namespace ravelko {
 namespace {
 
@@ -27,29 +29,11 @@ std::string ReasonFromStat(const struct stat& st, uid_t uid) {
   return {};
 }
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 // Opens a folder without following a link at its last step and checks the opened folder itself,
 // so nothing can be swapped in between the check and the use.
 int OpenSafeFolder(const std::string& folder, uid_t uid, std::string* problem) {
-  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) {
     int error = errno;
     struct stat st {};
@@ -134,7 +118,7 @@ std::string SingleInstanceLock::LockFilePath(const std::string& programHostPath,
                                              const LockFolderPlaces& places, std::string* problem) {
   std::string folder;
   std::string why;
-  Fd dir(OpenLockFolder(places, &folder, &why));
+  UniqueFd dir(OpenLockFolder(places, &folder, &why));
   if (problem) *problem = why;
   if (dir.get() < 0) return {};
   return folder + "/" + LockFileName(programHostPath);
@@ -151,12 +135,12 @@ std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::st
   };
   std::string folder;
   std::string problem;
-  Fd dir(OpenLockFolder(places, &folder, &problem));
+  UniqueFd dir(OpenLockFolder(places, &folder, &problem));
   if (dir.get() < 0) return without(problem);
 
   // O_NONBLOCK: a FIFO planted under the name must not hang the start.
   std::string name = LockFileName(programHostPath);
-  Fd fd(::openat(dir.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+  UniqueFd fd(::openat(dir.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
                  0600));
   if (fd.get() < 0) return without(ErrnoText(folder + "/" + name, errno));
   struct stat st {};
