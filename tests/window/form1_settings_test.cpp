@@ -1,8 +1,10 @@
 // Creation from the settings file and the close that writes it back.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <csignal>
 #include <filesystem>
 
 #include "tests/window/form_fixture.h"
@@ -158,6 +160,29 @@ TEST_F(FormCloseTest, AFailedWriteShowsTheErrorAndKeepsTheWindowOpen) {
     ASSERT_FALSE(Form1.isNull()) << c.name;
     delete form;
   }
+}
+
+TEST_F(FormCloseTest, AWriteFailingPartwayKeepsTheKeysBeforeIt) {
+  TForm1* form = Create();
+  form->SetEdit1Text("C:\\" + std::string(200, 'L'));
+  // The file may not grow past 100 bytes: the two positions fit, the long log directory does not.
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 100;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool closed = form->close();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(form->closeAbandoned());
+  EXPECT_FALSE(form->released());
+  EXPECT_EQ(errors_.shown.size(), 1u);
+  EXPECT_EQ(SettingsLines(), (std::vector<std::string>{"[Ravelko]", "FormLeft=313", "FormTop=320"}));
+  ProcessEventsAndDeletes();
+  EXPECT_FALSE(Form1.isNull()) << "the window stays open";
 }
 
 TEST_F(FormCloseTest, AfterAFailedWriteTheUserCanCloseAgain) {
