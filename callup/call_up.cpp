@@ -1,6 +1,5 @@
 #include "callup/call_up.h"
 
-#include <algorithm>
 
 #include "callup/todo_scanner.h"
 #include "platform/short_text.h"
@@ -15,10 +14,8 @@ std::string ListPath(std::string_view logDirectory) {
 
 EditorCommand BuildEditorCommand(std::string_view editor, std::string_view path) {
   // The command line goes to the system zero-terminated, so a zero byte ends the editor there.
-  editor = UpToZero(editor);
-  const std::size_t room = path.size() < kShortTextMax ? kShortTextMax - 1 - path.size() : 0;
   EditorCommand command;
-  command.editorPart = std::string(editor.substr(0, std::min(editor.size(), room)));
+  command.editorPart = std::string(UpToZero(editor));
   command.commandLine = command.editorPart + ' ' + std::string(path);
   return command;
 }

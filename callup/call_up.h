@@ -29,9 +29,11 @@ class CallUpServices {
 // backslash, with "\" otherwise; cut at 255 bytes.
 std::string ListPath(std::string_view logDirectory);
 
-// The editor's command line for one file: the editor, one blank, the path, at most 255 bytes. The
-// path is never shortened: only the editor part gives way (to 254 - path length bytes, at least
-// empty). editorPart is the editor text as it stands in the command line.
+// The editor's command line for one file: the editor, one blank, the path. Neither part is cut to
+// fit the old 255-byte command line: cutting the path would open another file, and cutting the
+// editor would let the length of a path in the list decide which program runs (or start none).
+// The editor ends at a zero byte, as the system saw it. editorPart is the editor text as it stands
+// in the command line.
 struct EditorCommand {
   std::string commandLine;
   std::string editorPart;

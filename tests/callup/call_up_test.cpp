@@ -55,12 +55,11 @@ struct CommandCase {
 
 class CommandTable : public ::testing::TestWithParam<CommandCase> {};
 
-TEST_P(CommandTable, EditorBlankPathAndThePathIsNeverCut) {
+TEST_P(CommandTable, EditorBlankPathAndNeitherIsCut) {
   const CommandCase& c = GetParam();
   const EditorCommand command = BuildEditorCommand(c.editor, c.path);
   EXPECT_EQ(command.editorPart, c.expectedEditorPart);
   EXPECT_EQ(command.commandLine, c.expectedEditorPart + " " + c.path);
-  EXPECT_LE(command.commandLine.size(), std::max<std::size_t>(255, c.path.size() + 1));
 }
 
 const std::string kPath100 = "C:\\" + std::string(93, 'P') + ".TXT";
@@ -72,9 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"EmptyEditor", "", "C:\\MAIL\\A.STX", ""},
         CommandCase{"EditorWithWordsKept", "EDIT /R /W", "C:\\A.TXT", "EDIT /R /W"},
         CommandCase{"ExactlyFits", std::string(154, 'E'), kPath100, std::string(154, 'E')},
-        CommandCase{"LongEditorGivesWay", std::string(200, 'E'), kPath100, std::string(154, 'E')},
-        CommandCase{"Path254LeavesNoEditor", "NOTEPAD", "C:\\" + std::string(247, 'P') + ".TXT", ""},
-        CommandCase{"Path255StaysWhole", "NOTEPAD", "C:\\" + std::string(248, 'P') + ".TXT", ""},
+        // Past 255 bytes nothing gives way: a cut editor would be another program.
+        CommandCase{"LongEditorStaysWhole", std::string(200, 'E'), kPath100, std::string(200, 'E')},
+        CommandCase{"Path254KeepsTheEditor", "NOTEPAD", "C:\\" + std::string(247, 'P') + ".TXT", "NOTEPAD"},
+        CommandCase{"Path255KeepsTheEditor", "NOTEPAD", "C:\\" + std::string(248, 'P') + ".TXT", "NOTEPAD"},
         CommandCase{"ZeroByteEndsTheEditor", "NOTE\0PAD"s, "C:\\A.TXT", "NOTE"}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -192,8 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CallUp, ZeroBytePathReachesTheExistenceTestAndCommandLineCut) {
   RecordingServices services;
   services.list = "C:\\A.TXT\0REL.STX\0"s;
+  services.existing = {"C:\\A.TXT"};
   CallUp("C:\\LOG", "ED", false, services);
   EXPECT_EQ(services.namesTested, (std::vector<std::string>{"C:\\A.TXT", "C:\\A.TXT"}));
+  ASSERT_EQ(services.starts.size(), 2u);
+  for (const Start& start : services.starts) EXPECT_EQ(start.commandLine, "ED C:\\A.TXT");
 }
 
 TEST(CallUp, EmptyEditorGivesABlankBeforeThePath) {
@@ -213,7 +216,9 @@ TEST(CallUp, LongPathReachesTheEditorWhole) {
   services.existing = {path};
   CallUp("C:\\LOG", "C:\\PROGRAMS\\EDITOR.EXE", false, services);
   ASSERT_EQ(services.starts.size(), 1u);
-  EXPECT_EQ(services.starts[0].commandLine, "C:\\PROG " + path);  // 7 + 1 + 247 bytes
+  // 22 + 1 + 247 bytes: past the old 255, and still the editor the user named.
+  EXPECT_EQ(services.starts[0].commandLine, "C:\\PROGRAMS\\EDITOR.EXE " + path);
+  EXPECT_EQ(services.starts[0].editorPart, "C:\\PROGRAMS\\EDITOR.EXE");
   EXPECT_EQ(services.starts[0].hostPath, "/host/" + path);
 }
 

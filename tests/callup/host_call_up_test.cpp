@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "callup/call_up.h"
+#include "platform/cp932.h"
 #include "platform/dos_file.h"
 #include "platform/platform_error.h"
 #include "tests/support/recording_editor.h"
@@ -66,6 +67,22 @@ class HostCallUp : public ::testing::Test {
   testing::ScopedEnv wine_;
   testing::RecordingEditor editor_;
 };
+
+TEST_F(HostCallUp, APathNearTheOldLimitStillStartsTheEditorTheUserNamed) {
+  // 22 + 1 + 247 bytes: longer than the old 255-byte command line, whose cut would have made
+  // C:\PROG (a program of its own here) the editor.
+  prefix_.dir().Write("drives/c/prog", "#!/bin/sh\nexit 0\n");
+  fs::permissions(driveC_ / "prog", fs::perms::owner_all);
+  testing::RecordingEditor named(driveC_ / "programs" / "editor.exe");
+  const std::string name(238, 'p');
+  const fs::path file = WriteFile("send/" + name + ".txt");
+  WriteList("C:\\SEND\\" + cp932::AsciiUpper(name) + ".TXT" + '\0');
+  HostCallUpServices services(map_);
+  CallUp("C:\\LOG", "C:\\PROGRAMS\\EDITOR.EXE", false, services);
+  const auto runs = named.WaitForRuns(1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].args, (std::vector<std::string>{file.string()}));
+}
 
 TEST_F(HostCallUp, StartsTheEditorOnEachExistingFileWithItsHostPath) {
   const fs::path a = WriteFile("mail/a.stx");
