@@ -3,9 +3,11 @@
 // A DOS name is taken apart lexically first, as DOS does: '\' (and '/') separate components, a
 // 0x5C that is the second byte of a double-byte character belongs to its name, '.' and empty
 // components drop out and '..' goes up, never above the root. Then the components are found one folder at a
-// time: the exact name first, then the folder's entries with ASCII letter case ignored. A folder is listed at
-// most once per resolver, and the host folder of every DOS folder already walked is kept, so resolving many
-// names in one folder costs a hash look-up each.
+// time: the exact name first, then the folder's entries with ASCII letter case ignored. Both are done in the
+// host's terms: the component is converted to its UTF-8 host name and compared with the host names, so every
+// code page 932 spelling of a character finds the one host name, whether the folder was listed or not. A
+// folder is listed at most once per resolver (a listing that failed is not kept), and the host folder of
+// every DOS folder already walked is kept, so resolving many names in one folder costs a hash look-up each.
 #include "platform/dos_names.h"
 
 #include <dirent.h>
@@ -20,6 +22,7 @@
 #include <unordered_map>
 
 #include "platform/cp932.h"
+#include "platform/dos_file.h"
 #include "platform/folder_listing.h"
 #include "platform/short_text.h"
 
@@ -155,6 +158,12 @@ bool Accepts(Want want, Kind kind, std::string_view hostName) {
       return kind == Kind::File && !IsHidden(hostName);
   }
   return false;
+}
+
+// The DOS code of a folder listing that failed: a folder gone meanwhile is a missing folder, a
+// folder that is there but cannot be read is what the errno says (5 for EACCES, 4 for EMFILE).
+int ListingErrorCode(int err) {
+  return err == ENOENT || err == ENOTDIR ? 3 : DosErrorFromErrno(err);
 }
 
 bool HasWildcard(std::string_view name) {
@@ -296,12 +305,19 @@ struct DosNameResolver::Cache {
     return *slot;
   }
 
-  static FolderListing& Listing(Folder& folder) {
+  // The folder's listing, read on first use; nullptr with the DOS code in `error` when it cannot
+  // be read. A failed read is not kept: the next look-up tries again.
+  static FolderListing* Listing(Folder& folder, int& error) {
     if (!folder.listed) {
-      folder.listing = FolderListing::Read(folder.hostPath);
+      FolderListing listing = FolderListing::Read(folder.hostPath);
+      if (listing.error() != 0) {
+        error = ListingErrorCode(listing.error());
+        return nullptr;
+      }
+      folder.listing = std::move(listing);
       folder.listed = true;
     }
-    return folder.listing;
+    return &folder.listing;
   }
 
   static Kind KindOf(const Folder& folder, FolderListing::Entry& entry) {
@@ -309,29 +325,39 @@ struct DosNameResolver::Cache {
     return entry.kind;
   }
 
-  // The host path of the entry of `folder` named `part`: the exact name first, then the entries
-  // whose name differs only in ASCII letter case (the smallest host name, for a stable choice).
-  // Before a folder is listed the exact name is tried with one stat; once it is listed, the
-  // listing answers alone.
-  static std::optional<std::string> Find(Folder& folder, std::string_view part, Want want) {
+  // What a look-up in a folder gave: the host path, or none with `error` 0 (no such entry) or the
+  // DOS code of a listing that could not be read.
+  struct Found {
+    std::optional<std::string> path;
+    int error = 0;
+  };
+
+  // The host path of the entry of `folder` named `part`, matched as its host (UTF-8) name: the
+  // exact name first, then the entries whose name differs only in ASCII letter case (the smallest
+  // host name, for a stable choice). Before a folder is listed the exact name is tried with one
+  // stat; once it is listed, the listing answers alone, with the same answer.
+  static Found Find(Folder& folder, std::string_view part, Want want) {
+    const auto hostName = cp932::ToUtf8Strict(part);
+    if (!hostName) return {};  // no host name can have these bytes
     if (!folder.listed) {
-      const auto hostName = cp932::ToUtf8Strict(part);
-      if (!hostName) return std::nullopt;  // no host name can have these bytes
       std::string path = JoinHost(folder.hostPath, *hostName);
       struct stat st {};
       const Kind kind = ::stat(path.c_str(), &st) == 0 ? KindFromMode(st.st_mode) : KindFromStatError(errno);
-      if (Accepts(want, kind, *hostName)) return path;
+      if (Accepts(want, kind, *hostName)) return {std::move(path), 0};
     }
+    int error = 0;
+    FolderListing* listing = Listing(folder, error);
+    if (listing == nullptr) return {std::nullopt, error};
     const FolderListing::Entry* exact = nullptr;
     const FolderListing::Entry* best = nullptr;
-    Listing(folder).ForEachNoCase(part, [&](FolderListing::Entry& entry) {
+    listing->ForEachNoCase(*hostName, [&](FolderListing::Entry& entry) {
       if (!Accepts(want, KindOf(folder, entry), entry.hostName)) return;
-      if (entry.dosName == part) exact = &entry;
+      if (entry.hostName == *hostName) exact = &entry;
       if (best == nullptr || entry.hostName < best->hostName) best = &entry;
     });
     if (exact != nullptr) best = exact;
-    if (best == nullptr) return std::nullopt;
-    return JoinHost(folder.hostPath, best->hostName);
+    if (best == nullptr) return {};
+    return {JoinHost(folder.hostPath, best->hostName), 0};
   }
 
   // The folder that holds the name's last component, which goes to `last` (empty when the name
@@ -458,11 +484,11 @@ DosNameResolver::Cache::Folder* DosNameResolver::Cache::ParentFolder(DosNameReso
       continue;
     }
     const auto host = Find(*folder, part, Want::Folder);
-    if (!host) {
-      error = 3;
+    if (!host.path) {
+      error = host.error != 0 ? host.error : 3;
       return nullptr;
     }
-    folder = &cache.FolderAt(*host);
+    folder = &cache.FolderAt(*host.path);
     cache.foldersByDosKey.emplace(key, folder);
   }
   if (!parentText.empty()) cache.foldersByParentText.emplace(parentText, folder);
@@ -485,20 +511,24 @@ DosResolution DosNameResolver::Resolve(std::string_view dosName) {
   if (folder == nullptr) return {error, {}};
   if (last.empty()) return {0, folder->hostPath};
   auto host = Cache::Find(*folder, last, Want::Any);
-  if (!host) return {2, {}};
-  return {0, std::move(*host)};
+  if (!host.path) return {host.error != 0 ? host.error : 2, {}};
+  return {0, std::move(*host.path)};
 }
 
 std::optional<std::string> DosNameResolver::FindOrdinaryFile(std::string_view dosName) {
   std::string last;
   int error = 0;
   Cache::Folder* folder = Cache::ParentFolder(*this, dosName, last, error);
+  // A folder that cannot be read holds no file this test can see.
   if (folder == nullptr || last.empty()) return std::nullopt;
-  if (!HasWildcard(last)) return Cache::Find(*folder, last, Want::VisibleFile);
+  if (!HasWildcard(last)) return Cache::Find(*folder, last, Want::VisibleFile).path;
 
   // With wildcards: the matching ordinary file with the smallest DOS name, for a stable answer.
+  int listError = 0;
+  FolderListing* listing = Cache::Listing(*folder, listError);
+  if (listing == nullptr) return std::nullopt;
   const FolderListing::Entry* best = nullptr;
-  for (auto& entry : Cache::Listing(*folder).entries()) {
+  for (auto& entry : listing->entries()) {
     if (best != nullptr && entry.dosName >= best->dosName) continue;
     if (DosPatternMatch(last, entry.dosName) &&
         Accepts(Want::VisibleFile, Cache::KindOf(*folder, entry), entry.hostName))

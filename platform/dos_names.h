@@ -37,7 +37,8 @@ class DriveMap {
 };
 
 // Outcome of resolving a DOS name: error 0 and the host path, or a DOS error code
-// (2 no such file, 3 no such folder, 15 a drive the map lacks).
+// (2 no such file, 3 no such folder, 15 a drive the map lacks, or the code of a folder whose
+// entries were needed but could not be read: 4 too many open files, 5 access denied, ...).
 struct DosResolution {
   int error = 0;
   std::string hostPath;
@@ -55,8 +56,8 @@ class DosNameResolver {
 
   const DriveMap& driveMap() const noexcept { return map_; }
 
-  // The host path of an existing entry with this DOS name, each component matched
-  // case-insensitively (ASCII letters): the exact name first, then the folder's entries.
+  // The host path of an existing entry with this DOS name, each component matched as its host
+  // (UTF-8) name with ASCII letter case ignored: the exact name first, then the folder's entries.
   DosResolution Resolve(std::string_view dosName);
 
   // The host path of the parent folder; the last component (code page 932) is returned beside it.
@@ -65,7 +66,8 @@ class DosNameResolver {
 
   // The existence test of the run time: the host path of the first ordinary file matching the name
   // ('*' and '?' in the last component as DOS wildcards). Folders and hidden files do not count,
-  // read-only files do, a symlink counts as what it points to.
+  // read-only files do, a symlink counts as what it points to. Never raises: a folder that cannot
+  // be read holds no file it can see.
   std::optional<std::string> FindOrdinaryFile(std::string_view dosName);
 
   // The DOS name of the current directory (from the host's working directory).

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/cp932.h"
@@ -28,22 +29,17 @@ bool IsOneComponent(std::string_view name) {
 
 }  // namespace
 
-bool SameNameNoCase(std::string_view a, std::string_view b) {
+bool SameHostNameNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (cp932::IsLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
-      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-      ++i;
-    } else if (Fold(a[i]) != Fold(b[i])) {
-      return false;
-    }
+    if (Fold(a[i]) != Fold(b[i])) return false;
   }
   return true;
 }
 
-// FNV-1a over the bytes with every a-z folded, trail bytes included: names that are equal under
-// SameNameNoCase fold to the same bytes, so they hash alike.
-std::uint64_t NameHashNoCase(std::string_view name) {
+// FNV-1a over the bytes with every a-z folded: names that are equal under SameHostNameNoCase fold
+// to the same bytes, so they hash alike.
+std::uint64_t HostNameHashNoCase(std::string_view name) {
   std::uint64_t hash = 14695981039346656037ull;
   for (char c : name) {
     hash ^= static_cast<unsigned char>(Fold(c));
@@ -59,8 +55,17 @@ FolderListing::FolderListing(std::vector<Entry> entries) : entries_(std::move(en
 FolderListing FolderListing::Read(const std::string& hostPath) {
   FolderListing listing;
   DIR* dir = ::opendir(hostPath.c_str());
-  if (dir == nullptr) return listing;
-  while (const dirent* entry = ::readdir(dir)) {
+  if (dir == nullptr) {
+    listing.error_ = errno;
+    return listing;
+  }
+  for (;;) {
+    errno = 0;  // readdir's end and its failure differ only in errno
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      listing.error_ = errno;
+      break;
+    }
     const std::string_view hostName(entry->d_name, std::strlen(entry->d_name));
     if (hostName == "." || hostName == "..") continue;
     auto dosName = cp932::FromUtf8Strict(hostName);
@@ -83,6 +88,8 @@ FolderListing FolderListing::Read(const std::string& hostPath) {
     listing.entries_.push_back({std::string(hostName), std::move(*dosName), kind});
   }
   ::closedir(dir);
+  // Half a folder is no answer: a read that failed partway lists nothing.
+  if (listing.error_ != 0) listing.entries_.clear();
   listing.BuildTable();
   return listing;
 }
@@ -93,7 +100,7 @@ void FolderListing::BuildTable() {
   slots_.assign(size, 0);
   mask_ = size - 1;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    std::size_t slot = NameHashNoCase(entries_[i].dosName) & mask_;
+    std::size_t slot = HostNameHashNoCase(entries_[i].hostName) & mask_;
     while (slots_[slot] != 0) slot = (slot + 1) & mask_;
     slots_[slot] = static_cast<std::uint32_t>(i + 1);
   }

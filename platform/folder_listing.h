@@ -1,5 +1,7 @@
-// One host folder's entries by their DOS names, read once and looked up with ASCII letter case
-// ignored: an open-addressing table over the entries, so a look-up allocates nothing.
+// One host folder's entries, read once and looked up by host name (UTF-8) with ASCII letter case
+// ignored: an open-addressing table over the entries, so a look-up allocates nothing. Looking up
+// in the host's terms makes every code page 932 spelling of a host name find it (0xED 0x40 and
+// 0xFA 0x5C are both U+7E8A), as the exact name tried on the host does.
 #pragma once
 
 #include <cstddef>
@@ -14,11 +16,12 @@ namespace ravelko {
 // symlink, or a file system without entry types) and nobody has asked yet.
 enum class EntryKind : unsigned char { Unchecked, File, Folder, Other, Missing, Unknown };
 
-// Equal as DOS names: ASCII letters in either case, double-byte characters byte for byte.
-bool SameNameNoCase(std::string_view a, std::string_view b);
+// Equal as host names (UTF-8) with ASCII letter case ignored. The bytes of a multi-byte UTF-8
+// character are all 0x80 or above, so folding byte by byte never touches them.
+bool SameHostNameNoCase(std::string_view a, std::string_view b);
 
-// A hash that agrees with SameNameNoCase.
-std::uint64_t NameHashNoCase(std::string_view name);
+// A hash that agrees with SameHostNameNoCase.
+std::uint64_t HostNameHashNoCase(std::string_view name);
 
 class FolderListing {
  public:
@@ -29,23 +32,26 @@ class FolderListing {
   };
 
   FolderListing() = default;
-  // The entries of a host folder that have a code page 932 name of one component; none when the
-  // folder cannot be read.
+  // The entries of a host folder that have a code page 932 name of one component. When the folder
+  // cannot be read (opendir or readdir fails) the listing is empty and error() holds the errno.
   static FolderListing Read(const std::string& hostPath);
   // The same over given entries (for tests and for callers that list otherwise).
   explicit FolderListing(std::vector<Entry> entries);
 
   std::vector<Entry>& entries() noexcept { return entries_; }
   const std::vector<Entry>& entries() const noexcept { return entries_; }
+  // 0 when the folder was read; else the errno that stopped it.
+  int error() const noexcept { return error_; }
 
-  // Calls visit(Entry&) for every entry whose DOS name equals `dosName` with ASCII letter case
-  // ignored, in no particular order.
+  // Calls visit(Entry&) for every entry whose host name equals `hostName` (UTF-8) with ASCII
+  // letter case ignored, in no particular order.
   template <typename Visit>
-  void ForEachNoCase(std::string_view dosName, Visit&& visit) {
+  void ForEachNoCase(std::string_view hostName, Visit&& visit) {
     if (slots_.empty()) return;
-    for (std::size_t slot = NameHashNoCase(dosName) & mask_; slots_[slot] != 0; slot = (slot + 1) & mask_) {
+    for (std::size_t slot = HostNameHashNoCase(hostName) & mask_; slots_[slot] != 0;
+         slot = (slot + 1) & mask_) {
       Entry& entry = entries_[slots_[slot] - 1];
-      if (SameNameNoCase(entry.dosName, dosName)) visit(entry);
+      if (SameHostNameNoCase(entry.hostName, hostName)) visit(entry);
     }
   }
 
@@ -55,6 +61,7 @@ class FolderListing {
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> slots_;  // 0 empty, else entry index + 1
   std::size_t mask_ = 0;
+  int error_ = 0;
 };
 
 }  // namespace ravelko

@@ -57,7 +57,7 @@ std::string FindInFolder(DosNameResolver& resolver, const std::string& hostFolde
 }
 
 // The current directory, then each folder on PATH (relative entries taken from the current
-// directory, empty ones standing for it as well).
+// directory; empty entries are skipped, as the current directory has been searched first anyway).
 std::vector<std::string> SearchFolders() {
   std::error_code ec;
   const std::filesystem::path current = std::filesystem::current_path(ec);

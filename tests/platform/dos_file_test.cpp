@@ -151,6 +151,56 @@ TEST_F(DosFileTest, TooManyOpenFiles) {
   EXPECT_EQ(code, 4);
 }
 
+// Names whose letter case differs from the host's need the folder's listing: a listing that cannot
+// be read is that error, not an empty folder, and it is not kept as one.
+TEST_F(DosFileTest, TooManyOpenFilesWhileListing) {
+  Write("log/a.txt", "x");
+  EXPECT_EQ(DosIoError(4).code(), 4);  // the sanitizer's warm-up, as in TooManyOpenFiles
+  DosNameResolver resolver(map_);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit low = old;
+  low.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = ::dup(0)) >= 0;) taken.push_back(fd);
+  const int code = ReadError(resolver, "C:\\LOG\\A.TXT");
+  const bool found = resolver.FindOrdinaryFile("C:\\LOG\\A.TXT").has_value();  // never raises
+  for (int fd : taken) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_EQ(code, 4);
+  EXPECT_FALSE(found);
+  // With descriptors free again the same resolver lists the folders and finds the file.
+  EXPECT_EQ(ReadError(resolver, "C:\\LOG\\A.TXT"), 0);
+  EXPECT_TRUE(resolver.FindOrdinaryFile("C:\\LOG\\A.TXT"));
+}
+
+TEST_F(DosFileTest, FolderThatCannotBeListedIsAccessDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root lists folders whatever their mode";
+  Write("log/a.txt", "x");
+  Write("log/sub/b.txt", "x");
+  const auto log = c_ / "log";
+  fs::permissions(log, fs::perms::owner_exec);  // entered, not read
+  DosNameResolver resolver(map_);
+  const struct {
+    std::string dos;
+    int code;
+  } rows[] = {
+      {"C:\\LOG\\a.txt", 0},  // the exact name needs no listing
+      {"C:\\LOG\\A.TXT", 5},
+      {"C:\\LOG\\MISSING.TXT", 5},  // whether it is there cannot be told
+      {"C:\\LOG\\SUB\\B.TXT", 5},
+      {"C:\\LOG\\sub\\b.txt", 0},
+      {"C:\\LOG\\SUB\\B.TXT", 0},  // the folder is known now, from the walk by its exact name
+  };
+  for (const auto& row : rows) EXPECT_EQ(ReadError(resolver, row.dos), row.code) << row.dos;
+  // The existence test never raises: a file it cannot see is not there.
+  EXPECT_TRUE(resolver.FindOrdinaryFile("C:\\LOG\\a.txt"));
+  EXPECT_FALSE(resolver.FindOrdinaryFile("C:\\LOG\\A.TXT"));
+  EXPECT_FALSE(resolver.FindOrdinaryFile("C:\\LOG\\*.TXT"));
+  fs::permissions(log, fs::perms::owner_all);
+}
+
 TEST(DosErrorFromErrnoTest, Table) {
   const struct {
     int err, code;

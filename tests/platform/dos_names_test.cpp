@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -351,6 +352,32 @@ TEST_F(ResolverTest, AFolderIsListedOncePerResolver) {
   EXPECT_TRUE(DosNameResolver(map_).FindOrdinaryFile("C:\\MAIL\\B.TXT"));
 }
 
+// 0xED 0x40 and 0xFA 0x5C are two code page 932 spellings of U+7E8A; the host has one name.
+TEST_F(ResolverTest, EverySpellingOfAHostNameFindsItListedOrNot) {
+  Write("mail/纊.txt");
+  Write("mail/other.txt");
+  const std::string spellings[] = {"\xED\x40.txt", "\xFA\x5C.txt", "\xED\x40.TXT", "\xFA\x5C.TXT"};
+  for (bool listedFirst : {false, true}) {
+    for (const auto& spelling : spellings) {
+      SCOPED_TRACE(::testing::Message() << (listedFirst ? "listed first, " : "fresh, ") << spelling);
+      DosNameResolver resolver(map_);
+      // A name in another letter case than the host's makes the resolver list the folder.
+      if (listedFirst) {
+        ASSERT_TRUE(resolver.FindOrdinaryFile("C:\\MAIL\\OTHER.TXT"));
+      }
+      EXPECT_EQ(resolver.FindOrdinaryFile("C:\\MAIL\\" + spelling), Host("mail/纊.txt"));
+      EXPECT_EQ(resolver.Resolve("C:\\MAIL\\" + spelling).hostPath, Host("mail/纊.txt"));
+    }
+  }
+  // The same for a folder on the way.
+  Write("纊/a.txt");
+  DosNameResolver resolver(map_);
+  ASSERT_TRUE(resolver.FindOrdinaryFile("C:\\MAIL\\OTHER.TXT"));
+  ASSERT_EQ(resolver.Resolve("C:\\Mail").hostPath, Host("mail"));  // lists the root
+  EXPECT_EQ(resolver.Resolve("C:\\\xED\x40\\A.TXT").hostPath, Host("纊/a.txt"));
+  EXPECT_EQ(resolver.Resolve("C:\\\xFA\x5C\\A.TXT").hostPath, Host("纊/a.txt"));
+}
+
 TEST(FolderListingTest, NamesCompareWithAsciiCaseIgnored) {
   const struct {
     std::string a, b;
@@ -358,18 +385,19 @@ TEST(FolderListingTest, NamesCompareWithAsciiCaseIgnored) {
   } rows[] = {
       {"a.txt", "A.TXT", true},
       {"Mixed.Stx", "mIXED.sTX", true},
-      {kHyo + "a", kHyo + "A", true},
-      {"\x82\x61", "\x82\x41", false},  // trail bytes that look like letters stay apart
-      {"a\x81", "A\x81", true},         // a lone lead byte at the end
+      {"纊a", "纊A", true},   // a letter after a character whose last byte is a code page 932 lead
+      {"表a", "表A", true},
+      {"Ａ", "ａ", false},    // full-width letters are no ASCII letters
+      {"é", "É", false},
       {"a.txt", "a.txt ", false},
       {"", "", true},
       {"[", "{", false},  // not letters
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.a + " / " + row.b);
-    EXPECT_EQ(SameNameNoCase(row.a, row.b), row.same);
+    EXPECT_EQ(SameHostNameNoCase(row.a, row.b), row.same);
     if (row.same) {
-      EXPECT_EQ(NameHashNoCase(row.a), NameHashNoCase(row.b));
+      EXPECT_EQ(HostNameHashNoCase(row.a), HostNameHashNoCase(row.b));
     }
   }
 }
@@ -381,6 +409,7 @@ TEST(FolderListingTest, LooksUpEveryCaseVariant) {
   entries.push_back({"a.txt", "a.txt", EntryKind::File});
   entries.push_back({"A.TXT", "A.TXT", EntryKind::Folder});
   entries.push_back({"a.Txt", "a.Txt", EntryKind::Unchecked});
+  entries.push_back({"纊a.txt", "\xFA\x5C\x61.txt", EntryKind::File});
   FolderListing listing(std::move(entries));
   std::vector<std::string> found;
   listing.ForEachNoCase("A.txt", [&](FolderListing::Entry& entry) { found.push_back(entry.hostName); });
@@ -389,6 +418,12 @@ TEST(FolderListingTest, LooksUpEveryCaseVariant) {
   int count = 0;
   listing.ForEachNoCase("f42", [&](FolderListing::Entry& entry) {
     EXPECT_EQ(entry.hostName, "f42");
+    ++count;
+  });
+  EXPECT_EQ(count, 1);
+  count = 0;
+  listing.ForEachNoCase("纊A.TXT", [&](FolderListing::Entry& entry) {
+    EXPECT_EQ(entry.hostName, "纊a.txt");
     ++count;
   });
   EXPECT_EQ(count, 1);
@@ -408,7 +443,10 @@ TEST(FolderListingTest, ReadsHostNamesThatHaveADosName) {
   for (const auto& entry : listing.entries()) dosNames.push_back(entry.dosName);
   std::sort(dosNames.begin(), dosNames.end());
   EXPECT_EQ(dosNames, (std::vector<std::string>{"plain.txt", "sub", kHyo + ".txt"}));
-  EXPECT_TRUE(FolderListing::Read((dir.path() / "none").string()).entries().empty());
+  EXPECT_EQ(listing.error(), 0);
+  const FolderListing none = FolderListing::Read((dir.path() / "none").string());
+  EXPECT_TRUE(none.entries().empty());
+  EXPECT_EQ(none.error(), ENOENT);
 }
 
 }  // namespace
