@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/unique_fd.h"
 
@@ -59,25 +61,90 @@ std::string PrivateTmpFolder(const LockFolderPlaces& places) {
   return places.tmpRoot + "/ravelko-" + std::to_string(places.uid);
 }
 
-// The folder to hold the lock file, opened: the runtime folder if it is safe, else the private
-// folder under the temporary root, made if missing. Sets *folder to the one chosen.
-int OpenLockFolder(const LockFolderPlaces& places, std::string* folder, std::string* problem) {
-  std::string runtimeProblem;
-  if (!places.runtimeDir.empty() && places.runtimeDir.front() == '/') {
-    int fd = OpenSafeFolder(places.runtimeDir, places.uid, &runtimeProblem);
-    if (fd >= 0) {
-      *folder = places.runtimeDir;
-      return fd;
-    }
+// The runtime folder, opened, when it is set and safe; -1 (and *problem) otherwise.
+int OpenRuntimeFolder(const LockFolderPlaces& places, std::string* problem) {
+  if (places.runtimeDir.empty()) return -1;
+  if (places.runtimeDir.front() != '/') {
+    *problem = places.runtimeDir + " is not an absolute path";
+    return -1;
   }
+  return OpenSafeFolder(places.runtimeDir, places.uid, problem);
+}
+
+// The private folder under the temporary root, made if missing and opened when safe.
+int OpenPrivateTmpFolder(const LockFolderPlaces& places, std::string* problem) {
   std::string tmpFolder = PrivateTmpFolder(places);
   if (::mkdir(tmpFolder.c_str(), 0700) != 0 && errno != EEXIST) {
     *problem = ErrnoText(tmpFolder, errno);
     return -1;
   }
-  int fd = OpenSafeFolder(tmpFolder, places.uid, problem);
-  if (fd >= 0) *folder = tmpFolder;
-  return fd;
+  return OpenSafeFolder(tmpFolder, places.uid, problem);
+}
+
+struct LockFolder {
+  std::string path;
+  std::unique_ptr<UniqueFd> fd;
+};
+
+// The folders to hold lock files, in the fixed order every copy takes them: the runtime folder
+// when it is set and safe, then the private folder under the temporary root. Copies started with
+// and without $XDG_RUNTIME_DIR thus always meet in the second one. A folder that cannot be used is
+// left out and its reason added to *problems.
+std::vector<LockFolder> OpenLockFolders(const LockFolderPlaces& places, std::vector<std::string>* problems) {
+  std::vector<LockFolder> folders;
+  std::string problem;
+  if (auto fd = std::make_unique<UniqueFd>(OpenRuntimeFolder(places, &problem)); fd->get() >= 0)
+    folders.push_back({places.runtimeDir, std::move(fd)});
+  else if (!problem.empty())
+    problems->push_back(problem);
+  problem.clear();
+  if (auto fd = std::make_unique<UniqueFd>(OpenPrivateTmpFolder(places, &problem)); fd->get() >= 0)
+    folders.push_back({PrivateTmpFolder(places), std::move(fd)});
+  else
+    problems->push_back(problem);
+  return folders;
+}
+
+enum class LockResult { kLocked, kHeldByAnother, kUnusable };
+
+// Opens the lock file in a folder and takes the lock without waiting; on kLocked *lockFd is the
+// descriptor that holds it.
+LockResult LockIn(const LockFolder& folder, const std::string& name, uid_t uid, int* lockFd,
+                  std::string* problem) {
+  const std::string path = folder.path + "/" + name;
+  // O_NONBLOCK: a FIFO planted under the name must not hang the start.
+  UniqueFd fd(::openat(folder.fd->get(), name.c_str(),
+                       O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600));
+  if (fd.get() < 0) {
+    *problem = ErrnoText(path, errno);
+    return LockResult::kUnusable;
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    *problem = ErrnoText(path, errno);
+    return LockResult::kUnusable;
+  }
+  if (!S_ISREG(st.st_mode) || st.st_uid != uid) {
+    *problem = path + " is not a lock file of ours";
+    return LockResult::kUnusable;
+  }
+  int result;
+  do {
+    result = ::flock(fd.get(), LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    if (errno == EWOULDBLOCK) return LockResult::kHeldByAnother;
+    *problem = ErrnoText(path, errno);
+    return LockResult::kUnusable;
+  }
+  *lockFd = fd.release();
+  return LockResult::kLocked;
+}
+
+std::string JoinProblems(const std::vector<std::string>& problems) {
+  std::string text;
+  for (const std::string& problem : problems) text += (text.empty() ? "" : "; ") + problem;
+  return text;
 }
 
 }  // namespace
@@ -107,7 +174,7 @@ std::string UnsafeFolderReason(const std::string& folder, uid_t uid) {
 }
 
 SingleInstanceLock::~SingleInstanceLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing the only descriptor releases the lock
+  for (int fd : fds_) ::close(fd);  // closing the only descriptors releases the locks
 }
 
 std::string SingleInstanceLock::LockFilePath(const std::string& programHostPath) {
@@ -116,12 +183,18 @@ std::string SingleInstanceLock::LockFilePath(const std::string& programHostPath)
 
 std::string SingleInstanceLock::LockFilePath(const std::string& programHostPath,
                                              const LockFolderPlaces& places, std::string* problem) {
-  std::string folder;
-  std::string why;
-  UniqueFd dir(OpenLockFolder(places, &folder, &why));
-  if (problem) *problem = why;
-  if (dir.get() < 0) return {};
-  return folder + "/" + LockFileName(programHostPath);
+  std::vector<std::string> paths = LockFilePaths(programHostPath, places, problem);
+  return paths.empty() ? std::string() : paths.front();
+}
+
+std::vector<std::string> SingleInstanceLock::LockFilePaths(const std::string& programHostPath,
+                                                           const LockFolderPlaces& places, std::string* problem) {
+  std::vector<std::string> problems;
+  std::vector<LockFolder> folders = OpenLockFolders(places, &problems);
+  if (problem) *problem = folders.empty() ? JoinProblems(problems) : std::string();
+  std::vector<std::string> paths;
+  for (const LockFolder& folder : folders) paths.push_back(folder.path + "/" + LockFileName(programHostPath));
+  return paths;
 }
 
 std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::string& programHostPath) {
@@ -130,33 +203,31 @@ std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::st
 
 std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::string& programHostPath,
                                                                    const LockFolderPlaces& places) {
-  auto without = [](std::string problem) {
-    return std::unique_ptr<SingleInstanceLock>(new SingleInstanceLock(-1, std::move(problem)));
+  std::vector<std::string> problems;
+  const std::string name = LockFileName(programHostPath);
+  std::vector<int> held;
+  auto release = [&held] {
+    for (int fd : held) ::close(fd);
+    held.clear();
   };
-  std::string folder;
-  std::string problem;
-  UniqueFd dir(OpenLockFolder(places, &folder, &problem));
-  if (dir.get() < 0) return without(problem);
-
-  // O_NONBLOCK: a FIFO planted under the name must not hang the start.
-  std::string name = LockFileName(programHostPath);
-  UniqueFd fd(::openat(dir.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
-                 0600));
-  if (fd.get() < 0) return without(ErrnoText(folder + "/" + name, errno));
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return without(ErrnoText(folder + "/" + name, errno));
-  if (!S_ISREG(st.st_mode) || st.st_uid != places.uid)
-    return without(folder + "/" + name + " is not a lock file of ours");
-
-  int result;
-  do {
-    result = ::flock(fd.get(), LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
-    if (errno == EWOULDBLOCK) return nullptr;
-    return without(ErrnoText(folder + "/" + name, errno));
+  // Every usable place is locked, in order; one held by another copy means that copy runs.
+  for (const LockFolder& folder : OpenLockFolders(places, &problems)) {
+    int fd = -1;
+    std::string problem;
+    switch (LockIn(folder, name, places.uid, &fd, &problem)) {
+      case LockResult::kLocked:
+        held.push_back(fd);
+        break;
+      case LockResult::kHeldByAnother:
+        release();
+        return nullptr;
+      case LockResult::kUnusable:  // a lock file we cannot trust or open: that place is left out
+        problems.push_back(problem);
+        break;
+    }
   }
-  return std::unique_ptr<SingleInstanceLock>(new SingleInstanceLock(fd.release(), {}));
+  const std::string problem = held.empty() ? JoinProblems(problems) : std::string();
+  return std::unique_ptr<SingleInstanceLock>(new SingleInstanceLock(std::move(held), problem));
 }
 
 }  // namespace ravelko

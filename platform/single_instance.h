@@ -1,15 +1,19 @@
 // One copy at a time: an exclusive advisory lock named after the program's full path.
 //
-// The lock file lives in the user's runtime folder ($XDG_RUNTIME_DIR) or, without one, in a folder
-// of the user's own under /tmp ("/tmp/ravelko-<uid>", mode 0700). A folder that another user could
-// have prepared (not ours, a symlink, open to others) is never used: the program then runs without
-// the lock rather than trust it, so nobody else can stop it from starting.
+// The lock is taken in the user's runtime folder ($XDG_RUNTIME_DIR) when it is set and safe, and
+// always in a folder of the user's own under /tmp ("/tmp/ravelko-<uid>", mode 0700), in that order,
+// so that a copy started without $XDG_RUNTIME_DIR (cron, ssh) still meets the desktop's copy. A
+// folder or lock file that another user could have prepared (not ours, a symlink, open to others)
+// is never used: that place is left out, and with no place left the program runs without the lock
+// rather than trust one, so nobody else can stop it from starting.
 #pragma once
 
 #include <sys/types.h>
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ravelko {
 
@@ -29,24 +33,28 @@ class SingleInstanceLock {
   SingleInstanceLock(const SingleInstanceLock&) = delete;
   SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
-  // The lock for this program path, or nullptr when another copy holds it. When no safe folder or
-  // lock file can be had, the result holds no lock (held() false, problem() says why).
+  // The lock for this program path, or nullptr when another copy holds it in any of the places.
+  // When no safe folder or lock file can be had, the result holds no lock (held() false, problem()
+  // says why).
   static std::unique_ptr<SingleInstanceLock> TryAcquire(const std::string& programHostPath);
   static std::unique_ptr<SingleInstanceLock> TryAcquire(const std::string& programHostPath,
                                                         const LockFolderPlaces& places);
 
-  // The lock file's path for a program path ($XDG_RUNTIME_DIR, else a private folder under /tmp),
-  // making the private folder if needed; empty when neither is safe to use.
+  // The first lock file's path for a program path ($XDG_RUNTIME_DIR when safe, else the private
+  // folder under /tmp), making the private folder if needed; empty when neither is safe to use.
   static std::string LockFilePath(const std::string& programHostPath);
   static std::string LockFilePath(const std::string& programHostPath, const LockFolderPlaces& places,
                                   std::string* problem = nullptr);
+  // Every lock file's path, in the order the locks are taken.
+  static std::vector<std::string> LockFilePaths(const std::string& programHostPath,
+                                                const LockFolderPlaces& places, std::string* problem = nullptr);
 
-  bool held() const noexcept { return fd_ >= 0; }
+  bool held() const noexcept { return !fds_.empty(); }
   const std::string& problem() const noexcept { return problem_; }
 
  private:
-  SingleInstanceLock(int fd, std::string problem) : fd_(fd), problem_(std::move(problem)) {}
-  int fd_;
+  SingleInstanceLock(std::vector<int> fds, std::string problem) : fds_(std::move(fds)), problem_(std::move(problem)) {}
+  std::vector<int> fds_;
   std::string problem_;
 };
 

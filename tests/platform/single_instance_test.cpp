@@ -9,7 +9,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -133,16 +135,58 @@ TEST(LockFileNameTest, NamedAfterTheWholePath) {
   EXPECT_EQ(name.rfind("ravelko-", 0), 0u);
 }
 
-TEST_F(SingleInstanceTest, LockFileIsPrivateAndInTheRuntimeFolder) {
+TEST_F(SingleInstanceTest, LockFilesArePrivateInTheRuntimeFolderAndUnderTmp) {
   auto lock = SingleInstanceLock::TryAcquire(kProgram, places_);
   ASSERT_TRUE(lock && lock->held());
-  std::string path = SingleInstanceLock::LockFilePath(kProgram, places_);
-  EXPECT_EQ(fs::path(path), runtime_ / LockFileName(kProgram));
-  struct stat st {};
-  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_FALSE(fs::exists(PrivateTmp()));
+  EXPECT_EQ(fs::path(SingleInstanceLock::LockFilePath(kProgram, places_)), runtime_ / LockFileName(kProgram));
+  const std::vector<std::string> paths = SingleInstanceLock::LockFilePaths(kProgram, places_);
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_EQ(fs::path(paths[0]), runtime_ / LockFileName(kProgram));
+  EXPECT_EQ(fs::path(paths[1]), PrivateTmp() / LockFileName(kProgram));
+  for (const std::string& path : paths) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << path;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+  }
+}
+
+TEST_F(SingleInstanceTest, CopiesWithAndWithoutARuntimeFolderExcludeEachOther) {
+  // A copy started from cron or over ssh has no $XDG_RUNTIME_DIR, or another one.
+  fs::path otherRuntime = dir_.MakeDir("run2");
+  fs::permissions(otherRuntime, fs::perms::owner_all, fs::perm_options::replace);
+  struct Case {
+    const char* name;
+    std::string firstRuntime;
+    std::string secondRuntime;
+  };
+  for (const Case& c : {Case{"first has one, second none", runtime_.string(), ""},
+                        Case{"first none, second has one", "", runtime_.string()},
+                        Case{"different runtime folders", runtime_.string(), otherRuntime.string()}}) {
+    SCOPED_TRACE(c.name);
+    LockFolderPlaces first = places_;
+    first.runtimeDir = c.firstRuntime;
+    LockFolderPlaces second = places_;
+    second.runtimeDir = c.secondRuntime;
+    auto lock = SingleInstanceLock::TryAcquire(kProgram, first);
+    ASSERT_TRUE(lock && lock->held()) << (lock ? lock->problem() : "");
+    EXPECT_EQ(ChildTries(kProgram, second), 1);
+    lock.reset();
+    EXPECT_EQ(ChildTries(kProgram, second), 0);
+  }
+}
+
+TEST_F(SingleInstanceTest, ARefusedCopyLeavesNoLockBehind) {
+  // The second copy takes the runtime folder's lock, then finds the one under /tmp held.
+  LockFolderPlaces withoutRuntime = places_;
+  withoutRuntime.runtimeDir.clear();
+  auto first = SingleInstanceLock::TryAcquire(kProgram, withoutRuntime);
+  ASSERT_TRUE(first && first->held());
+  EXPECT_EQ(SingleInstanceLock::TryAcquire(kProgram, places_), nullptr);
+  first.reset();
+  auto second = SingleInstanceLock::TryAcquire(kProgram, places_);
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(second->held());
 }
 
 TEST_F(SingleInstanceTest, WithoutRuntimeFolderMakesAPrivateFolderUnderTmp) {
@@ -224,6 +268,15 @@ TEST_F(SingleInstanceTest, UnsafeTmpFolderIsRefusedAndNothingIsLocked) {
     EXPECT_NE(lock->problem().find(folder.string()), std::string::npos) << lock->problem();
     EXPECT_EQ(SingleInstanceLock::LockFilePath(kProgram, places), "");
     EXPECT_TRUE(fs::is_empty(victim));
+    if (c.uidOffset == 0) {  // with a safe runtime folder the lock is taken there alone
+      places.runtimeDir = runtime_.string();
+      lock = SingleInstanceLock::TryAcquire(kProgram, places);
+      ASSERT_TRUE(lock);
+      EXPECT_TRUE(lock->held()) << lock->problem();
+      EXPECT_EQ(SingleInstanceLock::LockFilePaths(kProgram, places).size(), 1u);
+      EXPECT_TRUE(fs::is_empty(victim));
+      lock.reset();
+    }
     fs::remove_all(folder);
   }
 }
@@ -240,14 +293,32 @@ TEST_F(SingleInstanceTest, PlantedLockFilesAreNotUsed) {
       {"fifo", [](const fs::path& l, const fs::path&) { ASSERT_EQ(::mkfifo(l.c_str(), 0600), 0); }},
       {"folder", [](const fs::path& l, const fs::path&) { fs::create_directory(l); }},
   };
+  LockFolderPlaces withoutRuntime = places_;
+  withoutRuntime.runtimeDir.clear();
+  fs::path tmpName = PrivateTmp() / LockFileName(kProgram);
+  fs::create_directory(PrivateTmp());
+  fs::permissions(PrivateTmp(), fs::perms::owner_all, fs::perm_options::replace);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.plant(name, target);
-    auto lock = SingleInstanceLock::TryAcquire(kProgram, places_);  // must not hang on the fifo
+    {
+      // That place is left out; the lock under /tmp still keeps other copies away.
+      auto lock = SingleInstanceLock::TryAcquire(kProgram, places_);  // must not hang on the fifo
+      ASSERT_TRUE(lock);
+      EXPECT_TRUE(lock->held()) << lock->problem();
+      EXPECT_FALSE(fs::exists(target));
+      EXPECT_EQ(ChildTries(kProgram, withoutRuntime), 1);
+    }
+    fs::remove(tmpName);  // the lock file just made, to plant one in its place
+    c.plant(tmpName, target);
+    auto lock = SingleInstanceLock::TryAcquire(kProgram, places_);
     ASSERT_TRUE(lock);
-    EXPECT_FALSE(lock->held());
+    EXPECT_FALSE(lock->held()) << "no place left: runs without the lock";
+    EXPECT_NE(lock->problem().find(name.string()), std::string::npos) << lock->problem();
+    EXPECT_NE(lock->problem().find(tmpName.string()), std::string::npos) << lock->problem();
     EXPECT_FALSE(fs::exists(target));
     fs::remove(name);
+    fs::remove(tmpName);
   }
 }
 
