@@ -202,19 +202,36 @@ std::string TempNameFor(const std::string& target) {
 
 // Writes the whole content to a new file beside the target and renames it over the target, so
 // that a crash or a full disk leaves either the old file or the new one, never a cut one.
-bool ReplaceFile(const std::string& target, std::string_view content, std::optional<mode_t> keepMode) {
+// What a replaced file keeps of the old one.
+struct KeptAttributes {
+  mode_t mode;
+  uid_t uid;
+  gid_t gid;
+};
+
+// Gives the new file the old file's owner and group as far as we may: only root can give a file
+// away, but a member of the old group can still keep the group.
+bool KeepOwner(int fd, const KeptAttributes& old) {
+  if (::fchown(fd, old.uid, old.gid) == 0) return true;
+  if (errno != EPERM) return false;
+  if (::fchown(fd, static_cast<uid_t>(-1), old.gid) == 0 || errno == EPERM) return true;
+  return false;
+}
+
+bool ReplaceFile(const std::string& target, std::string_view content, std::optional<KeptAttributes> keep) {
   std::string temp;
   int raw = -1;
   for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
     temp = TempNameFor(target);
-    // A new file gets the usual 0666 less the umask; an old file's bits are copied below.
-    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keepMode ? 0600 : 0666);
+    // A new file gets the usual 0666 less the umask; an old file's owner and bits are copied below.
+    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keep ? 0600 : 0666);
     if (raw < 0 && errno != EEXIST) return false;
   }
   if (raw < 0) return false;
   UniqueFd fd(raw);
-  bool ok = (!keepMode || ::fchmod(fd.get(), *keepMode) == 0) && WriteAll(fd.get(), content) &&
-            ::fsync(fd.get()) == 0;
+  // The mode after the owner: a change of owner can clear the set-id bits.
+  bool ok = (!keep || (KeepOwner(fd.get(), *keep) && ::fchmod(fd.get(), keep->mode) == 0)) &&
+            WriteAll(fd.get(), content) && ::fsync(fd.get()) == 0;
   ok = fd.Close() && ok;
   ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
@@ -320,7 +337,7 @@ bool WriteProfileString(const std::string& hostPath, std::string_view section, s
   if (!target) return false;
 
   std::string content;
-  std::optional<mode_t> keepMode;
+  std::optional<KeptAttributes> keep;
   UniqueFd fd(OpenForReading(*target));
   if (fd.get() >= 0) {
     struct stat st {};
@@ -328,11 +345,11 @@ bool WriteProfileString(const std::string& hostPath, std::string_view section, s
     // A file without write permission is read-only, also for a user who could replace it.
     if ((st.st_mode & 0222) == 0 || ::access(target->c_str(), W_OK) != 0) return false;
     if (!ReadAll(fd.get(), content)) return false;
-    keepMode = static_cast<mode_t>(st.st_mode & 07777);
+    keep = KeptAttributes{static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
   } else if (errno != ENOENT) {
     return false;
   }
-  return ReplaceFile(*target, SetProfileString(content, section, key, value), keepMode);
+  return ReplaceFile(*target, SetProfileString(content, section, key, value), keep);
 }
 
 }  // namespace ravelko

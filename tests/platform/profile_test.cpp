@@ -215,6 +215,27 @@ TEST(ProfileFile, WriteKeepsOtherBytesAndPermissionBits) {
   EXPECT_EQ(FilesIn(dir.path()), 1u);
 }
 
+TEST(ProfileFile, WriteKeepsTheOwnerAndGroupAndThenTheMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNogroup = 65534;
+  // Set-id bits come last: a change of owner clears them.
+  for (const mode_t mode : {mode_t{0640}, mode_t{06754}}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    auto path = dir.Write("p.ini", "[S]\nK=1\n");
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNogroup), 0);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    ASSERT_TRUE(WriteProfileString(path.string(), "S", "K", "2"));
+    EXPECT_EQ(Slurp(path), "[S]\nK=2\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_gid, kNogroup);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+}
+
 TEST(ProfileFile, WriteThroughSymlinkKeepsTheLink) {
   TempDir dir;
   auto real = dir.Write("real/p.ini", "[S]\r\nK=1\r\n");
