@@ -2,9 +2,13 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QFileSystemModel>
 #include <QSortFilterProxyModel>
 #include <QStringList>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 #include "platform/cp932.h"
 
@@ -38,15 +42,112 @@ class DosPatternFilter : public QSortFilterProxyModel {
   std::vector<std::string> patterns_;
 };
 
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && cp932::AsciiUpper(a) == cp932::AsciiUpper(b);
+}
+
+// The entry spelled exactly as wanted, else the first (by name) that differs only in ASCII case.
+const FolderEntry* FindName(const std::vector<FolderEntry>& entries, std::string_view wanted, bool filesOnly) {
+  const FolderEntry* found = nullptr;
+  for (const FolderEntry& entry : entries) {
+    if (filesOnly && entry.isFolder) continue;
+    if (entry.name == wanted) return &entry;
+    if (SameIgnoringAsciiCase(entry.name, wanted) && (found == nullptr || entry.name < found->name)) found = &entry;
+  }
+  return found;
+}
+
+// The folder's files and folders (links followed); empty when it cannot be listed.
+std::vector<FolderEntry> ListFolder(const std::string& folder) {
+  std::vector<FolderEntry> entries;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code statError;
+    const std::filesystem::file_status status = it->status(statError);
+    if (statError) continue;
+    if (std::filesystem::is_directory(status) || std::filesystem::is_regular_file(status))
+      entries.push_back({it->path().filename().string(), std::filesystem::is_directory(status)});
+  }
+  return entries;
+}
+
+// The folder a typed folder part ("sub/Tools", "/usr/bin") names below base, each step's letter
+// case ignored as in the last step; nothing when a step names no folder.
+std::optional<std::string> ResolveTypedFolder(std::string folder, const QString& typedFolder) {
+  if (typedFolder.startsWith(u'/')) folder = "/";
+  for (const QString& part : typedFolder.split(u'/', Qt::SkipEmptyParts)) {
+    const std::string step = part.toStdString();
+    const std::string base = folder == "/" ? std::string() : folder;
+    if (step == "." || step == "..") {
+      folder = base + "/" + step;
+      continue;
+    }
+    auto entry = ResolveTypedName(ListFolder(folder), step, "");
+    if (!entry || !entry->isFolder) return std::nullopt;
+    folder = base + "/" + entry->name;
+  }
+  return folder;
+}
+
+// Resolves a typed name by the dialog's own rules before Qt's exact-spelling check sees it.
+class DosFileDialog : public QFileDialog {
+ public:
+  DosFileDialog(QWidget* parent, const QString& caption, std::string defaultExtension)
+      : QFileDialog(parent, caption), defaultExtension_(std::move(defaultExtension)) {}
+
+  const std::optional<QString>& chosen() const { return chosen_; }
+
+  void accept() override {
+    auto* edit = findChild<QLineEdit*>("fileNameEdit");
+    const QString text = edit ? edit->text() : QString();
+    // Quoted lists and "~" are Qt's to read; so is everything that matches nothing here.
+    if (!text.isEmpty() && !text.startsWith(u'"') && !text.startsWith(u'~')) {
+      const qsizetype slash = text.lastIndexOf(u'/');
+      const std::string name = text.mid(slash + 1).toStdString();
+      const std::optional<std::string> folder =
+          ResolveTypedFolder(directory().absolutePath().toStdString(), slash < 0 ? QString() : text.left(slash + 1));
+      if (folder && !name.empty()) {
+        if (auto entry = ResolveTypedName(ListFolder(*folder), name, defaultExtension_)) {
+          const QString path = QString::fromStdString((*folder == "/" ? "" : *folder) + "/" + entry->name);
+          if (entry->isFolder) {  // a folder's name opens the folder, as in the list
+            setDirectory(path);
+            edit->clear();
+            return;
+          }
+          chosen_ = path;
+          QDialog::accept();
+          return;
+        }
+      }
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  std::string defaultExtension_;  // host (UTF-8)
+  std::optional<QString> chosen_;
+};
+
 }  // namespace
 
+std::optional<FolderEntry> ResolveTypedName(const std::vector<FolderEntry>& entries, std::string_view typed,
+                                            std::string_view defaultExtension) {
+  if (typed.empty()) return std::nullopt;
+  if (const FolderEntry* entry = FindName(entries, typed, /*filesOnly=*/false)) return *entry;
+  if (typed.find('.') != std::string_view::npos || defaultExtension.empty()) return std::nullopt;
+  const std::string withExtension = std::string(typed) + "." + std::string(defaultExtension);
+  if (const FolderEntry* entry = FindName(entries, withExtension, /*filesOnly=*/true)) return *entry;
+  return std::nullopt;
+}
+
 std::optional<std::string> QtFileChooser::ChooseFile(const FileChooserRequest& request) {
-  QFileDialog dialog(parent_, FromCp932(request.title));
+  const QString defaultExtension = FromCp932(request.defaultExtension);
+  DosFileDialog dialog(parent_, FromCp932(request.title), defaultExtension.toStdString());
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);  // the type list shows the descriptions
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setDefaultSuffix(FromCp932(request.defaultExtension));
+  dialog.setDefaultSuffix(defaultExtension);
 
   QStringList names;
   for (const auto& pair : request.filters) names << FromCp932(pair.description) + " (*)";
@@ -77,6 +178,7 @@ std::optional<std::string> QtFileChooser::ChooseFile(const FileChooserRequest& r
   dialog.move(place.left, place.top);
 
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  if (dialog.chosen()) return dialog.chosen()->toStdString();
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;
   return chosen.front().toStdString();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "window/rules/browse_rules.h"
@@ -29,8 +30,22 @@ class FileChooser {
   virtual std::optional<std::string> ChooseFile(const FileChooserRequest& request) = 0;
 };
 
+// One entry of a host folder, as a name typed into the file dialog may find it.
+struct FolderEntry {
+  std::string name;  // host (UTF-8)
+  bool isFolder = false;
+  bool operator==(const FolderEntry&) const = default;
+};
+
+// What a name typed into the file dialog stands for among a folder's entries (files and folders),
+// the way the list treats names: ASCII letter case ignored, an entry spelled exactly as typed
+// preferred. A name without a dot is taken as typed when such an entry exists, else with the
+// default extension appended (a file only). Nothing when neither exists.
+std::optional<FolderEntry> ResolveTypedName(const std::vector<FolderEntry>& entries, std::string_view typed,
+                                            std::string_view defaultExtension);
+
 // Qt's own file dialog (never the desktop's native one): only existing files, DOS pattern rules
-// ('*.*' matches every file, letter case ignored), placed at (screen width - dialog width) div 2,
+// ('*.*' matches every file, letter case ignored, also in a typed name), placed at (screen width - dialog width) div 2,
 // (screen height - dialog height) div 3.
 class QtFileChooser : public FileChooser {
  public:

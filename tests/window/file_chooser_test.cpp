@@ -9,8 +9,10 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QTimer>
 #include <set>
+#include <vector>
 
 #include "platform/cp932.h"
 #include "tests/support/temp_dir.h"
@@ -109,6 +111,104 @@ TEST_F(QtFileChooserTest, ListsByTheSelectedPairAndReturnsTheChosenFile) {
     static_cast<QDialog*>(dialog)->accept();
   });
   EXPECT_EQ(chosen, (dir_.path() / "c.txt").string());
+}
+
+// Types a name and presses Open. Qt's "File not found" box, should it come, is closed and noted.
+bool TypeAndOpen(QFileDialog* dialog, const QString& typed) {
+  auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+  if (name == nullptr) {
+    ADD_FAILURE() << "no name box";
+    return false;
+  }
+  name->setText(typed);
+  bool refused = false;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+        refused = true;
+        box->reject();
+      }
+  });
+  closer.start(5);
+  static_cast<QDialog*>(dialog)->accept();  // protected in QFileDialog, public in QDialog
+  return !refused;
+}
+
+TEST_F(QtFileChooserTest, TypedNamesIgnoreLetterCaseAndTakeTheDefaultExtensionOnlyWhenNeeded) {
+  for (const char* name : {"ED.EXE", "gedit.exe", "notes", "notes.EXE", "both.exe", "BOTH.EXE"})
+    dir_.Write(name, "");
+  dir_.Write("sub/Inner.Exe", "");
+  struct Case {
+    const char* typed;
+    const char* chosen;  // nullptr: refused, the dialog stays open
+  };
+  const Case cases[] = {
+      {"ed.exe", "ED.EXE"},
+      {"Ed", "ED.EXE"},
+      {"gedit", "gedit.exe"},
+      {"GEDIT.exe", "gedit.exe"},
+      {"NOTES", "notes"},     // the name as typed exists: no extension added
+      {"makefile", "Makefile"},
+      {"BOTH.EXE", "BOTH.EXE"},  // the exact spelling wins over another case
+      {"both.exe", "both.exe"},
+      {"SUB/inner", "sub/Inner.Exe"},
+      {"c", nullptr},  // c.txt is not c.EXE
+      {"nothere.exe", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const auto chosen = Run(EditorRequest(), [&](QFileDialog* dialog) {
+      const bool accepted = TypeAndOpen(dialog, QString::fromUtf8(c.typed));
+      EXPECT_EQ(accepted, c.chosen != nullptr);
+      EXPECT_EQ(dialog->isVisible(), c.chosen == nullptr);
+      if (dialog->isVisible()) dialog->reject();
+    });
+    if (c.chosen == nullptr)
+      EXPECT_EQ(chosen, std::nullopt);
+    else
+      EXPECT_EQ(chosen, (dir_.path() / c.chosen).string());
+  }
+}
+
+TEST_F(QtFileChooserTest, ATypedFolderNameOpensTheFolderInAnyCase) {
+  Run(EditorRequest(), [&](QFileDialog* dialog) {
+    EXPECT_TRUE(TypeAndOpen(dialog, "SUB"));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath().toStdString(), (dir_.path() / "sub").string());
+    dialog->reject();
+  });
+}
+
+TEST(ResolveTypedNameTest, FollowsTheListsRules) {
+  const std::vector<FolderEntry> entries = {
+      {"ED.EXE", false}, {"gedit.exe", false}, {"notes", false}, {"NOTES.EXE", false},
+      {"tools", true},   {"tools.exe", false}, {"x.EXE", true},  {"日本.exe", false}};
+  struct Case {
+    const char* typed;
+    const char* extension;
+    std::optional<FolderEntry> expected;
+  };
+  const Case cases[] = {
+      {"ed.exe", "EXE", FolderEntry{"ED.EXE", false}},
+      {"ed", "EXE", FolderEntry{"ED.EXE", false}},
+      {"ed", "", std::nullopt},
+      {"ed", "COM", std::nullopt},
+      {"notes", "EXE", FolderEntry{"notes", false}},
+      {"Notes.exe", "EXE", FolderEntry{"NOTES.EXE", false}},
+      {"TOOLS", "EXE", FolderEntry{"tools", true}},  // a folder by that name comes first
+      {"x", "EXE", std::nullopt},                    // a folder is never the appended name
+      {"日本.EXE", "EXE", FolderEntry{"日本.exe", false}},
+      {"ed.", "EXE", std::nullopt},
+      {"", "EXE", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(ResolveTypedName(entries, c.typed, c.extension), c.expected);
+  }
+  const std::vector<FolderEntry> twoCases = {{"b.exe", false}, {"B.EXE", false}, {"b.Exe", false}};
+  EXPECT_EQ(ResolveTypedName(twoCases, "b.Exe", ""), (FolderEntry{"b.Exe", false}));
+  EXPECT_EQ(ResolveTypedName(twoCases, "b.eXe", ""), (FolderEntry{"B.EXE", false})) << "the first by name";
 }
 
 TEST_F(QtFileChooserTest, CancelChoosesNothing) {
