@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -123,6 +124,28 @@ TEST_F(FormWindowTest, TheLayoutAppliesTheCellArithmeticToTheMeasuredMetrics) {
     EXPECT_EQ(form->size(), QSize(expected.clientWidth, expected.clientHeight)) << size;
     delete form;
   }
+}
+
+TEST_F(FormWindowTest, ElevenPointIpaGothicGivesTheCellAndSizesDerivedFromTheFontsMetrics) {
+  // IPA Gothic (ipag.ttf): 2048 units per em, hhea ascent 1802, descent 246, line gap 0; "W"
+  // advances 1024. 11 pt is -MulDiv(11, 96, 72) = -15: a 15-pixel character height, so
+  //   ascent  = ceil(1802 * 15 / 2048) = ceil(13.20) = 14
+  //   descent = ceil( 246 * 15 / 2048) = ceil( 1.80) =  2
+  //   leading = 0
+  // The label height is ascent + descent + leading = 16; "W" is 1024 * 15 / 2048 = 7.5, drawn 8 wide.
+  // An edit box is its cell 16 + min(16, 16) / 4 + 4 borders = 24 high. The client area of
+  // 413 x 128 is what the layout makes of that 8 x 16 cell (measured once and kept).
+  WriteSettings("FontSize=11\r\n");
+  TForm1* form = Create();
+  if (QFontInfo(form->font()).family() != QStringLiteral("IPAGothic"))
+    GTEST_SKIP() << "IPA Gothic is not installed";
+  ASSERT_EQ(form->font().pixelSize(), 15);
+  EXPECT_EQ(form->Label0->size(), QSize(8, 16)) << "the cell W x H";
+  EXPECT_EQ(form->Label1->height(), 16);
+  EXPECT_EQ(form->Label2->height(), 16);
+  EXPECT_EQ(form->Edit1->height(), 24);
+  EXPECT_EQ(form->Edit2->height(), 24);
+  EXPECT_EQ(form->size(), QSize(413, 128));
 }
 
 TEST_F(FormWindowTest, TheLayoutGrowsFromTheTopLeftCorner) {
