@@ -108,7 +108,8 @@ class DosFileDialog : public QFileDialog {
           ResolveTypedFolder(directory().absolutePath().toStdString(), slash < 0 ? QString() : text.left(slash + 1));
       if (folder && !name.empty()) {
         if (auto entry = ResolveTypedName(ListFolder(*folder), name, defaultExtension_)) {
-          const QString path = QString::fromStdString((*folder == "/" ? "" : *folder) + "/" + entry->name);
+          const QString path =
+              QDir::cleanPath(QString::fromStdString((*folder == "/" ? "" : *folder) + "/" + entry->name));
           if (entry->isFolder) {  // a folder's name opens the folder, as in the list
             setDirectory(path);
             edit->clear();
