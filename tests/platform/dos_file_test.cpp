@@ -128,8 +128,9 @@ TEST_F(DosFileTest, OversizedFileIsOutOfMemoryBeforeReading) {
   }
 }
 
-TEST_F(DosFileTest, TooManyOpenFiles) {
-  Write("log/a.txt", "x");
+// Runs `body` with every descriptor the process may have in use, then frees them again.
+template <typename Body>
+void WithNoFreeDescriptor(Body body) {
   // The sanitizer build checks an object's dynamic type by reading the process's memory map, which
   // needs a descriptor: one error made now keeps that check answered from its cache later.
   EXPECT_EQ(DosIoError(4).code(), 4);
@@ -140,14 +141,21 @@ TEST_F(DosFileTest, TooManyOpenFiles) {
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
   std::vector<int> taken;
   for (int fd; (fd = ::dup(0)) >= 0;) taken.push_back(fd);
-  int code = 0;
-  try {
-    ReadWholeHostFile((c_ / "log/a.txt").string());
-  } catch (const DosIoError& error) {
-    code = error.code();
-  }
+  body();
   for (int fd : taken) ::close(fd);
   ::setrlimit(RLIMIT_NOFILE, &old);
+}
+
+TEST_F(DosFileTest, TooManyOpenFiles) {
+  Write("log/a.txt", "x");
+  int code = 0;
+  WithNoFreeDescriptor([&] {
+    try {
+      ReadWholeHostFile((c_ / "log/a.txt").string());
+    } catch (const DosIoError& error) {
+      code = error.code();
+    }
+  });
   EXPECT_EQ(code, 4);
 }
 
@@ -155,19 +163,13 @@ TEST_F(DosFileTest, TooManyOpenFiles) {
 // be read is that error, not an empty folder, and it is not kept as one.
 TEST_F(DosFileTest, TooManyOpenFilesWhileListing) {
   Write("log/a.txt", "x");
-  EXPECT_EQ(DosIoError(4).code(), 4);  // the sanitizer's warm-up, as in TooManyOpenFiles
   DosNameResolver resolver(map_);
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
-  rlimit low = old;
-  low.rlim_cur = 64;
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-  std::vector<int> taken;
-  for (int fd; (fd = ::dup(0)) >= 0;) taken.push_back(fd);
-  const int code = ReadError(resolver, "C:\\LOG\\A.TXT");
-  const bool found = resolver.FindOrdinaryFile("C:\\LOG\\A.TXT").has_value();  // never raises
-  for (int fd : taken) ::close(fd);
-  ::setrlimit(RLIMIT_NOFILE, &old);
+  int code = 0;
+  bool found = true;
+  WithNoFreeDescriptor([&] {
+    code = ReadError(resolver, "C:\\LOG\\A.TXT");
+    found = resolver.FindOrdinaryFile("C:\\LOG\\A.TXT").has_value();  // never raises
+  });
   EXPECT_EQ(code, 4);
   EXPECT_FALSE(found);
   // With descriptors free again the same resolver lists the folders and finds the file.

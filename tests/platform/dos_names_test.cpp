@@ -142,6 +142,16 @@ class ResolverTest : public ::testing::Test {
   }
   std::string Host(const std::string& relative) const { return (c_ / relative).string(); }
 
+  // The existence test finds `host` (below drive C:'s folder) for `dos`, or nothing for "".
+  void ExpectExistence(DosNameResolver& resolver, const std::string& dos, const std::string& host) const {
+    SCOPED_TRACE(dos);
+    const auto found = resolver.FindOrdinaryFile(dos);
+    if (host.empty())
+      EXPECT_EQ(found, std::nullopt);
+    else
+      EXPECT_EQ(found, Host(host));
+  }
+
   TempPrefix prefix_;
   fs::path c_ = prefix_.MapDrive('c');
   DriveMap map_;
@@ -292,11 +302,7 @@ TEST_F(ResolverTest, ExistenceTestCountsOrdinaryVisibleFilesOnly) {
     }
     for (const auto& row : rows) {
       SCOPED_TRACE(row.dos);
-      const auto found = resolver.FindOrdinaryFile(row.dos);
-      if (row.host.empty())
-        EXPECT_EQ(found, std::nullopt);
-      else
-        EXPECT_EQ(found, Host(row.host));
+      ExpectExistence(resolver, row.dos, row.host);
     }
   }
 }
@@ -334,11 +340,7 @@ TEST_F(ResolverTest, ExistenceTestWithWildcards) {
   DosNameResolver resolver(map_);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.dos);
-    const auto found = resolver.FindOrdinaryFile(row.dos);
-    if (row.host.empty())
-      EXPECT_EQ(found, std::nullopt);
-    else
-      EXPECT_EQ(found, Host(row.host));
+    ExpectExistence(resolver, row.dos, row.host);
   }
 }
 
