@@ -301,7 +301,6 @@ TEST_F(ResolverTest, ExistenceTestCountsOrdinaryVisibleFilesOnly) {
       EXPECT_TRUE(resolver.FindOrdinaryFile("C:\\MAIL\\a.txt"));
     }
     for (const auto& row : rows) {
-      SCOPED_TRACE(row.dos);
       ExpectExistence(resolver, row.dos, row.host);
     }
   }
@@ -339,7 +338,6 @@ TEST_F(ResolverTest, ExistenceTestWithWildcards) {
   };
   DosNameResolver resolver(map_);
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.dos);
     ExpectExistence(resolver, row.dos, row.host);
   }
 }
