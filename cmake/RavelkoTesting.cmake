@@ -18,7 +18,9 @@ function(ravelko_add_test name)
   endif()
   # Discovered tests take their properties as one flat list, which cannot carry a list value:
   # ENVIRONMENT holds one variable here, so any further ones are for the test's own code to set.
+  # Parameter values are left out of the test names: the case names already say which row it is.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
