@@ -244,24 +244,43 @@ bool ReplaceFile(const std::string& target, std::string_view content, std::optio
   return true;
 }
 
+// Where a key stands: the first section of that name is the only one that counts, and within it
+// the first line of that key.
+struct KeyPlace {
+  std::optional<Line> keyLine;        // the key's line, if the section has it
+  ParsedLine parsedKey;               // that line parsed
+  std::optional<Line> lastInSection;  // the section's last non-blank line, its header included
+};
+
+KeyPlace FindKey(std::string_view content, std::string_view section, std::string_view key) {
+  KeyPlace place;
+  bool inSection = false;
+  for (std::size_t pos = 0; pos < content.size();) {
+    const Line line = LineAt(content, pos);
+    pos = line.end;
+    const ParsedLine parsed = ParseLine(content.substr(line.begin, line.textEnd - line.begin));
+    if (parsed.kind == LineKind::kSection) {
+      if (inSection) break;  // only the first of duplicate sections counts
+      inSection = NamesEqual(parsed.name, section);
+    } else if (inSection && parsed.kind == LineKind::kKey && NamesEqual(parsed.name, key)) {
+      place.keyLine = line;
+      place.parsedKey = parsed;
+      return place;
+    }
+    if (inSection && parsed.kind != LineKind::kBlank) place.lastInSection = line;
+  }
+  return place;
+}
+
 }  // namespace
 
 std::optional<std::string> ReadProfileStringFrom(std::string_view content, std::string_view section,
                                                  std::string_view key) {
-  bool inSection = false;
-  for (std::size_t pos = 0; pos < content.size();) {
-    Line line = LineAt(content, pos);
-    pos = line.end;
-    std::string_view text = content.substr(line.begin, line.textEnd - line.begin);
-    ParsedLine parsed = ParseLine(text);
-    if (parsed.kind == LineKind::kSection) {
-      if (inSection) return std::nullopt;  // only the first of duplicate sections counts
-      inSection = NamesEqual(parsed.name, section);
-    } else if (inSection && parsed.kind == LineKind::kKey && NamesEqual(parsed.name, key)) {
-      return FinishValue(text.substr(parsed.valueAt));
-    }
-  }
-  return std::nullopt;
+  const KeyPlace place = FindKey(content, section, key);
+  if (!place.keyLine) return std::nullopt;
+  const Line& line = *place.keyLine;
+  return FinishValue(content.substr(line.begin + place.parsedKey.valueAt,
+                                    line.textEnd - line.begin - place.parsedKey.valueAt));
 }
 
 bool IsValidProfileSectionName(std::string_view name) {
@@ -278,30 +297,22 @@ std::string SetProfileString(std::string_view content, std::string_view section,
   if (!IsValidProfileSectionName(section) || !IsValidProfileKeyName(key)) return std::string(content);
   value = value.substr(0, value.find_first_of(std::string_view("\0\r\n", 3)));
 
-  bool inSection = false;
-  std::optional<Line> lastInSection;  // the section's last non-blank line, its header included
-  for (std::size_t pos = 0; pos < content.size();) {
-    Line line = LineAt(content, pos);
-    pos = line.end;
-    std::string_view text = content.substr(line.begin, line.textEnd - line.begin);
-    ParsedLine parsed = ParseLine(text);
-    if (parsed.kind == LineKind::kSection) {
-      if (inSection) break;
-      inSection = NamesEqual(parsed.name, section);
-    } else if (inSection && parsed.kind == LineKind::kKey && NamesEqual(parsed.name, key)) {
-      // The key's spelling and the terminator stay as the user left them, and so do the blanks
-      // after '=' unless the new value brings blanks of its own (writing again changes nothing).
-      std::string_view oldValue = text.substr(parsed.valueAt);
-      std::size_t keptBlanks = 0;
-      if (value.empty() || !IsBlank(value.front()))
-        while (keptBlanks < oldValue.size() && IsBlank(oldValue[keptBlanks])) ++keptBlanks;
-      std::string result(content.substr(0, line.begin + parsed.valueAt + keptBlanks));
-      result.append(value);
-      result.append(content.substr(line.textEnd));
-      return result;
-    }
-    if (inSection && parsed.kind != LineKind::kBlank) lastInSection = line;
+  const KeyPlace place = FindKey(content, section, key);
+  if (place.keyLine) {
+    const Line& line = *place.keyLine;
+    const std::size_t valueBegin = line.begin + place.parsedKey.valueAt;
+    // The key's spelling and the terminator stay as the user left them, and so do the blanks
+    // after '=' unless the new value brings blanks of its own (writing again changes nothing).
+    const std::string_view oldValue = content.substr(valueBegin, line.textEnd - valueBegin);
+    std::size_t keptBlanks = 0;
+    if (value.empty() || !IsBlank(value.front()))
+      while (keptBlanks < oldValue.size() && IsBlank(oldValue[keptBlanks])) ++keptBlanks;
+    std::string result(content.substr(0, valueBegin + keptBlanks));
+    result.append(value);
+    result.append(content.substr(line.textEnd));
+    return result;
   }
+  const std::optional<Line>& lastInSection = place.lastInSection;
 
   std::string newKey = std::string(key) + "=" + std::string(value) + std::string(kNewLine);
   if (lastInSection) {
