@@ -123,8 +123,9 @@ void BM_BareStarts200(benchmark::State& state) {
   StartFixture& f = Starts();
   for (auto _ : state) {
     ravelko::DosNameResolver resolver(*f.map);
+    const ravelko::EditorStarter starter(resolver, f.editor);
     for (const std::string& file : f.hostFiles) {
-      const ravelko::StartResult result = ravelko::StartEditor(resolver, f.editor, file);
+      const ravelko::StartResult result = starter.Start("", file);
       if (!result.started) state.SkipWithError("/bin/true did not start");
     }
   }

@@ -1,6 +1,5 @@
 #include "callup/call_up.h"
 
-
 #include "callup/todo_scanner.h"
 #include "platform/short_text.h"
 
@@ -20,9 +19,11 @@ EditorCommand BuildEditorCommand(std::string_view editor, std::string_view path)
   return command;
 }
 
-void CallUp(std::string_view logDirectory, std::string_view editor, bool includeHeld,
-            CallUpServices& services) {
+CallUpReport CallUp(std::string_view logDirectory, std::string_view editor, bool includeHeld,
+                    CallUpServices& services) {
   const std::vector<unsigned char> list = services.ReadList(ListPath(logDirectory));
+  const std::string editorText(UpToZero(editor));
+  CallUpReport report;
   std::string lastStarted;
   for (const TodoCandidate& candidate : ScanTodoList(list, includeHeld)) {
     // The repeat test compares whole texts; the system sees the path up to a zero byte.
@@ -30,10 +31,15 @@ void CallUp(std::string_view logDirectory, std::string_view editor, bool include
     const std::string systemPath(UpToZero(candidate.path));
     const std::optional<std::string> hostPath = services.FindFile(systemPath);
     if (!hostPath) continue;
-    const EditorCommand command = BuildEditorCommand(editor, systemPath);
-    services.StartEditor(command.commandLine, command.editorPart, *hostPath);
+    const StartOutcome outcome = services.StartEditor(editorText, systemPath, *hostPath);
+    if (outcome.started) {
+      ++report.started;
+    } else {
+      report.failedStarts.push_back({systemPath, outcome.failure});
+    }
     lastStarted = candidate.path;
   }
+  return report;
 }
 
 }  // namespace ravelko

@@ -2,14 +2,22 @@
 // that names an existing file, skipping a path equal to the one started just before.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "platform/program_start.h"
 
 namespace ravelko {
+
+// How one editor start went: started, or why not (for a person reading a terminal, UTF-8).
+struct StartOutcome {
+  bool started = true;
+  std::string failure;
+};
 
 // The system services a call-up needs; tests put a recorder in their place.
 class CallUpServices {
@@ -19,10 +27,25 @@ class CallUpServices {
   virtual std::vector<unsigned char> ReadList(const std::string& listPath) = 0;
   // The existence test: the host path of the ordinary file of that DOS name, nullopt if none.
   virtual std::optional<std::string> FindFile(const std::string& dosName) = 0;
-  // Starts the editor: commandLine is the old system's command line (editor, blank, DOS path),
-  // editorPart its editor words, hostPath the file found. A failed start is not reported.
-  virtual void StartEditor(const std::string& commandLine, const std::string& editorPart,
-                           const std::string& hostPath) = 0;
+  // Starts the editor on one file: editor is the editor text as the system sees it (up to a zero
+  // byte), dosPath the file's path as the list gives it (up to a zero byte), hostPath the file the
+  // existence test found.
+  virtual StartOutcome StartEditor(const std::string& editor, const std::string& dosPath,
+                                   const std::string& hostPath) = 0;
+};
+
+// A start that failed: the file it was for (its DOS path) and why.
+struct FailedStart {
+  std::string dosPath;
+  std::string failure;
+  bool operator==(const FailedStart&) const = default;
+};
+
+// What a call-up did. The window passes failed starts over without a word, as the old start did;
+// a run without a window reports them.
+struct CallUpReport {
+  std::size_t started = 0;
+  std::vector<FailedStart> failedStarts;
 };
 
 // "todolst2.dat" in the log directory: joined without a separator when the last byte is a
@@ -42,22 +65,24 @@ struct EditorCommand {
 EditorCommand BuildEditorCommand(std::string_view editor, std::string_view path);
 
 // Runs one call-up. Raises PlatformError when the list cannot be opened or read.
-void CallUp(std::string_view logDirectory, std::string_view editor, bool includeHeld,
-            CallUpServices& services);
+CallUpReport CallUp(std::string_view logDirectory, std::string_view editor, bool includeHeld,
+                    CallUpServices& services);
 
 // The services over the host: the DOS file layer and the program start. Make one per call-up: its
-// resolver keeps folder listings for its life.
+// resolver keeps folder listings for its life, and the editor's program is found once in it.
 class HostCallUpServices : public CallUpServices {
  public:
   explicit HostCallUpServices(const DriveMap& map);
   ~HostCallUpServices() override;
   std::vector<unsigned char> ReadList(const std::string& listPath) override;
   std::optional<std::string> FindFile(const std::string& dosName) override;
-  void StartEditor(const std::string& commandLine, const std::string& editorPart,
-                   const std::string& hostPath) override;
+  StartOutcome StartEditor(const std::string& editor, const std::string& dosPath,
+                           const std::string& hostPath) override;
 
  private:
   DosNameResolver resolver_;
+  std::optional<std::string> editorText_;
+  std::unique_ptr<EditorStarter> starter_;
 };
 
 }  // namespace ravelko

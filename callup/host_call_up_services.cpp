@@ -16,10 +16,16 @@ std::optional<std::string> HostCallUpServices::FindFile(const std::string& dosNa
   return resolver_.FindOrdinaryFile(dosName);
 }
 
-void HostCallUpServices::StartEditor(const std::string& /*commandLine*/, const std::string& editorPart,
-                                     const std::string& hostPath) {
-  // A failed start is passed over without a word; the result is for tests of the start itself.
-  ::ravelko::StartEditor(resolver_, editorPart, hostPath);
+StartOutcome HostCallUpServices::StartEditor(const std::string& editor, const std::string& dosPath,
+                                             const std::string& hostPath) {
+  // The editor text is the same for every file of a call-up: its program is found at the first start.
+  if (!starter_ || editorText_ != editor) {
+    starter_ = std::make_unique<EditorStarter>(resolver_, editor);
+    editorText_ = editor;
+  }
+  const StartResult result = starter_->Start(dosPath, hostPath);
+  if (result.started) return {};
+  return {false, StartFailureText(result.failure, result.error)};
 }
 
 }  // namespace ravelko

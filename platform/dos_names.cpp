@@ -189,6 +189,12 @@ DriveMap DriveMap::FromEnvironment() {
   return DriveMap(JoinHost(JoinHost(home, ".wine"), "dosdevices"));
 }
 
+std::string DriveMap::prefixDir() const {
+  std::filesystem::path dosdevices(dosdevicesDir_);
+  if (!dosdevices.has_filename()) dosdevices = dosdevices.parent_path();
+  return dosdevices.parent_path().string();
+}
+
 std::optional<std::string> DriveMap::DriveRoot(char letter) const {
   if (!IsAsciiLetter(letter)) return std::nullopt;
   for (char form : {LowerLetter(letter), UpperLetter(letter)}) {

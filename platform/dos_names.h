@@ -22,6 +22,9 @@ class DriveMap {
 
   const std::string& dosdevicesDir() const noexcept { return dosdevicesDir_; }
 
+  // The Wine prefix the map belongs to: the folder that holds dosdevices (WINEPREFIX for Wine).
+  std::string prefixDir() const;
+
   // Host folder of a drive letter (either case); nullopt when the map lacks it.
   std::optional<std::string> DriveRoot(char letter) const;
 

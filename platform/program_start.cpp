@@ -2,255 +2,207 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
+#include "platform/child_reaper.h"
 #include "platform/cp932.h"
 #include "platform/short_text.h"
+
+extern char** environ;
 
 namespace ravelko {
 namespace {
 
-constexpr bool IsWordSeparator(unsigned char byte) {
-  return byte >= 1 && byte <= 32;
+bool IsUtf8Locale(std::string_view name) {
+  const std::string upper = cp932::AsciiUpper(name);
+  return upper.find("UTF-8") != std::string::npos || upper.find("UTF8") != std::string::npos;
 }
 
-// A word holding a colon or a backslash as a character of its own (not a trail byte) is a DOS
-// name; any other word is a bare program name.
-bool IsDosName(std::string_view word) {
-  for (std::size_t k = 0; k < word.size(); ++k) {
-    const auto byte = static_cast<unsigned char>(word[k]);
-    if (cp932::IsLeadByte(byte)) {
-      ++k;
-    } else if (byte == ':' || byte == '\\') {
-      return true;
-    }
+bool IsSet(const char* value) {
+  return value != nullptr && *value != '\0';
+}
+
+// Our environment with `overrides` put in place of (or beside) the variables of the same names.
+std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& overrides) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    bool replaced = false;
+    for (const auto& [key, value] : overrides) replaced = replaced || name == key;
+    if (!replaced) entries.emplace_back(text);
   }
-  return false;
+  for (const auto& [key, value] : overrides) entries.push_back(key + "=" + value);
+  return entries;
 }
 
-bool IsExecutableFile(const std::string& hostPath) {
-  struct stat info {};
-  return ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         ::access(hostPath.c_str(), X_OK) == 0;
-}
-
-// The program `name` in one host folder: the exact name first, then through the drive map with
-// the letter case ignored (the resolver keeps the folder's listing for the rest of the call-up).
-std::string FindInFolder(DosNameResolver& resolver, const std::string& hostFolder, const std::string& name) {
-  if (const auto utf8 = cp932::ToUtf8Strict(name)) {
-    const std::string exact = hostFolder + "/" + *utf8;
-    if (IsExecutableFile(exact)) return exact;
-  }
-  const auto dosFolder = resolver.driveMap().HostToDos(hostFolder);
-  if (!dosFolder) return {};
-  const std::string dosName = *dosFolder + (cp932::EndsWithBackslashChar(*dosFolder) ? "" : "\\") + name;
-  const DosResolution found = resolver.Resolve(dosName);
-  if (found.error == 0 && IsExecutableFile(found.hostPath)) return found.hostPath;
-  return {};
-}
-
-// The current directory, then each folder on PATH (relative entries taken from the current
-// directory; empty entries are skipped, as the current directory has been searched first anyway).
-std::vector<std::string> SearchFolders() {
-  std::error_code ec;
-  const std::filesystem::path current = std::filesystem::current_path(ec);
-  std::vector<std::string> folders;
-  if (!ec) folders.push_back(current.string());
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path != nullptr ? path : "";
-  while (path != nullptr) {
-    const std::size_t colon = rest.find(':');
-    const std::string_view entry = rest.substr(0, colon);
-    const std::filesystem::path folder(entry);
-    if (folder.is_absolute()) {
-      folders.push_back(folder.lexically_normal().string());
-    } else if (!entry.empty() && !ec) {
-      folders.push_back((current / folder).lexically_normal().string());
-    }
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
-  }
-  return folders;
-}
-
-// What the started side reports back through the close-on-exec pipe. Each report is one write of
-// a few bytes, so reports from the two processes never mix.
-struct Report {
-  enum Kind : int { kPid = 1, kForkFailed = 2, kExecFailed = 3 };
-  int kind;
-  int value;
-};
-
-void SendReport(int fd, Report::Kind kind, int value) {
-  const Report report{kind, value};
-  ssize_t written;
-  do {
-    written = ::write(fd, &report, sizeof report);
-  } while (written < 0 && errno == EINTR);
-}
-
-// Everything here runs between fork and exec: async-signal-safe calls only, nothing allocated.
-[[noreturn]] void RunEditorProcess(char* const* argv, int reportFd, int maxFd) {
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigaction(SIGPIPE, &fallback, nullptr);
-
-  const int devNull = ::open("/dev/null", O_RDONLY);
-  if (devNull < 0 || ::dup2(devNull, STDIN_FILENO) < 0) {
-    SendReport(reportFd, Report::kExecFailed, errno);
-    _exit(127);
-  }
-  if (devNull != STDIN_FILENO) ::close(devNull);
-  // No descriptor of ours (list files, the single-instance lock) goes along to the editor.
-  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-    for (int fd = 3; fd < maxFd; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  }
-  ::execv(argv[0], argv);
-  SendReport(reportFd, Report::kExecFailed, errno);
-  _exit(127);
-}
-
-// Starts argv on its own: a first child makes a new session, forks the editor and ends at once,
-// so the editor is left to init and never becomes our zombie. Returns the editor's pid or -errno.
-pid_t SpawnDetached(std::vector<std::string>& argv) {
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
-  pointers.reserve(argv.size() + 1);
-  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.reserve(strings.size() + 1);
+  for (std::string& text : strings) pointers.push_back(text.data());
   pointers.push_back(nullptr);
-  struct rlimit limit {};
-  const int maxFd = (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536)
-                        ? static_cast<int>(limit.rlim_cur)
-                        : 65536;
-
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -errno;
-  const pid_t child = ::fork();
-  if (child < 0) {
-    const int err = errno;
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
-    return -err;
-  }
-  if (child == 0) {
-    ::close(pipeFds[0]);
-    ::setsid();
-    const pid_t editor = ::fork();
-    if (editor == 0) RunEditorProcess(pointers.data(), pipeFds[1], maxFd);
-    if (editor < 0) {
-      SendReport(pipeFds[1], Report::kForkFailed, errno);
-      _exit(1);
-    }
-    SendReport(pipeFds[1], Report::kPid, editor);
-    _exit(0);
-  }
-  ::close(pipeFds[1]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  // The pipe ends when the editor has exec'd (close-on-exec) or exited after a failure.
-  pid_t editor = -1;
-  int failure = 0;
-  Report report{};
-  for (;;) {
-    const ssize_t got = ::read(pipeFds[0], &report, sizeof report);
-    if (got < 0 && errno == EINTR) continue;
-    if (got != static_cast<ssize_t>(sizeof report)) break;
-    if (report.kind == Report::kPid) {
-      editor = report.value;
-    } else {
-      failure = report.value != 0 ? report.value : ECHILD;
-    }
-  }
-  ::close(pipeFds[0]);
-  if (failure != 0) return -failure;
-  if (editor < 0) return -ECHILD;  // the first child died before it could report
-  return editor;
+  return pointers;
 }
+
+// posix_spawn's attributes and file actions, released on every way out.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    ok_ = ::posix_spawnattr_init(&attr_) == 0;
+    ok_ = ::posix_spawn_file_actions_init(&actions_) == 0 && ok_;
+    sigset_t none;
+    sigemptyset(&none);
+    // Every signal a program can catch back at its default, as a program started fresh has them.
+    sigset_t defaults;
+    sigfillset(&defaults);
+    sigdelset(&defaults, SIGKILL);
+    sigdelset(&defaults, SIGSTOP);
+    const short flags = POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    ok_ = ok_ && ::posix_spawnattr_setflags(&attr_, flags) == 0 &&
+          ::posix_spawnattr_setsigmask(&attr_, &none) == 0 &&
+          ::posix_spawnattr_setsigdefault(&attr_, &defaults) == 0 &&
+          ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+          // No descriptor of ours (list files, the single-instance lock) goes along to the editor.
+          ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3) == 0;
+  }
+  ~SpawnSetup() {
+    ::posix_spawn_file_actions_destroy(&actions_);
+    ::posix_spawnattr_destroy(&attr_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  bool ok() const noexcept { return ok_; }
+  const posix_spawnattr_t* attr() const noexcept { return &attr_; }
+  const posix_spawn_file_actions_t* actions() const noexcept { return &actions_; }
+
+ private:
+  posix_spawnattr_t attr_{};
+  posix_spawn_file_actions_t actions_{};
+  bool ok_ = false;
+};
 
 }  // namespace
 
-std::vector<std::string> SplitCommandWords(std::string_view text) {
-  text = UpToZero(text);
-  std::vector<std::string> words;
-  std::size_t k = 0;
-  while (k < text.size()) {
-    while (k < text.size() && IsWordSeparator(static_cast<unsigned char>(text[k]))) ++k;
-    const std::size_t start = k;
-    while (k < text.size() && !IsWordSeparator(static_cast<unsigned char>(text[k]))) ++k;
-    if (k > start) words.emplace_back(text.substr(start, k - start));
+std::string StartFailureText(StartFailure failure, int error) {
+  switch (failure) {
+    case StartFailure::kNone:
+      return "started";
+    case StartFailure::kNotFound:
+      return "program not found";
+    case StartFailure::kNotAProgram:
+      return "not a program";
+    case StartFailure::kNoWine:
+      return "a Windows program, and no Wine to run it (install wine, or set WINELOADER)";
+    case StartFailure::kSystem:
+      return std::strerror(error);
   }
-  return words;
+  return "unknown failure";
 }
 
-std::vector<std::string> ProgramNameForms(std::string_view word) {
-  std::vector<std::string> forms{std::string(word)};
-  if (word.size() > 4) {
-    const std::string ending = cp932::AsciiUpper(word.substr(word.size() - 4));
-    const std::string_view stem = word.substr(0, word.size() - 4);
-    // The stem must still end in a name of its own, not in a separator or a lead byte.
-    const auto last = static_cast<unsigned char>(stem.back());
-    const bool stemIsName = cp932::LastCharStart(stem) == stem.size() - 1 && !cp932::IsLeadByte(last) &&
-                            last != '\\' && last != ':';
-    if ((ending == ".EXE" || ending == ".COM" || ending == ".BAT" || ending == ".PIF") && stemIsName)
-      forms.emplace_back(stem);
-  }
-  return forms;
+std::vector<std::pair<std::string, std::string>> Utf8LocaleFor(const char* lcAll, const char* lcCtype,
+                                                               const char* lang) {
+  const char* inForce = IsSet(lcAll) ? lcAll : IsSet(lcCtype) ? lcCtype : IsSet(lang) ? lang : "C";
+  if (IsUtf8Locale(inForce)) return {};
+  if (IsSet(lcAll)) return {{"LC_ALL", "C.UTF-8"}};
+  return {{"LC_CTYPE", "C.UTF-8"}};
 }
 
-std::string FindProgram(DosNameResolver& resolver, std::string_view word) {
-  word = UpToZero(word);
-  if (word.empty()) return {};
-  const std::vector<std::string> forms = ProgramNameForms(word);
-  if (IsDosName(word)) {
-    for (const std::string& form : forms) {
-      const DosResolution found = resolver.Resolve(form);
-      if (found.error == 0 && IsExecutableFile(found.hostPath)) return found.hostPath;
-    }
-    return {};
-  }
-  // A bare name is one name: a '/' would reach into other folders.
-  if (word.find('/') != std::string_view::npos || word == "." || word == "..") return {};
-  for (const std::string& folder : SearchFolders()) {
-    for (const std::string& form : forms) {
-      std::string found = FindInFolder(resolver, folder, form);
-      if (!found.empty()) return found;
-    }
-  }
-  return {};
+StartCommand NativeStartCommand(const std::string& programHostPath, const std::vector<std::string>& arguments,
+                                const std::string& fileHostPath) {
+  StartCommand command;
+  command.argv.push_back(programHostPath);
+  command.argv.insert(command.argv.end(), arguments.begin(), arguments.end());
+  command.argv.push_back(fileHostPath);
+  return command;
 }
 
-StartResult StartEditor(DosNameResolver& resolver, std::string_view editorText,
-                        const std::string& fileHostPath) {
+StartCommand WineStartCommand(const std::string& loader, const std::string& prefixDir,
+                              const std::string& programDosUtf8,
+                              const std::vector<std::string>& argumentsUtf8, const std::string& fileDosUtf8,
+                              const std::vector<std::pair<std::string, std::string>>& locale) {
+  StartCommand command;
+  command.argv = {loader, programDosUtf8};
+  command.argv.insert(command.argv.end(), argumentsUtf8.begin(), argumentsUtf8.end());
+  command.argv.push_back(fileDosUtf8);
+  command.environment.emplace_back("WINEPREFIX", prefixDir);
+  command.environment.insert(command.environment.end(), locale.begin(), locale.end());
+  return command;
+}
+
+EditorStarter::EditorStarter(DosNameResolver& resolver, std::string_view editorText)
+    : words_(SplitEditorText(editorText)), search_(FindProgram(resolver, words_.program)) {
+  for (const std::string& word : words_.arguments) argumentsUtf8_.push_back(cp932::ToUtf8(word));
+  if (!search_.program || search_.program->kind != ProgramKind::kWindows) return;
+  wineLoader_ = FindWineLoader();
+  prefixDir_ = resolver.driveMap().prefixDir();
+  // Wine takes the program by its DOS name; one with none (an unconvertible host name) by its host path.
+  const std::optional<std::string> dos = resolver.driveMap().HostToDos(search_.program->hostPath);
+  programDosUtf8_ = dos ? cp932::ToUtf8(*dos) : search_.program->hostPath;
+  locale_ = Utf8LocaleFor(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+}
+
+StartResult EditorStarter::Plan(std::string_view fileDos, const std::string& fileHostPath) const {
   StartResult result;
-  const std::vector<std::string> words = SplitCommandWords(editorText);
-  if (!words.empty()) result.program = FindProgram(resolver, words.front());
-  if (result.program.empty()) {
-    result.error = ENOENT;
+  if (!search_.program) {
+    result.failure =
+        search_.failure == SearchFailure::kNotAProgram ? StartFailure::kNotAProgram : StartFailure::kNotFound;
     return result;
   }
-  result.argv.push_back(result.program);
-  for (std::size_t k = 1; k < words.size(); ++k) result.argv.push_back(cp932::ToUtf8(words[k]));
-  result.argv.push_back(fileHostPath);
+  if (search_.program->kind == ProgramKind::kNative) {
+    result.command = NativeStartCommand(search_.program->hostPath, argumentsUtf8_, fileHostPath);
+    return result;
+  }
+  if (!wineLoader_) {
+    result.failure = StartFailure::kNoWine;
+    return result;
+  }
+  result.command = WineStartCommand(*wineLoader_, prefixDir_, programDosUtf8_, argumentsUtf8_,
+                                    cp932::ToUtf8(UpToZero(fileDos)), locale_);
+  return result;
+}
 
-  std::vector<std::string> argv = result.argv;
-  const pid_t pid = SpawnDetached(argv);
+StartResult EditorStarter::Start(std::string_view fileDos, const std::string& fileHostPath) const {
+  StartResult result = Plan(fileDos, fileHostPath);
+  if (result.failure != StartFailure::kNone) return result;
+  const pid_t pid = SpawnDetached(result.command);
   if (pid < 0) {
+    result.failure = StartFailure::kSystem;
     result.error = -pid;
     return result;
   }
   result.started = true;
   result.pid = pid;
   return result;
+}
+
+pid_t SpawnDetached(const StartCommand& command) {
+  if (command.argv.empty()) return -ENOENT;
+  const SpawnSetup setup;
+  if (!setup.ok()) return -ENOMEM;
+  std::vector<std::string> argv = command.argv;
+  std::vector<char*> argvPointers = Pointers(argv);
+  std::vector<std::string> environment;
+  std::vector<char*> environmentPointers;
+  char** envp = environ;
+  if (!command.environment.empty()) {
+    environment = EnvironmentWith(command.environment);
+    environmentPointers = Pointers(environment);
+    envp = environmentPointers.data();
+  }
+  pid_t pid = -1;
+  // glibc's posix_spawn shares our memory until the exec, and reports an exec failure here.
+  const int error =
+      ::posix_spawn(&pid, argvPointers[0], setup.actions(), setup.attr(), argvPointers.data(), envp);
+  if (error != 0) return -error;
+  ReapWhenDone(pid);
+  return pid;
 }
 
 }  // namespace ravelko

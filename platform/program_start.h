@@ -1,41 +1,87 @@
-// Starting a program in place of WinExec, never through a shell.
+// Starting the editor in place of WinExec, never through a shell. A native program gets the file's
+// host path; a Windows program runs through Wine with the file's DOS name, which Wine maps through
+// the same drive map, so the editor opens the very file the existence test found.
 #pragma once
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "platform/program_search.h"
 
 namespace ravelko {
 
-struct StartResult {
-  bool started = false;
-  std::string program;            // host path of the program found, empty if none
-  std::vector<std::string> argv;  // host arguments as handed to exec (argv[0] is the program)
-  pid_t pid = -1;                 // the started program's process, -1 when not started
-  int error = 0;                  // errno of the failure, 0 when started
+// What one start runs: the program and its arguments (host strings, UTF-8; argv[0] is the program
+// file) and the environment variables set for it on top of ours.
+struct StartCommand {
+  std::vector<std::string> argv;
+  std::vector<std::pair<std::string, std::string>> environment;
+  bool operator==(const StartCommand&) const = default;
 };
 
-// Splits the editor text into words at bytes 1..32 (code page 932 bytes).
-std::vector<std::string> SplitCommandWords(std::string_view text);
+enum class StartFailure { kNone, kNotFound, kNotAProgram, kNoWine, kSystem };
 
-// The names a program word is tried under: the word itself, then, when it ends in .EXE, .COM,
-// .BAT or .PIF (letter case ignored), the word without that ending.
-std::vector<std::string> ProgramNameForms(std::string_view word);
+struct StartResult {
+  bool started = false;
+  StartFailure failure = StartFailure::kNone;
+  int error = 0;   // errno of a kSystem failure
+  pid_t pid = -1;  // the started program's process, -1 when not started
+  StartCommand command;
+};
 
-// Finds the program of the first word: a DOS name (holding ':' or '\') through the drive map; a bare
-// name in the current directory, then on PATH, letter case ignored, a name ending in .EXE, .COM,
-// .BAT or .PIF also tried without it (for DOS names too). Only an ordinary file the user may
-// execute counts. Empty when not found.
-std::string FindProgram(DosNameResolver& resolver, std::string_view word);
+// Why a start failed, for a person reading a terminal (UTF-8).
+std::string StartFailureText(StartFailure failure, int error);
 
-// Starts the editor's program with the editor's further words and fileHostPath last as one
-// argument. The program runs on its own: not waited for, no zombie left, /dev/null as input, in a
-// session of its own, with no descriptor of ours but the standard output and error.
-StartResult StartEditor(DosNameResolver& resolver, std::string_view editorText,
-                        const std::string& fileHostPath);
+// The locale variables a Wine child needs so that the UTF-8 names it is handed stay whole: when the
+// locale in force (LC_ALL, else LC_CTYPE, else LANG; null or empty counts as unset) is not a UTF-8
+// one, its character type becomes C.UTF-8 (LC_ALL itself when that is what is set, LC_CTYPE
+// otherwise). Empty when the locale already is UTF-8.
+std::vector<std::pair<std::string, std::string>> Utf8LocaleFor(const char* lcAll, const char* lcCtype,
+                                                               const char* lang);
+
+// The command for a native program: the program, the editor's further words, the file's host path.
+StartCommand NativeStartCommand(const std::string& programHostPath, const std::vector<std::string>& arguments,
+                                const std::string& fileHostPath);
+
+// The command for a Windows program: the Wine loader, the program's DOS name, the editor's further
+// words, the file's DOS name, with WINEPREFIX naming the prefix of the drive map (plus `locale`).
+// Every text is UTF-8 here; `arguments` and `fileDos` are converted from code page 932 by the caller.
+StartCommand WineStartCommand(const std::string& loader, const std::string& prefixDir,
+                              const std::string& programDosUtf8,
+                              const std::vector<std::string>& argumentsUtf8, const std::string& fileDosUtf8,
+                              const std::vector<std::pair<std::string, std::string>>& locale);
+
+// The editor of one call-up: its program is found once (and Wine with it, for a Windows program),
+// then started once per file.
+class EditorStarter {
+ public:
+  EditorStarter(DosNameResolver& resolver, std::string_view editorText);
+
+  // What a start for this file would run, or why none would (failure set, command empty).
+  StartResult Plan(std::string_view fileDos, const std::string& fileHostPath) const;
+
+  // Starts the editor on one file: detached, in its own session, /dev/null as its input, no
+  // descriptor of ours but the standard output and error, an empty signal mask; not waited for,
+  // and reaped when it ends so that it never lingers as a zombie.
+  StartResult Start(std::string_view fileDos, const std::string& fileHostPath) const;
+
+ private:
+  EditorWords words_;
+  ProgramSearch search_;
+  std::optional<std::string> wineLoader_;
+  std::string prefixDir_;
+  std::string programDosUtf8_;
+  std::vector<std::string> argumentsUtf8_;
+  std::vector<std::pair<std::string, std::string>> locale_;
+};
+
+// Spawns the command detached as EditorStarter::Start describes. The program's pid, or -errno when
+// it could not be started (an exec failure included).
+pid_t SpawnDetached(const StartCommand& command);
 
 }  // namespace ravelko

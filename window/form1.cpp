@@ -22,6 +22,7 @@
 #include "window/file_chooser.h"
 #include "window/fonts.h"
 #include "window/rules/browse_rules.h"
+#include "window/rules/editor_text.h"
 #include "window/rules/layout_by_cell.h"
 #include "window/rules/normalize_dir.h"
 #include "window/rules/window_rules.h"
@@ -282,7 +283,7 @@ void TForm1::FormCreate() {
     std::string logDirectory = store.ReadString(key::kSection, key::kBolvane, key::kBolvaneDefault);
     if (logDirectory.empty()) logDirectory = context_.programDirectoryDos;
     SetEdit1Text(NormalizeDir(logDirectory));
-    SetEdit2Text(cp932::AnsiUpper(store.ReadString(key::kSection, key::kEditor, key::kEditorDefault)));
+    SetEdit2Text(EditorTextShown(store.ReadString(key::kSection, key::kEditor, key::kEditorDefault)));
     CheckBox1->setChecked(store.ReadBool(key::kSection, key::kIcedFile, key::kIcedFileDefault));
     CheckBox2->setChecked(store.ReadBool(key::kSection, key::kAutoExit, key::kAutoExitDefault));
     const std::int16_t points =
@@ -338,7 +339,9 @@ void TForm1::Button3Click() {
     std::unique_ptr<CallUpServices> services = context_.makeCallUpServices
                                                    ? context_.makeCallUpServices()
                                                    : std::make_unique<HostCallUpServices>(*context_.driveMap);
-    CallUp(Edit1Text(), Edit2Text(), CheckBox1->isChecked(), *services);
+    const std::string editor = Edit2Text();
+    const CallUpReport report = CallUp(Edit1Text(), editor, CheckBox1->isChecked(), *services);
+    if (context_.callUpReported) context_.callUpReported(editor, report);
   } catch (const std::exception& error) {
     lastCallUpFailed_ = true;
     ShowError(ErrorText(error));
@@ -400,7 +403,7 @@ bool TForm1::FormClose() {
     store.WriteInteger(key::kSection, key::kFormLeft, x());
     store.WriteInteger(key::kSection, key::kFormTop, y());
     store.WriteString(key::kSection, key::kBolvane, cp932::AnsiLower(Edit1Text()));
-    store.WriteString(key::kSection, key::kEditor, cp932::AnsiLower(Edit2Text()));
+    store.WriteString(key::kSection, key::kEditor, EditorTextStored(Edit2Text()));
     store.WriteBool(key::kSection, key::kIcedFile, CheckBox1->isChecked());
     store.WriteBool(key::kSection, key::kAutoExit, CheckBox2->isChecked());
     store.WriteInteger(key::kSection, key::kFontSize, fontSizePoints());

@@ -28,8 +28,14 @@ std::string ArgumentText(int argc, const char* const* argv) {
   return cp932::FromUtf8(utf8);
 }
 
-int HeadlessExitStatus(bool callUpFailed, bool closeAbandoned) {
-  return (callUpFailed || closeAbandoned) ? kExitFailed : kExitDone;
+int HeadlessExitStatus(bool callUpFailed, bool closeAbandoned, bool startFailed) {
+  if (callUpFailed || closeAbandoned) return kExitFailed;
+  return startFailed ? kExitStartFailed : kExitDone;
+}
+
+std::string FailedStartLine(std::string_view editorCp932, const FailedStart& failed) {
+  return "ravelko: could not start \"" + cp932::ToUtf8(editorCp932) + "\" for " +
+         cp932::ToUtf8(failed.dosPath) + ": " + failed.failure;
 }
 
 }  // namespace ravelko

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "callup/call_up.h"
+
 namespace ravelko {
 
 // True when nothing names a display or a platform plugin: the program must then choose Qt's
@@ -19,10 +21,16 @@ std::string ArgumentText(int argc, const char* const* argv);
 
 // Exit statuses of a run without a display.
 inline constexpr int kExitDone = 0;
-inline constexpr int kExitFailed = 1;     // the call-up or the closing's settings write failed
-inline constexpr int kExitNoDisplay = 2;  // started without "/a": nothing to do without a display
+inline constexpr int kExitFailed = 1;       // the call-up or the closing's settings write failed
+inline constexpr int kExitNoDisplay = 2;    // started without "/a": nothing to do without a display
+inline constexpr int kExitStartFailed = 3;  // the call-up ran, but an editor start failed
 
-// The exit status of a headless "/a" run from what happened to the window.
-int HeadlessExitStatus(bool callUpFailed, bool closeAbandoned);
+// The exit status of a headless "/a" run from what happened to the window: an error (the call-up or
+// the closing's settings write) counts before a failed editor start.
+int HeadlessExitStatus(bool callUpFailed, bool closeAbandoned, bool startFailed);
+
+// The line a run without a window prints for a failed editor start (UTF-8): the editor text, the
+// file and why.
+std::string FailedStartLine(std::string_view editorCp932, const FailedStart& failed);
 
 }  // namespace ravelko

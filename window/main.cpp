@@ -1,6 +1,7 @@
 // The program's entry: one copy at a time, then the window and its event loop. Without a display
 // the program runs on Qt's offscreen platform, where "/a" makes it a command for terminals and cron:
-// one call-up, the settings written as at a close, exit status 0 (1 after an error, 2 without "/a").
+// one call-up, the settings written as at a close, exit status 0 (1 after an error, 2 without "/a",
+// 3 when an editor start failed: one line for each on standard error).
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
@@ -33,13 +34,13 @@ QSize PrimaryScreenSize() {
 
 // Nobody can see the window or press its buttons: the first activation runs the call-up, and the
 // window is closed as the automatic exit closes it, unless the call-up failed.
-int RunHeadless() {
+int RunHeadless(const bool& startFailed) {
   QPointer<TForm1> form = Form1;
   form->FormActivate();
-  if (!form) return kExitDone;  // closed by the automatic exit and already gone
+  if (!form) return HeadlessExitStatus(false, false, startFailed);  // closed by the automatic exit
   const bool failed = form->lastCallUpFailed();
   if (!failed && !form->released() && !form->closeAbandoned()) form->close();  // tried once only
-  const int status = HeadlessExitStatus(failed, form && form->closeAbandoned());
+  const int status = HeadlessExitStatus(failed, form && form->closeAbandoned(), startFailed);
   delete form.data();  // no close here: after a failure the settings stay as they were
   return status;
 }
@@ -89,9 +90,18 @@ int Run(int argc, char** argv) {
     return std::make_unique<HostCallUpServices>(driveMap);
   };
   context.screenSize = PrimaryScreenSize;
+  bool startFailed = false;
+  if (headless) {
+    context.callUpReported = [&startFailed](const std::string& editor, const CallUpReport& report) {
+      for (const FailedStart& failed : report.failedStarts) {
+        std::fprintf(stderr, "%s\n", FailedStartLine(editor, failed).c_str());
+        startFailed = true;
+      }
+    };
+  }
 
   new TForm1(std::move(context));  // Form1; released by its own close
-  if (headless) return RunHeadless();
+  if (headless) return RunHeadless(startFailed);
   Form1->show();
   Form1->activateWindow();  // as the old system activates a program's first window; also without
                             // a window manager (a bare X server), where nothing else would

@@ -3,7 +3,7 @@
 
 add_library(ravelko_launch STATIC ${CMAKE_CURRENT_LIST_DIR}/launch_rules.cpp)
 target_include_directories(ravelko_launch PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(ravelko_launch PUBLIC ravelko_platform PRIVATE ravelko_warnings)
+target_link_libraries(ravelko_launch PUBLIC ravelko_callup ravelko_platform PRIVATE ravelko_warnings)
 
 # The program needs the window library; until it is defined only the start rules build.
 if(TARGET ravelko_window)

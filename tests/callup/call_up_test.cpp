@@ -100,6 +100,7 @@ class RecordingServices : public CallUpServices {
   std::vector<std::string> listPathsRead;
   std::vector<std::string> namesTested;
   std::vector<Start> starts;
+  std::set<std::string> failingStarts;  // DOS paths whose start fails
 
   std::vector<unsigned char> ReadList(const std::string& listPath) override {
     listPathsRead.push_back(listPath);
@@ -111,9 +112,11 @@ class RecordingServices : public CallUpServices {
     if (!existing.contains(dosName)) return std::nullopt;
     return "/host/" + dosName;
   }
-  void StartEditor(const std::string& commandLine, const std::string& editorPart,
-                   const std::string& hostPath) override {
-    starts.push_back({commandLine, editorPart, hostPath});
+  StartOutcome StartEditor(const std::string& editor, const std::string& dosPath,
+                           const std::string& hostPath) override {
+    starts.push_back({BuildEditorCommand(editor, dosPath).commandLine, editor, hostPath});
+    if (failingStarts.contains(dosPath)) return {false, "program not found"};
+    return {};
   }
 
   std::vector<std::string> StartedPaths() const {
@@ -188,6 +191,19 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"NoMatchStartsNothing", "C:\\A.DOC\0 nothing here .TX"s, {"C:\\A.DOC"}, false, {}},
         RunCase{"BinaryGarbage", "\x81:\\.TXT\0\xFF\xFE.STX\x0A:\\\\\x81"s, {}, true, {}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST(CallUp, ReportsEachFailedStartAndStillCountsItAsStarted) {
+  RecordingServices services;
+  services.list = "C:\\A.TXT\0C:\\A.TXT\0C:\\B.TXT\0C:\\C.TXT\0"s;
+  services.existing = {"C:\\A.TXT", "C:\\B.TXT", "C:\\C.TXT"};
+  services.failingStarts = {"C:\\A.TXT", "C:\\C.TXT"};
+  const CallUpReport report = CallUp("C:\\LOG", "ED", false, services);
+  // A failed start is remembered as the last one, so its repeat is not tried again.
+  EXPECT_EQ(services.StartedPaths(), (std::vector<std::string>{"C:\\A.TXT", "C:\\B.TXT", "C:\\C.TXT"}));
+  EXPECT_EQ(report.started, 1u);
+  EXPECT_EQ(report.failedStarts, (std::vector<FailedStart>{{"C:\\A.TXT", "program not found"},
+                                                           {"C:\\C.TXT", "program not found"}}));
+}
 
 TEST(CallUp, ZeroBytePathReachesTheExistenceTestAndCommandLineCut) {
   RecordingServices services;

@@ -31,8 +31,9 @@ class AcceptingServices : public CallUpServices {
   explicit AcceptingServices(std::vector<unsigned char> list) : list_(std::move(list)) {}
   std::vector<unsigned char> ReadList(const std::string&) override { return list_; }
   std::optional<std::string> FindFile(const std::string& dosName) override { return dosName; }
-  void StartEditor(const std::string& commandLine, const std::string&, const std::string&) override {
-    commandLines.push_back(commandLine);
+  StartOutcome StartEditor(const std::string& editor, const std::string& dosPath, const std::string&) override {
+    commandLines.push_back(BuildEditorCommand(editor, dosPath).commandLine);
+    return {};
   }
   std::vector<std::string> commandLines;
 

@@ -1,13 +1,18 @@
 #include "platform/program_start.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/recording_editor.h"
@@ -19,53 +24,74 @@ namespace {
 
 using namespace std::string_literals;
 using Words = std::vector<std::string>;
+using Variables = std::vector<std::pair<std::string, std::string>>;
 namespace fs = std::filesystem;
 
 // Pure rules ---------------------------------------------------------------------------------
 
-struct SplitCase {
-  std::string text;
-  Words words;
+struct LocaleCase {
+  const char* name;
+  const char* lcAll;
+  const char* lcCtype;
+  const char* lang;
+  Variables set;
 };
 
-class SplitTable : public ::testing::TestWithParam<SplitCase> {};
+class LocaleTable : public ::testing::TestWithParam<LocaleCase> {};
 
-TEST_P(SplitTable, SplitsAtBytesOneToThirtyTwo) {
-  EXPECT_EQ(SplitCommandWords(GetParam().text), GetParam().words);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, SplitTable,
-                         ::testing::Values(SplitCase{"NOTEPAD.EXE", {"NOTEPAD.EXE"}}, SplitCase{"", {}},
-                                           SplitCase{"   ", {}},
-                                           SplitCase{"  EDIT\t/R\x01x\x1F y  ", {"EDIT", "/R", "x", "y"}},
-                                           SplitCase{"E \x95\x5C\x81\x40", {"E", "\x95\x5C\x81\x40"}},
-                                           SplitCase{"E \x7F\x21", {"E", "\x7F\x21"}},
-                                           SplitCase{"EDIT\0 GONE"s, {"EDIT"}}));
-
-struct FormsCase {
-  std::string word;
-  Words forms;
-};
-
-class FormsTable : public ::testing::TestWithParam<FormsCase> {};
-
-TEST_P(FormsTable, ProgramEndingsAreAlsoTriedWithout) {
-  EXPECT_EQ(ProgramNameForms(GetParam().word), GetParam().forms);
+TEST_P(LocaleTable, WineGetsAUtf8CharacterType) {
+  const LocaleCase& c = GetParam();
+  EXPECT_EQ(Utf8LocaleFor(c.lcAll, c.lcCtype, c.lang), c.set);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FormsTable,
-    ::testing::Values(FormsCase{"GEDIT.EXE", {"GEDIT.EXE", "GEDIT"}},
-                      FormsCase{"gedit.exe", {"gedit.exe", "gedit"}}, FormsCase{"X.Com", {"X.Com", "X"}},
-                      FormsCase{"RUN.BAT", {"RUN.BAT", "RUN"}}, FormsCase{"OLD.PIF", {"OLD.PIF", "OLD"}},
-                      FormsCase{"gedit", {"gedit"}}, FormsCase{"NOTE.TXT", {"NOTE.TXT"}},
-                      FormsCase{".EXE", {".EXE"}},
-                      FormsCase{"C:\\BIN\\ED.EXE", {"C:\\BIN\\ED.EXE", "C:\\BIN\\ED"}},
-                      FormsCase{"C:\\.EXE", {"C:\\.EXE"}}, FormsCase{"C:.EXE", {"C:.EXE"}},
-                      // 0x81 0x2E would be one character, so the word has no '.EXE' ending.
-                      FormsCase{"X\x81.EXE", {"X\x81.EXE"}}));
+    Cases, LocaleTable,
+    ::testing::Values(
+        LocaleCase{"Utf8Lang", nullptr, nullptr, "ja_JP.UTF-8", {}},
+        LocaleCase{"Utf8SpelledUtf8", nullptr, nullptr, "en_US.utf8", {}},
+        LocaleCase{"CLang", nullptr, nullptr, "C", {{"LC_CTYPE", "C.UTF-8"}}},
+        LocaleCase{"NothingSet", nullptr, nullptr, nullptr, {{"LC_CTYPE", "C.UTF-8"}}},
+        LocaleCase{"EmptyCountsAsUnset", "", "", "ja_JP.UTF-8", {}},
+        LocaleCase{"LcAllC", "C", nullptr, "ja_JP.UTF-8", {{"LC_ALL", "C.UTF-8"}}},
+        LocaleCase{"LcCtypeBeforeLang", nullptr, "ja_JP.eucJP", "ja_JP.UTF-8", {{"LC_CTYPE", "C.UTF-8"}}},
+        LocaleCase{"Utf8LcAllWins", "C.UTF-8", "C", "C", {}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
-// Finding the program ------------------------------------------------------------------------
+TEST(StartCommands, NativeGetsTheHostPathWineGetsTheDosName) {
+  EXPECT_EQ(NativeStartCommand("/usr/bin/gedit", {"--new-window"}, "/home/u/.wine/drive_c/mail/a.stx"),
+            (StartCommand{{"/usr/bin/gedit", "--new-window", "/home/u/.wine/drive_c/mail/a.stx"}, {}}));
+  EXPECT_EQ(WineStartCommand("/usr/bin/wine", "/home/u/.wine", "C:\\windows\\notepad.exe", {"/w"},
+                             "C:\\MAIL\\表.TXT", {{"LC_CTYPE", "C.UTF-8"}}),
+            (StartCommand{{"/usr/bin/wine", "C:\\windows\\notepad.exe", "/w", "C:\\MAIL\\表.TXT"},
+                          {{"WINEPREFIX", "/home/u/.wine"}, {"LC_CTYPE", "C.UTF-8"}}}));
+}
+
+// Planning and starting ----------------------------------------------------------------------
+
+// True while a child of ours is a zombie (ended, not reaped).
+bool HasZombieChild() {
+  const std::string self = std::to_string(::getpid());
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream status(entry.path() / "status");
+    std::string line, state;
+    bool ours = false;
+    while (std::getline(status, line)) {
+      if (line.rfind("State:", 0) == 0) state = line;
+      if (line.rfind("PPid:", 0) == 0) ours = line.substr(line.find_first_not_of(" \t", 5)) == self;
+    }
+    if (ours && state.find('Z') != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool NoZombieWithin(std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (HasZombieChild()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 class ProgramStart : public ::testing::Test {
  protected:
@@ -73,75 +99,83 @@ class ProgramStart : public ::testing::Test {
       : driveC_(prefix_.MapDrive('c')),
         map_(prefix_.dosdevices().string()),
         home_("HOME", prefix_.dir().str()),
-        wine_("WINEPREFIX", prefix_.dir().str()) {}
+        path_("PATH", (prefix_.dir().path() / "path").string()),
+        loader_("WINELOADER", std::nullopt) {}
 
-  fs::path MakeExecutable(const fs::path& relative, const std::string& content = "#!/bin/sh\n") {
+  fs::path MakeFile(const fs::path& relative, const std::string& content,
+                    fs::perms mode = fs::perms::owner_all) {
     const fs::path path = prefix_.dir().Write(relative, content);
-    fs::permissions(path, fs::perms::owner_all);
+    fs::permissions(path, mode);
     return path;
+  }
+
+  StartResult Start(std::string_view editor, std::string_view dos, const std::string& host) {
+    DosNameResolver resolver(map_);
+    return EditorStarter(resolver, editor).Start(dos, host);
+  }
+  StartResult Plan(std::string_view editor, std::string_view dos, const std::string& host) {
+    DosNameResolver resolver(map_);
+    return EditorStarter(resolver, editor).Plan(dos, host);
   }
 
   testing::TempPrefix prefix_;
   fs::path driveC_;
   DriveMap map_;
   testing::ScopedEnv home_;
-  testing::ScopedEnv wine_;
+  testing::ScopedEnv path_;
+  testing::ScopedEnv loader_;
 };
 
-TEST_F(ProgramStart, DosNameThroughTheDriveMapLetterCaseIgnored) {
-  const fs::path editor = MakeExecutable("drives/c/bin/editor");
-  DosNameResolver resolver(map_);
-  EXPECT_EQ(FindProgram(resolver, "C:\\BIN\\EDITOR"), editor.string());
-  EXPECT_EQ(FindProgram(resolver, "c:\\bin\\Editor.Exe"), editor.string());
-  EXPECT_EQ(FindProgram(resolver, "C:\\BIN\\MISSING"), "");
-  EXPECT_EQ(FindProgram(resolver, "Q:\\BIN\\EDITOR"), "");  // a drive the map lacks
+TEST_F(ProgramStart, WindowsProgramRunsThroughWineWithTheDosNameAndThePrefix) {
+  MakeFile("drives/c/windows/notepad.exe", "MZ\x90", fs::perms::owner_read);
+  const fs::path wine = MakeFile("path/wine", "#!/bin/sh\n");
+  testing::ScopedEnv lang("LANG", "ja_JP.UTF-8");
+  testing::ScopedEnv all("LC_ALL", std::nullopt);
+  testing::ScopedEnv ctype("LC_CTYPE", std::nullopt);
+  const StartResult plan = Plan("NOTEPAD.EXE /w", "C:\\MAIL\\\x95\x5C.TXT\0GONE"s, "/host/ignored");
+  EXPECT_EQ(plan.failure, StartFailure::kNone);
+  EXPECT_EQ(plan.command.argv, (Words{wine.string(), "C:\\windows\\notepad.exe", "/w", "C:\\MAIL\\表.TXT"}));
+  EXPECT_EQ(plan.command.environment, (Variables{{"WINEPREFIX", prefix_.dir().str()}}));
 }
 
-TEST_F(ProgramStart, OnlyExecutableOrdinaryFilesCount) {
-  prefix_.dir().Write("drives/c/bin/plain", "#!/bin/sh\n");
-  fs::permissions(driveC_ / "bin/plain", fs::perms::owner_read | fs::perms::owner_write);
-  prefix_.dir().MakeDir("drives/c/bin/folder");
-  fs::create_symlink(driveC_ / "bin/nowhere", driveC_ / "bin/dangling");
-  fs::create_symlink(driveC_ / "bin/loop", driveC_ / "bin/loop");
-  DosNameResolver resolver(map_);
-  for (const char* name : {"C:\\BIN\\PLAIN", "C:\\BIN\\FOLDER", "C:\\BIN\\DANGLING", "C:\\BIN\\LOOP"})
-    EXPECT_EQ(FindProgram(resolver, name), "") << name;
+TEST_F(ProgramStart, WineloaderNamesTheLoaderAndWineGetsTheStart) {
+  MakeFile("drives/c/tools/ed.exe", "MZ", fs::perms::owner_read);
+  testing::RecordingEditor wine(prefix_.dir().path() / "opt" / "wine");
+  testing::ScopedEnv loader("WINELOADER", wine.script().string());
+  const std::string host = MakeFile("drives/c/mail/a.stx", "x").string();
+  const StartResult result = Start("c:\\tools\\ed -n", "C:\\MAIL\\A.STX", host);
+  ASSERT_TRUE(result.started) << StartFailureText(result.failure, result.error);
+  const auto runs = wine.WaitForRuns(1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].args, (Words{"C:\\tools\\ed.exe", "-n", "C:\\MAIL\\A.STX"}));
+  EXPECT_EQ(runs[0].winePrefix, prefix_.dir().str());
+  EXPECT_TRUE(NoZombieWithin(std::chrono::seconds(10)));
 }
 
-TEST_F(ProgramStart, BareNameInTheCurrentDirectoryThenOnPath) {
-  const fs::path inPath = MakeExecutable("path1/editor");
-  const fs::path later = MakeExecutable("path2/editor");
-  const fs::path here = prefix_.dir().MakeDir("work");
-  testing::ScopedEnv path(
-      "PATH", (prefix_.dir().path() / "path1").string() + ":" + (prefix_.dir().path() / "path2").string());
-  testing::ScopedCurrentDirectory cd(here);
-  {
-    DosNameResolver resolver(map_);
-    EXPECT_EQ(FindProgram(resolver, "EDITOR.EXE"), inPath.string());
-    EXPECT_EQ(FindProgram(resolver, "editor"), inPath.string());
-    EXPECT_EQ(FindProgram(resolver, "NOSUCH"), "");
-    EXPECT_EQ(FindProgram(resolver, "path1/editor"), "");  // a bare name is one name
+TEST_F(ProgramStart, FailuresSayWhy) {
+  MakeFile("drives/c/bin/garbage",
+           "\x7F"
+           "not a program\n");
+  MakeFile("drives/c/bin/text.txt", "just text", fs::perms::owner_read);
+  MakeFile("drives/c/windows/notepad.exe", "MZ", fs::perms::owner_read);
+  struct Case {
+    const char* editor;
+    StartFailure failure;
+    int error;
+  };
+  for (const Case& c :
+       {Case{"C:\\BIN\\MISSING.EXE", StartFailure::kNotFound, 0}, Case{"", StartFailure::kNotFound, 0},
+        Case{"   ", StartFailure::kNotFound, 0}, Case{"C:\\BIN\\TEXT.TXT", StartFailure::kNotAProgram, 0},
+        Case{"notepad.exe", StartFailure::kNoWine, 0},  // no wine on PATH
+        Case{"C:\\BIN\\GARBAGE", StartFailure::kSystem, ENOEXEC}}) {
+    const StartResult result = Start(c.editor, "C:\\A.TXT", "/some/file.txt");
+    EXPECT_FALSE(result.started) << c.editor;
+    EXPECT_EQ(result.failure, c.failure) << c.editor;
+    EXPECT_EQ(result.error, c.error) << c.editor;
+    EXPECT_EQ(result.pid, -1) << c.editor;
+    EXPECT_FALSE(StartFailureText(result.failure, result.error).empty());
   }
-  const fs::path local = MakeExecutable("work/editor");
-  DosNameResolver resolver(map_);
-  EXPECT_EQ(FindProgram(resolver, "Editor"), local.string());
-}
-
-TEST_F(ProgramStart, PathEntriesThatAreNotProgramsArePassed) {
-  prefix_.dir().MakeDir("path1/editor");
-  const fs::path program = MakeExecutable("path2/EDITOR");
-  testing::ScopedEnv path("PATH", ":" + (prefix_.dir().path() / "path1").string() +
-                                      "::" + (prefix_.dir().path() / "path2").string() + ":");
-  testing::ScopedCurrentDirectory cd(prefix_.dir().MakeDir("work"));
-  DosNameResolver resolver(map_);
-  EXPECT_EQ(FindProgram(resolver, "editor"), program.string());
-}
-
-// Starting ------------------------------------------------------------------------------------
-
-bool HasChildren() {
-  int status = 0;
-  return !(::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD);
+  EXPECT_TRUE(NoZombieWithin(std::chrono::seconds(10)));
 }
 
 TEST_F(ProgramStart, ArgumentsReachTheEditorAsTheyStandAndNoShellRuns) {
@@ -157,15 +191,14 @@ TEST_F(ProgramStart, ArgumentsReachTheEditorAsTheyStandAndNoShellRuns) {
                                           "star * and ? and \\.txt",
                                           "表.txt"};
   DosNameResolver resolver(map_);
+  const EditorStarter starter(resolver, "C:\\BIN\\EDITOR -n \x95\x5C");
   std::vector<std::string> expected;
   for (const std::string& name : names) {
     const std::string file = prefix_.dir().Write("files/" + name, "x").string();
-    const StartResult result = StartEditor(resolver, "C:\\BIN\\EDITOR -n \x95\x5C", file);
+    const StartResult result = starter.Start("C:\\IGNORED.TXT", file);
     ASSERT_TRUE(result.started) << name << " errno " << result.error;
-    EXPECT_EQ(result.program, editor.script().string());
-    EXPECT_EQ(result.argv, (Words{editor.script().string(), "-n", "表", file}));
+    EXPECT_EQ(result.command.argv, (Words{editor.script().string(), "-n", "表", file}));
     EXPECT_GT(result.pid, 0);
-    EXPECT_FALSE(HasChildren()) << "the start left a child of ours behind";
     expected.push_back(file);
   }
   const auto runs = editor.WaitForRuns(names.size());
@@ -175,16 +208,16 @@ TEST_F(ProgramStart, ArgumentsReachTheEditorAsTheyStandAndNoShellRuns) {
     ASSERT_EQ(run.args.size(), 3u);
     EXPECT_EQ(run.args[0], "-n");
     EXPECT_EQ(run.args[1], "表");
+    EXPECT_EQ(run.winePrefix, "");  // a native program is started as it always was
     got.push_back(run.args[2]);
   }
   std::sort(expected.begin(), expected.end());
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, expected);
   EXPECT_FALSE(fs::exists(canary));
-  EXPECT_FALSE(HasChildren());
 }
 
-TEST_F(ProgramStart, EditorRunsOnItsOwnWithDevNullAsInputAndNoDescriptorOfOurs) {
+TEST_F(ProgramStart, EditorRunsOnItsOwnWithDevNullAsInputNoDescriptorOfOursAndNoSignalsHeld) {
   testing::RecordingEditor editor(driveC_ / "bin" / "editor");
   // A descriptor without close-on-exec, as a lock file or a list file might be. (A high number:
   // the script's own listing of its descriptors takes a low one.)
@@ -193,10 +226,21 @@ TEST_F(ProgramStart, EditorRunsOnItsOwnWithDevNullAsInputAndNoDescriptorOfOurs) 
   const int leaked = ::dup2(opened, 57);
   ::close(opened);
   ASSERT_EQ(leaked, 57);
-  DosNameResolver resolver(map_);
+  // Signals blocked and ignored here must not reach the editor so.
+  sigset_t blocked, old;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &old), 0);
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGUSR2, &ignore, &previous);
+
   const std::string file = prefix_.dir().Write("files/a.txt", "x").string();
-  const StartResult result = StartEditor(resolver, "C:\\BIN\\EDITOR", file);
+  const StartResult result = Start("C:\\BIN\\EDITOR", "C:\\A.TXT", file);
   ::close(leaked);
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ::sigaction(SIGUSR2, &previous, nullptr);
   ASSERT_TRUE(result.started) << result.error;
   const auto runs = editor.WaitForRuns(1);
   ASSERT_EQ(runs.size(), 1u);
@@ -204,38 +248,21 @@ TEST_F(ProgramStart, EditorRunsOnItsOwnWithDevNullAsInputAndNoDescriptorOfOurs) 
   EXPECT_TRUE(runs[0].stdinIsDevNull);
   EXPECT_EQ(std::count(runs[0].fds.begin(), runs[0].fds.end(), leaked), 0);
   EXPECT_NE(runs[0].session, static_cast<long>(::getsid(0)));
-  EXPECT_FALSE(HasChildren());
+  EXPECT_EQ(runs[0].blockedSignals, "0000000000000000");
+  // Of the ordinary signals (1-31) none is ignored. (glibc's spawn leaves its own two internal
+  // signals, 32 and 33, ignored; a glibc program sets those up afresh.)
+  ASSERT_FALSE(runs[0].ignoredSignals.empty());
+  EXPECT_EQ(std::stoull(runs[0].ignoredSignals, nullptr, 16) & 0x7FFFFFFFu, 0u) << runs[0].ignoredSignals;
 }
 
-TEST_F(ProgramStart, BareNameWithExeEndingFoundOnPath) {
-  testing::RecordingEditor editor(prefix_.dir().path() / "path" / "myedit");
-  testing::ScopedEnv path("PATH", (prefix_.dir().path() / "path").string());
-  testing::ScopedCurrentDirectory cd(prefix_.dir().MakeDir("work"));
+TEST_F(ProgramStart, ProgramsThatEndAtOnceLeaveNoZombie) {
   DosNameResolver resolver(map_);
-  const StartResult result = StartEditor(resolver, "MYEDIT.EXE", "/some/file.txt");
-  ASSERT_TRUE(result.started) << result.error;
-  EXPECT_EQ(result.program, editor.script().string());
-  EXPECT_EQ(editor.WaitForRuns(1).at(0).args, Words{"/some/file.txt"});
-}
-
-TEST_F(ProgramStart, FailedStartsAreReportedInTheResult) {
-  MakeExecutable("drives/c/bin/garbage",
-                 "\x7F"
-                 "not a program\n");
-  testing::ScopedEnv path("PATH", (prefix_.dir().path() / "empty").string());
-  DosNameResolver resolver(map_);
-  struct Case {
-    const char* editor;
-    int error;
-  };
-  for (const Case& c : {Case{"C:\\BIN\\MISSING.EXE", ENOENT}, Case{"", ENOENT}, Case{"   ", ENOENT},
-                        Case{"notepad.exe", ENOENT}, Case{"C:\\BIN\\GARBAGE", ENOEXEC}}) {
-    const StartResult result = StartEditor(resolver, c.editor, "/some/file.txt");
-    EXPECT_FALSE(result.started) << c.editor;
-    EXPECT_EQ(result.error, c.error) << c.editor;
-    EXPECT_EQ(result.pid, -1) << c.editor;
+  const EditorStarter starter(resolver, "/bin/true");
+  for (int k = 0; k < 50; ++k) {
+    const StartResult result = starter.Start("C:\\A.TXT", "/some/file.txt");
+    ASSERT_TRUE(result.started) << result.error;
   }
-  EXPECT_FALSE(HasChildren());
+  EXPECT_TRUE(NoZombieWithin(std::chrono::seconds(10)));
 }
 
 }  // namespace

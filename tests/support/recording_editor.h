@@ -25,6 +25,9 @@ class RecordingEditor {
     bool stdinIsDevNull = false;
     std::vector<int> fds;
     long session = -1;
+    std::string blockedSignals;  // SigBlk of /proc/PID/status, hexadecimal
+    std::string ignoredSignals;  // SigIgn
+    std::string winePrefix;      // $WINEPREFIX as the run saw it ("" when unset)
   };
 
   // Writes the script at `script` (made executable) and its empty records folder beside it.
@@ -41,6 +44,9 @@ class RecordingEditor {
         << "if [ /proc/$$/fd/0 -ef /dev/null ]; then echo 1; else echo 0; fi > \"$out.stdin\"\n"
         << "for f in /proc/$$/fd/*; do echo \"${f##*/}\"; done > \"$out.fds\"\n"
         << "read -r stat < /proc/$$/stat; set -- $stat; echo \"$6\" > \"$out.sid\"\n"
+        << "while read -r key value; do case $key in SigBlk:) blk=$value;; SigIgn:) ign=$value;; esac;"
+        << " done < /proc/$$/status; echo \"$blk $ign\" > \"$out.signals\"\n"
+        << "printf '%s' \"$WINEPREFIX\" > \"$out.wineprefix\"\n"
         << ": > \"$out.done\"\n";
     out.close();
     std::filesystem::permissions(script_, std::filesystem::perms::owner_all);
@@ -68,6 +74,8 @@ class RecordingEditor {
       std::istringstream fds(Slurp(base.string() + ".fds"));
       for (int fd; fds >> fd;) run.fds.push_back(fd);
       std::istringstream(Slurp(base.string() + ".sid")) >> run.session;
+      std::istringstream(Slurp(base.string() + ".signals")) >> run.blockedSignals >> run.ignoredSignals;
+      run.winePrefix = Slurp(base.string() + ".wineprefix");
       runs.push_back(std::move(run));
     }
     std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.args < b.args; });

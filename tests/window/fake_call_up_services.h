@@ -35,8 +35,9 @@ class FakeCallUpServices : public CallUpServices {
     return log_->list;
   }
   std::optional<std::string> FindFile(const std::string& dosName) override { return "/host/" + dosName; }
-  void StartEditor(const std::string& commandLine, const std::string&, const std::string&) override {
-    log_->commandLines.push_back(commandLine);
+  StartOutcome StartEditor(const std::string& editor, const std::string& dosPath, const std::string&) override {
+    log_->commandLines.push_back(BuildEditorCommand(editor, dosPath).commandLine);
+    return {};
   }
 
  private:

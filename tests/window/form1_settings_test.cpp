@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "platform/profile.h"
 #include "tests/window/form_fixture.h"
 #include "window/direct_input_edit.h"
 
@@ -101,7 +102,7 @@ TEST_F(FormCreateTest, FontSizeIsNarrowedAndReportedBack) {
   }
 }
 
-TEST_F(FormCloseTest, WritesTheSevenKeysInOrderWithTheTextsInLowerCase) {
+TEST_F(FormCloseTest, WritesTheSevenKeysInOrderWithTheTextsInLowerCaseButTheEditorsArguments) {
   WriteSettings("FontSize=9\r\n");
   TForm1* form = Create();
   form->move(40, 30);
@@ -115,10 +116,34 @@ TEST_F(FormCloseTest, WritesTheSevenKeysInOrderWithTheTextsInLowerCase) {
   EXPECT_FALSE(form->closeAbandoned());
   EXPECT_TRUE(errors_.shown.empty());
   EXPECT_EQ(SettingsLines(), (std::vector<std::string>{"[Ravelko]", "FontSize=9", "FormLeft=40", "FormTop=30",
-                                                       "Bolvane=c:\\comm\\log", "Editor=c:\\tools\\ed.exe /x",
+                                                       "Bolvane=c:\\comm\\log", "Editor=c:\\tools\\ed.exe /X",
                                                        "IcedFile=1", "AutoExit=0"}));
   ProcessEventsAndDeletes();
   EXPECT_TRUE(Form1.isNull()) << "the closed window is released";
+}
+
+// The program word is found with letter case ignored; the words after it are the program's own.
+TEST_F(FormCloseTest, TheEditorsArgumentsKeepTheirCaseThroughACloseAndANewStart) {
+  struct Case {
+    const char* stored;
+    const char* shown;
+    const char* storedAgain;
+  };
+  for (const Case& c : {Case{"gedit --new-window", "GEDIT --new-window", "gedit --new-window"},
+                        Case{"c:\\tools\\ed.exe /x", "C:\\TOOLS\\ED.EXE /x", "c:\\tools\\ed.exe /x"},
+                        Case{"\"c:\\program files\\ed\\ed.exe\" -N", "\"C:\\PROGRAM FILES\\ED\\ED.EXE\" -N",
+                             "\"c:\\program files\\ed\\ed.exe\" -N"}}) {
+    WriteSettings(std::string("Editor=") + c.stored + "\r\n");
+    TForm1* form = Create();
+    EXPECT_EQ(form->Edit2Text(), c.shown);
+    ASSERT_TRUE(form->close());
+    ProcessEventsAndDeletes();
+    EXPECT_EQ(ReadProfileString(SettingsPath(), "Ravelko", "Editor"), c.storedAgain);
+    TForm1* again = Create();
+    EXPECT_EQ(again->Edit2Text(), c.shown);
+    again->close();
+    ProcessEventsAndDeletes();
+  }
 }
 
 TEST_F(FormCloseTest, ANewFileHoldsTheKeysInTheirOrder) {

@@ -8,6 +8,7 @@
 
 #include "platform/cp932.h"
 #include "window/rules/browse_rules.h"
+#include "window/rules/editor_text.h"
 #include "window/rules/layout_by_cell.h"
 #include "window/rules/normalize_dir.h"
 
@@ -239,7 +240,33 @@ TEST(ChosenFile, BecomesTheEditText) {
   EXPECT_EQ(EditorFromChosen(deep), cp932::AnsiUpper(deep));
   EXPECT_EQ(LogDirectoryFromChosen(deep), cp932::AnsiUpper(deep.substr(0, 123)));
   EXPECT_EQ(EditorFromChosen(std::string(300, 'a')).size(), 255u);
+  // A blank would split the program word: the chosen path goes in quotes.
+  EXPECT_EQ(EditorFromChosen("C:\\Program Files\\Ed\\ed.exe"), "\"C:\\PROGRAM FILES\\ED\\ED.EXE\"");
 }
+
+struct EditorCaseRow {
+  const char* name;
+  std::string stored;
+  std::string shown;
+};
+
+class EditorTextCase : public ::testing::TestWithParam<EditorCaseRow> {};
+
+TEST_P(EditorTextCase, OnlyTheProgramWordChangesCase) {
+  EXPECT_EQ(EditorTextShown(GetParam().stored), GetParam().shown);
+  EXPECT_EQ(EditorTextStored(GetParam().shown), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EditorTextCase,
+    ::testing::Values(EditorCaseRow{"Default", "notepad.exe", "NOTEPAD.EXE"},
+                      EditorCaseRow{"Options", "gedit --new-window +1", "GEDIT --new-window +1"},
+                      EditorCaseRow{"LeadingAndDoubleBlanksKept", "  ed  -X", "  ED  -X"},
+                      EditorCaseRow{"QuotedWord", "\"c:\\a b\\ed.exe\" /N", "\"C:\\A B\\ED.EXE\" /N"},
+                      // The second byte of 'ソ' (0x83 0x5C) is no letter and never changes.
+                      EditorCaseRow{"DoubleByte", "c:\\\x83\x5C" "ed.exe Ab", "C:\\\x83\x5C" "ED.EXE Ab"},
+                      EditorCaseRow{"Empty", "", ""}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DialogPosition, CentresAcrossAndPutsAThirdAbove) {
   EXPECT_EQ(DialogPosition(1024, 768, 600, 400), (DialogPoint{212, 122}));

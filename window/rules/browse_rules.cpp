@@ -2,6 +2,7 @@
 
 #include "platform/cp932.h"
 #include "platform/dos_names.h"
+#include "platform/program_search.h"
 #include "platform/short_text.h"
 #include "window/rules/normalize_dir.h"
 
@@ -89,7 +90,10 @@ std::string LogDirectoryFromChosen(std::string_view chosenDos) {
 }
 
 std::string EditorFromChosen(std::string_view chosenDos) {
-  return CutShort(cp932::AnsiUpper(chosenDos));
+  // A path with a blank in it (C:\PROGRAM FILES\...) is quoted, so that it stays one program word.
+  const std::string upper = cp932::AnsiUpper(chosenDos);
+  if (SplitCommandWords(upper).size() <= 1) return CutShort(upper);
+  return CutShort("\"" + upper + "\"");
 }
 
 DialogPoint DialogPosition(int screenWidth, int screenHeight, int dialogWidth, int dialogHeight) {

@@ -41,7 +41,8 @@ std::string DialogDefaultExtension(std::string_view extension);  // at most thre
 
 // The new Edit1 text after choosing a file: NormalizeDir of its directory part.
 std::string LogDirectoryFromChosen(std::string_view chosenDos);
-// The new Edit2 text after choosing a file: its ANSI upper case.
+// The new Edit2 text after choosing a file: its ANSI upper case, in double quotes when it holds a
+// blank, so that it stays one program word.
 std::string EditorFromChosen(std::string_view chosenDos);
 
 // The dialog's top-left corner: (screen - dialog) div 2 across, div 3 down.

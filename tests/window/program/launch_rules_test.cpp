@@ -60,11 +60,24 @@ TEST(ArgumentTextTest, ArgumentsJoinedByBlanksInCodePage932) {
   }
 }
 
-TEST(HeadlessExitStatusTest, FailureOfEitherStepFails) {
-  EXPECT_EQ(HeadlessExitStatus(false, false), kExitDone);
-  EXPECT_EQ(HeadlessExitStatus(true, false), kExitFailed);
-  EXPECT_EQ(HeadlessExitStatus(false, true), kExitFailed);
+TEST(HeadlessExitStatusTest, AnErrorCountsBeforeAFailedStart) {
+  struct Case {
+    bool callUpFailed, closeAbandoned, startFailed;
+    int status;
+  };
+  for (const Case& c : {Case{false, false, false, kExitDone}, Case{true, false, false, kExitFailed},
+                        Case{false, true, false, kExitFailed}, Case{false, false, true, kExitStartFailed},
+                        Case{false, true, true, kExitFailed}}) {
+    EXPECT_EQ(HeadlessExitStatus(c.callUpFailed, c.closeAbandoned, c.startFailed), c.status)
+        << c.callUpFailed << c.closeAbandoned << c.startFailed;
+  }
   EXPECT_NE(kExitNoDisplay, kExitFailed);
+  EXPECT_NE(kExitStartFailed, kExitNoDisplay);
+}
+
+TEST(FailedStartLineTest, NamesTheEditorTheFileAndWhy) {
+  EXPECT_EQ(FailedStartLine("NOTEPAD.EXE", {"C:\\MAIL\\\x95\x5C.TXT", "program not found"}),
+            "ravelko: could not start \"NOTEPAD.EXE\" for C:\\MAIL\\表.TXT: program not found");
 }
 
 }  // namespace

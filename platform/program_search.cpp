@@ -1,0 +1,250 @@
+#include "platform/program_search.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/cp932.h"
+#include "platform/short_text.h"
+#include "platform/unique_fd.h"
+
+namespace ravelko {
+namespace {
+
+constexpr bool IsWordSeparator(unsigned char byte) {
+  return byte >= 1 && byte <= 32;
+}
+
+// A word holding a colon or a backslash as a character of its own (not a trail byte) is a DOS
+// name; any other word is a bare program name.
+bool IsDosName(std::string_view word) {
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    const auto byte = static_cast<unsigned char>(word[k]);
+    if (cp932::IsLeadByte(byte)) {
+      ++k;
+    } else if (byte == ':' || byte == '\\') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// True when the word's last component (after its last '\', '/' or ':') holds no dot.
+bool LastComponentHasNoEnding(std::string_view word) {
+  bool dot = false;
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    const auto byte = static_cast<unsigned char>(word[k]);
+    if (cp932::IsLeadByte(byte)) {
+      ++k;
+    } else if (byte == '\\' || byte == '/' || byte == ':') {
+      dot = false;
+    } else if (byte == '.') {
+      dot = true;
+    }
+  }
+  return !dot;
+}
+
+bool EndsWithIgnoringCase(std::string_view name, std::string_view ending) {
+  return name.size() >= ending.size() &&
+         cp932::AsciiUpper(name.substr(name.size() - ending.size())) == ending;
+}
+
+bool IsOrdinaryFile(const std::string& hostPath) {
+  struct stat info {};
+  return ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsExecutableFile(const std::string& hostPath) {
+  return IsOrdinaryFile(hostPath) && ::access(hostPath.c_str(), X_OK) == 0;
+}
+
+std::string FirstBytes(const std::string& hostPath) {
+  std::array<char, 2> head{};
+  const UniqueFd fd(::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) return {};
+  const ssize_t got = ::read(fd.get(), head.data(), head.size());
+  return got > 0 ? std::string(head.data(), static_cast<std::size_t>(got)) : std::string();
+}
+
+// Takes a candidate host file: the search ends when it is a program.
+class Candidates {
+ public:
+  bool Consider(const std::string& hostPath) {
+    if (!IsOrdinaryFile(hostPath)) return false;
+    const std::string name = std::filesystem::path(hostPath).filename().string();
+    const ProgramKind kind =
+        ClassifyProgramFile(FirstBytes(hostPath), name, ::access(hostPath.c_str(), X_OK) == 0);
+    if (kind == ProgramKind::kNotAProgram) {
+      search_.failure = SearchFailure::kNotAProgram;
+      return false;
+    }
+    search_.program = FoundProgram{kind, hostPath};
+    search_.failure = SearchFailure::kNone;
+    return true;
+  }
+  ProgramSearch Result() const { return search_; }
+
+ private:
+  ProgramSearch search_{std::nullopt, SearchFailure::kNotFound};
+};
+
+// The program `name` in one host folder: the exact name first, then through the drive map with
+// the letter case ignored (the resolver keeps the folder's listing for the rest of its life).
+bool FindInFolder(DosNameResolver& resolver, const std::string& hostFolder, const std::string& name,
+                  Candidates& candidates) {
+  if (const auto utf8 = cp932::ToUtf8Strict(name); utf8 && candidates.Consider(hostFolder + "/" + *utf8))
+    return true;
+  const auto dosFolder = resolver.driveMap().HostToDos(hostFolder);
+  if (!dosFolder) return false;
+  const std::string dosName = *dosFolder + (cp932::EndsWithBackslashChar(*dosFolder) ? "" : "\\") + name;
+  const DosResolution found = resolver.Resolve(dosName);
+  return found.error == 0 && candidates.Consider(found.hostPath);
+}
+
+// The absolute folders on PATH, in order. Relative and empty entries name the current directory
+// (or folders below it) and are left out for the same reason the current directory is.
+std::vector<std::string> PathFolders() {
+  std::vector<std::string> folders;
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return folders;
+  std::string_view rest = path;
+  for (;;) {
+    const std::size_t colon = rest.find(':');
+    const std::filesystem::path folder(rest.substr(0, colon));
+    if (folder.is_absolute()) folders.push_back(folder.lexically_normal().string());
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return folders;
+}
+
+// The folders Wine's own search uses first, then PATH.
+std::vector<std::string> SearchFolders(DosNameResolver& resolver) {
+  std::vector<std::string> folders;
+  for (const char* windowsFolder : {"C:\\windows", "C:\\windows\\system32"}) {
+    const DosResolution found = resolver.Resolve(windowsFolder);
+    if (found.error == 0) folders.push_back(found.hostPath);
+  }
+  for (std::string& folder : PathFolders()) folders.push_back(std::move(folder));
+  return folders;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandWords(std::string_view text) {
+  text = UpToZero(text);
+  std::vector<std::string> words;
+  std::size_t k = 0;
+  while (k < text.size()) {
+    while (k < text.size() && IsWordSeparator(static_cast<unsigned char>(text[k]))) ++k;
+    const std::size_t start = k;
+    while (k < text.size() && !IsWordSeparator(static_cast<unsigned char>(text[k]))) ++k;
+    if (k > start) words.emplace_back(text.substr(start, k - start));
+  }
+  return words;
+}
+
+std::size_t ProgramWordEnd(std::string_view text) {
+  text = UpToZero(text);
+  std::size_t k = 0;
+  while (k < text.size() && IsWordSeparator(static_cast<unsigned char>(text[k]))) ++k;
+  if (k < text.size() && text[k] == '"') {
+    const std::size_t close = text.find('"', k + 1);
+    return close == std::string_view::npos ? text.size() : close + 1;
+  }
+  while (k < text.size() && !IsWordSeparator(static_cast<unsigned char>(text[k]))) ++k;
+  return k;
+}
+
+EditorWords SplitEditorText(std::string_view text) {
+  text = UpToZero(text);
+  const std::size_t end = ProgramWordEnd(text);
+  std::string_view first = text.substr(0, end);
+  while (!first.empty() && IsWordSeparator(static_cast<unsigned char>(first.front()))) first.remove_prefix(1);
+  if (!first.empty() && first.front() == '"') {
+    first.remove_prefix(1);
+    if (!first.empty() && first.back() == '"') first.remove_suffix(1);
+  }
+  return EditorWords{std::string(first), SplitCommandWords(text.substr(end))};
+}
+
+std::vector<std::string> ProgramNameForms(std::string_view word) {
+  std::vector<std::string> forms{std::string(word)};
+  if (word.size() > 4) {
+    const std::string ending = cp932::AsciiUpper(word.substr(word.size() - 4));
+    const std::string_view stem = word.substr(0, word.size() - 4);
+    // The stem must still end in a name of its own, not in a separator or a lead byte.
+    const auto last = static_cast<unsigned char>(stem.back());
+    const bool stemIsName = cp932::LastCharStart(stem) == stem.size() - 1 && !cp932::IsLeadByte(last) &&
+                            last != '\\' && last != ':';
+    if ((ending == ".EXE" || ending == ".COM" || ending == ".BAT" || ending == ".PIF") && stemIsName)
+      forms.emplace_back(stem);
+  }
+  if (!word.empty() && LastComponentHasNoEnding(word)) {
+    // Appended only after a character of a name: not after a separator or a lone lead byte.
+    const std::size_t lastStart = cp932::LastCharStart(word);
+    const auto last = static_cast<unsigned char>(word[lastStart]);
+    const bool afterName = lastStart + 2 == word.size() ||
+                           (!cp932::IsLeadByte(last) && last != '\\' && last != ':' && last != '/');
+    if (afterName) forms.push_back(std::string(word) + ".EXE");
+  }
+  return forms;
+}
+
+ProgramKind ClassifyProgramFile(std::string_view firstBytes, std::string_view name, bool executable) {
+  if (firstBytes.substr(0, 2) == "MZ") return ProgramKind::kWindows;
+  if (EndsWithIgnoringCase(name, ".BAT") || EndsWithIgnoringCase(name, ".PIF")) return ProgramKind::kWindows;
+  return executable ? ProgramKind::kNative : ProgramKind::kNotAProgram;
+}
+
+ProgramSearch FindProgram(DosNameResolver& resolver, std::string_view word) {
+  word = UpToZero(word);
+  Candidates candidates;
+  if (word.empty()) return candidates.Result();
+  if (word.front() == '/') {
+    if (const auto utf8 = cp932::ToUtf8Strict(word)) candidates.Consider(*utf8);
+    return candidates.Result();
+  }
+  const std::vector<std::string> forms = ProgramNameForms(word);
+  if (IsDosName(word)) {
+    for (const std::string& form : forms) {
+      const DosResolution found = resolver.Resolve(form);
+      if (found.error == 0 && candidates.Consider(found.hostPath)) break;
+    }
+    return candidates.Result();
+  }
+  // A bare name is one name: a '/' would reach into other folders.
+  if (word.find('/') != std::string_view::npos || word == "." || word == "..") return candidates.Result();
+  for (const std::string& folder : SearchFolders(resolver)) {
+    for (const std::string& form : forms) {
+      if (FindInFolder(resolver, folder, form, candidates)) return candidates.Result();
+    }
+  }
+  return candidates.Result();
+}
+
+std::optional<std::string> FindOnPath(std::string_view name) {
+  if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+  for (const std::string& folder : PathFolders()) {
+    std::string candidate = folder + "/" + std::string(name);
+    if (IsExecutableFile(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> FindWineLoader() {
+  if (const char* loader = std::getenv("WINELOADER"); loader != nullptr && *loader != '\0') {
+    const std::string named(loader);
+    if (named.find('/') == std::string::npos) return FindOnPath(named);
+    if (IsExecutableFile(named)) return named;
+    return std::nullopt;
+  }
+  return FindOnPath("wine");
+}
+
+}  // namespace ravelko
