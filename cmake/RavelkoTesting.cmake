@@ -1,11 +1,11 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# ravelko_add_test(NAME LABEL label SOURCES ... LIBS ... [TIMEOUT seconds])
+# ravelko_add_test(NAME LABEL label SOURCES ... LIBS ... [TIMEOUT seconds] [PROPERTIES name value ...])
 # Every test gets a label, a timeout and the offscreen Qt platform, so no run depends on a display;
 # under the sanitizers, leaks that system libraries keep for the process's life are suppressed.
 function(ravelko_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -22,5 +22,6 @@ function(ravelko_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
-    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               ${ARG_PROPERTIES})
 endfunction()

@@ -20,6 +20,7 @@ struct CallUpLog {
   int reads = 0;
   std::vector<std::string> listPaths;
   std::vector<std::string> commandLines;
+  bool startsFail = false;  // every editor start fails ("program not found")
 
   void SetList(std::string_view bytes) { list.assign(bytes.begin(), bytes.end()); }
 };
@@ -37,6 +38,7 @@ class FakeCallUpServices : public CallUpServices {
   std::optional<std::string> FindFile(const std::string& dosName) override { return "/host/" + dosName; }
   StartOutcome StartEditor(const std::string& editor, const std::string& dosPath, const std::string&) override {
     log_->commandLines.push_back(BuildEditorCommand(editor, dosPath).commandLine);
+    if (log_->startsFail) return {false, "program not found"};
     return {};
   }
 

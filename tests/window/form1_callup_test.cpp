@@ -105,6 +105,19 @@ TEST_F(FormCallUpTest, TheCommandTakesTheEditTextsAndTheHeldOption) {
   EXPECT_EQ(log_->commandLines, std::vector<std::string>{"ED /R C:\\H.TXT"});
 }
 
+// The old start passed a failed start over without a word; so does the window. (A run without a
+// window reports them: see the program's end-to-end tests.)
+TEST_F(FormCallUpTest, FailedEditorStartsPassWithoutAWordAndTheAutomaticExitStillCloses) {
+  log_->SetList("C:\\A.TXT\0C:\\B.TXT\0"s);
+  log_->startsFail = true;
+  TForm1* form = Create("/a");
+  form->FormActivate();
+  EXPECT_EQ(log_->commandLines.size(), 2u);
+  EXPECT_TRUE(errors_.shown.empty());
+  EXPECT_FALSE(form->lastCallUpFailed());
+  EXPECT_TRUE(form->released()) << "closed by the automatic exit";
+}
+
 TEST_F(FormCallUpTest, EnterPressesTheCallUpButtonAndEscDoesNotClose) {
   WriteSettings("AutoExit=0\r\n");
   TForm1* form = Create();

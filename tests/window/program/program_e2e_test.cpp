@@ -151,6 +151,26 @@ TEST_F(ProgramTest, HeadlessAutoRunClosesEvenWithTheAutomaticExitOff) {
   EXPECT_EQ(Setting("FontSize"), "14");
 }
 
+// The prefix's own notepad is a Windows program; with no Wine to run it every start fails: one line
+// each on standard error, the settings written all the same, exit status 3.
+TEST_F(ProgramTest, HeadlessAutoRunWithAWindowsEditorAndNoWineReportsEachFailedStart) {
+  box_.WriteOnC("windows/notepad.exe", "MZ\x90");
+  box_.WriteOnC("comm/send/A.STX", "a");
+  box_.WriteOnC("comm/send/B.TXT", "b");
+  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.STX\0C:\\COMM\\SEND\\MISSING.TXT\0C:\\COMM\\SEND\\B.TXT\0"s);
+  std::ofstream(box_.settingsFile(), std::ios::binary) << "[Ravelko]\r\nBolvane=c:\\comm\\log\r\n";
+  box_.env()["PATH"] = (box_.dir().path() / "no-wine-here").string();
+
+  ProgramRun run = box_.Start({"/a"});
+  EXPECT_EQ(run.Wait(), 3);
+  const std::string because = ": a Windows program, and no Wine to run it (install wine, or set WINELOADER)";
+  EXPECT_EQ(Lines(run.Stderr()),
+            (std::vector<std::string>{"ravelko: could not start \"NOTEPAD.EXE\" for C:\\COMM\\SEND\\A.STX" + because,
+                                      "ravelko: could not start \"NOTEPAD.EXE\" for C:\\COMM\\SEND\\B.TXT" + because}));
+  EXPECT_EQ(Setting("Editor"), "notepad.exe");
+  EXPECT_EQ(Setting("AutoExit"), "1");
+}
+
 TEST_F(ProgramTest, MissingListFailsWithTheErrorTextAndWritesNoSettings) {
   // No settings file: the log directory is the program's own folder, which holds no list.
   ProgramRun run = box_.Start({"/a"});
