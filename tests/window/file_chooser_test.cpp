@@ -1,5 +1,6 @@
 // Qt's file dialog as the browse commands use it: title, place, filters by the DOS rules, only
-// existing files. The dialog is driven from inside its own modal loop.
+// existing files, typed names; with a Wine prefix, its drives in the sidebar and typed DOS names.
+// The dialog is driven from inside its own modal loop.
 #include "window/file_chooser.h"
 
 #include <gtest/gtest.h>
