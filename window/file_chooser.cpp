@@ -2,15 +2,20 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QFileSystemModel>
+#include <QHash>
+#include <QLineEdit>
+#include <QList>
+#include <QListView>
 #include <QSortFilterProxyModel>
 #include <QStringList>
+#include <QUrl>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "platform/cp932.h"
+#include "platform/dos_names.h"
 
 namespace ravelko {
 namespace {
@@ -47,12 +52,14 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }
 
 // The entry spelled exactly as wanted, else the first (by name) that differs only in ASCII case.
-const FolderEntry* FindName(const std::vector<FolderEntry>& entries, std::string_view wanted, bool filesOnly) {
+const FolderEntry* FindName(const std::vector<FolderEntry>& entries, std::string_view wanted,
+                            bool filesOnly) {
   const FolderEntry* found = nullptr;
   for (const FolderEntry& entry : entries) {
     if (filesOnly && entry.isFolder) continue;
     if (entry.name == wanted) return &entry;
-    if (SameIgnoringAsciiCase(entry.name, wanted) && (found == nullptr || entry.name < found->name)) found = &entry;
+    if (SameIgnoringAsciiCase(entry.name, wanted) && (found == nullptr || entry.name < found->name))
+      found = &entry;
   }
   return found;
 }
@@ -89,11 +96,25 @@ std::optional<std::string> ResolveTypedFolder(std::string folder, const QString&
   return folder;
 }
 
+// What a typed name was found to be: an existing file, or a folder to open.
+struct TypedTarget {
+  QString hostPath;
+  bool isFolder = false;
+};
+
+std::optional<TypedTarget> TargetIn(const std::string& folder, const std::optional<FolderEntry>& entry) {
+  if (!entry) return std::nullopt;
+  return TypedTarget{
+      QDir::cleanPath(QString::fromStdString((folder == "/" ? "" : folder) + "/" + entry->name)),
+      entry->isFolder};
+}
+
 // Resolves a typed name by the dialog's own rules before Qt's exact-spelling check sees it.
 class DosFileDialog : public QFileDialog {
  public:
-  DosFileDialog(QWidget* parent, const QString& caption, std::string defaultExtension)
-      : QFileDialog(parent, caption), defaultExtension_(std::move(defaultExtension)) {}
+  DosFileDialog(QWidget* parent, const QString& caption, std::string defaultExtension,
+                const DriveMap* driveMap)
+      : QFileDialog(parent, caption), defaultExtension_(std::move(defaultExtension)), driveMap_(driveMap) {}
 
   const std::optional<QString>& chosen() const { return chosen_; }
 
@@ -102,32 +123,94 @@ class DosFileDialog : public QFileDialog {
     const QString text = edit ? edit->text() : QString();
     // Quoted lists and "~" are Qt's to read; so is everything that matches nothing here.
     if (!text.isEmpty() && !text.startsWith(u'"') && !text.startsWith(u'~')) {
-      const qsizetype slash = text.lastIndexOf(u'/');
-      const std::string name = text.mid(slash + 1).toStdString();
-      const std::optional<std::string> folder =
-          ResolveTypedFolder(directory().absolutePath().toStdString(), slash < 0 ? QString() : text.left(slash + 1));
-      if (folder && !name.empty()) {
-        if (auto entry = ResolveTypedName(ListFolder(*folder), name, defaultExtension_)) {
-          const QString path =
-              QDir::cleanPath(QString::fromStdString((*folder == "/" ? "" : *folder) + "/" + entry->name));
-          if (entry->isFolder) {  // a folder's name opens the folder, as in the list
-            setDirectory(path);
-            edit->clear();
-            return;
-          }
-          chosen_ = path;
-          QDialog::accept();
-          return;
-        }
+      std::optional<TypedTarget> target = FindTypedDosName(text);
+      if (!target) target = FindTypedHostName(text);
+      if (target && target->isFolder) {  // a folder's name opens the folder, as in the list
+        setDirectory(target->hostPath);
+        edit->clear();
+        return;
+      }
+      if (target) {
+        chosen_ = target->hostPath;
+        QDialog::accept();
+        return;
       }
     }
     QFileDialog::accept();
   }
 
  private:
+  // A DOS name ('C:\BOLVANE\LOG\todolst2.dat', 'tools\ed') through the drive map, each component's
+  // letter case ignored, a relative one from the dialog's folder.
+  std::optional<TypedTarget> FindTypedDosName(const QString& text) const {
+    if (driveMap_ == nullptr) return std::nullopt;
+    const std::optional<std::string> typed = cp932::FromUtf8Strict(text.toStdString());
+    if (!typed || !IsTypedDosName(*typed)) return std::nullopt;
+    const std::optional<std::string> folderDos =
+        driveMap_->HostToDos(directory().absolutePath().toStdString());
+    const std::optional<std::string> full = FullTypedDosName(*typed, folderDos.value_or(std::string()));
+    if (!full) return std::nullopt;
+    DosNameResolver resolver(*driveMap_);
+    std::string last;
+    const DosResolution parent = resolver.ResolveParent(*full, &last);
+    if (parent.error != 0) return std::nullopt;
+    if (last.empty()) return TypedTarget{QString::fromStdString(parent.hostPath), true};  // ends in a folder
+    return TargetIn(parent.hostPath,
+                    ResolveTypedName(ListFolder(parent.hostPath), cp932::ToUtf8(last), defaultExtension_));
+  }
+
+  // A host name ("ed", "sub/Tools/ed.exe", "/usr/bin/gedit") from the dialog's folder.
+  std::optional<TypedTarget> FindTypedHostName(const QString& text) const {
+    const qsizetype slash = text.lastIndexOf(u'/');
+    const std::string name = text.mid(slash + 1).toStdString();
+    const std::optional<std::string> folder = ResolveTypedFolder(
+        directory().absolutePath().toStdString(), slash < 0 ? QString() : text.left(slash + 1));
+    if (!folder || name.empty()) return std::nullopt;
+    return TargetIn(*folder, ResolveTypedName(ListFolder(*folder), name, defaultExtension_));
+  }
+
   std::string defaultExtension_;  // host (UTF-8)
+  const DriveMap* driveMap_;
   std::optional<QString> chosen_;
 };
+
+// The prefix's drives whose folders are there (a link that leads nowhere is no place to go to).
+std::vector<MappedDrive> ExistingDrives(const DriveMap& map) {
+  std::vector<MappedDrive> drives;
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    const std::optional<std::string> root = map.DriveRoot(letter);
+    std::error_code error;
+    if (root && std::filesystem::is_directory(*root, error)) drives.push_back({letter, *root});
+  }
+  return drives;
+}
+
+// Puts the places into the dialog's sidebar under their labels. The sidebar names an entry after its
+// folder again whenever the file system model reports a change, so the labels are put back then.
+void ShowPlaces(QFileDialog& dialog, const std::vector<SidebarPlace>& places) {
+  QList<QUrl> urls;
+  QHash<QString, QString> labels;  // by cleaned host folder
+  for (const SidebarPlace& place : places) {
+    const QString folder = QDir::cleanPath(QString::fromStdString(place.hostFolder));
+    urls << QUrl::fromLocalFile(folder);
+    if (!place.label.empty()) labels.insert(folder, QString::fromStdString(place.label));
+  }
+  dialog.setSidebarUrls(urls);
+  auto* sidebar = dialog.findChild<QListView*>("sidebar");
+  QAbstractItemModel* model = sidebar ? sidebar->model() : nullptr;
+  if (model == nullptr) return;
+  auto relabel = [&dialog, model, labels] {
+    const QList<QUrl> shown = dialog.sidebarUrls();  // in the sidebar's row order
+    for (int row = 0; row < model->rowCount() && row < shown.size(); ++row) {
+      const auto label = labels.constFind(QDir::cleanPath(shown[row].toLocalFile()));
+      const QModelIndex index = model->index(row, 0);
+      if (label != labels.constEnd() && index.data().toString() != *label) model->setData(index, *label);
+    }
+  };
+  relabel();
+  QObject::connect(model, &QAbstractItemModel::dataChanged, &dialog, relabel);
+  QObject::connect(model, &QAbstractItemModel::rowsInserted, &dialog, relabel);
+}
 
 }  // namespace
 
@@ -143,7 +226,7 @@ std::optional<FolderEntry> ResolveTypedName(const std::vector<FolderEntry>& entr
 
 std::optional<std::string> QtFileChooser::ChooseFile(const FileChooserRequest& request) {
   const QString defaultExtension = FromCp932(request.defaultExtension);
-  DosFileDialog dialog(parent_, FromCp932(request.title), defaultExtension.toStdString());
+  DosFileDialog dialog(parent_, FromCp932(request.title), defaultExtension.toStdString(), driveMap_);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);  // the type list shows the descriptions
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -172,6 +255,10 @@ std::optional<std::string> QtFileChooser::ChooseFile(const FileChooserRequest& r
   // Qt remembers from an earlier use).
   dialog.setDirectory(request.initialHostFolder.empty() ? QDir::currentPath()
                                                         : QString::fromStdString(request.initialHostFolder));
+
+  if (driveMap_ != nullptr)
+    ShowPlaces(dialog, SidebarPlaces(QDir(QDir::homePath()).canonicalPath().toStdString(),
+                                     ExistingDrives(*driveMap_)));
 
   dialog.adjustSize();
   const QSize screen = screenSize_ ? screenSize_() : QSize(640, 480);

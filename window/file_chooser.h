@@ -16,6 +16,8 @@ class QWidget;
 
 namespace ravelko {
 
+class DriveMap;
+
 struct FileChooserRequest {
   std::string title;                // cp932, as the system dialog gets it
   std::vector<FilterPair> filters;  // cp932; the dialog always opens on the first pair
@@ -45,17 +47,20 @@ std::optional<FolderEntry> ResolveTypedName(const std::vector<FolderEntry>& entr
                                             std::string_view defaultExtension);
 
 // Qt's own file dialog (never the desktop's native one): only existing files, DOS pattern rules
-// ('*.*' matches every file, letter case ignored, also in a typed name), placed at (screen width - dialog width) div 2,
-// (screen height - dialog height) div 3.
+// ('*.*' matches every file, letter case ignored, also in a typed name), placed at (screen width - dialog
+// width) div 2, (screen height - dialog height) div 3. With a drive map, its sidebar lists the home folder
+// and each drive ("C: (drive_c)"), and a DOS name typed into its name box is found through the map.
 class QtFileChooser : public FileChooser {
  public:
-  explicit QtFileChooser(std::function<QSize()> screenSize, QWidget* parent = nullptr)
-      : screenSize_(std::move(screenSize)), parent_(parent) {}
+  // driveMap: may be nullptr (no drives, host names only); must outlive the chooser.
+  QtFileChooser(std::function<QSize()> screenSize, const DriveMap* driveMap, QWidget* parent = nullptr)
+      : screenSize_(std::move(screenSize)), driveMap_(driveMap), parent_(parent) {}
   void setParent(QWidget* parent) { parent_ = parent; }
   std::optional<std::string> ChooseFile(const FileChooserRequest& request) override;
 
  private:
   std::function<QSize()> screenSize_;
+  const DriveMap* driveMap_;
   QWidget* parent_;
 };
 

@@ -23,6 +23,7 @@
 #include "window/form_context.h"
 #include "window/launch_rules.h"
 #include "window/rules/window_rules.h"
+#include "window/translations.h"
 
 namespace ravelko {
 namespace {
@@ -62,6 +63,7 @@ int Run(int argc, char** argv) {
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
   QApplication app(qtArgc, qtArgv);
+  LoadQtJapaneseTranslation(app);  // the file dialog's and the message box's own texts
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/ravelko.svg")));
   RegisterFontSubstitutions();  // "ＭＳ ゴシック" stands for IPA Gothic
 

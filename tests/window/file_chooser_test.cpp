@@ -1,5 +1,6 @@
 // Qt's file dialog as the browse commands use it: title, place, filters by the DOS rules, only
-// existing files. The dialog is driven from inside its own modal loop.
+// existing files, typed names; with a Wine prefix, its drives in the sidebar and typed DOS names.
+// The dialog is driven from inside its own modal loop.
 #include "window/file_chooser.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,14 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QTimer>
+#include <QUrl>
+#include <filesystem>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/dos_names.h"
 #include "tests/support/temp_dir.h"
 #include "tests/window/qt_test_app.h"
 #include "window/rules/browse_rules.h"
@@ -54,7 +59,8 @@ class QtFileChooserTest : public ::testing::Test {
   }
 
   // Runs the chooser; `drive` runs once the dialog is open and ends it.
-  std::optional<std::string> Run(const FileChooserRequest& request, std::function<void(QFileDialog*)> drive) {
+  std::optional<std::string> Run(const FileChooserRequest& request, std::function<void(QFileDialog*)> drive,
+                                 const DriveMap* driveMap = nullptr) {
     bool driven = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -68,7 +74,7 @@ class QtFileChooserTest : public ::testing::Test {
       }
     });
     poll.start(5);
-    QtFileChooser chooser([] { return QSize(1024, 768); });
+    QtFileChooser chooser([] { return QSize(1024, 768); }, driveMap);
     auto chosen = chooser.ChooseFile(request);
     EXPECT_TRUE(driven);
     return chosen;
@@ -144,15 +150,11 @@ TEST_F(QtFileChooserTest, TypedNamesIgnoreLetterCaseAndTakeTheDefaultExtensionOn
     const char* chosen;  // nullptr: refused, the dialog stays open
   };
   const Case cases[] = {
-      {"ed.exe", "ED.EXE"},
-      {"Ed", "ED.EXE"},
-      {"gedit", "gedit.exe"},
-      {"GEDIT.exe", "gedit.exe"},
-      {"NOTES", "notes"},     // the name as typed exists: no extension added
-      {"makefile", "Makefile"},
-      {"BOTH.EXE", "BOTH.EXE"},  // the exact spelling wins over another case
-      {"both.exe", "both.exe"},
-      {"SUB/inner", "sub/Inner.Exe"},
+      {"ed.exe", "ED.EXE"},     {"Ed", "ED.EXE"},
+      {"gedit", "gedit.exe"},   {"GEDIT.exe", "gedit.exe"},
+      {"NOTES", "notes"},                                  // the name as typed exists: no extension added
+      {"makefile", "Makefile"}, {"BOTH.EXE", "BOTH.EXE"},  // the exact spelling wins over another case
+      {"both.exe", "both.exe"}, {"SUB/inner", "sub/Inner.Exe"},
       {"c", nullptr},  // c.txt is not c.EXE
       {"nothere.exe", nullptr},
   };
@@ -181,9 +183,9 @@ TEST_F(QtFileChooserTest, ATypedFolderNameOpensTheFolderInAnyCase) {
 }
 
 TEST(ResolveTypedNameTest, FollowsTheListsRules) {
-  const std::vector<FolderEntry> entries = {
-      {"ED.EXE", false}, {"gedit.exe", false}, {"notes", false}, {"NOTES.EXE", false},
-      {"tools", true},   {"tools.exe", false}, {"x.EXE", true},  {"日本.exe", false}};
+  const std::vector<FolderEntry> entries = {{"ED.EXE", false},    {"gedit.exe", false}, {"notes", false},
+                                            {"NOTES.EXE", false}, {"tools", true},      {"tools.exe", false},
+                                            {"x.EXE", true},      {"日本.exe", false}};
   struct Case {
     const char* typed;
     const char* extension;
@@ -209,6 +211,107 @@ TEST(ResolveTypedNameTest, FollowsTheListsRules) {
   const std::vector<FolderEntry> twoCases = {{"b.exe", false}, {"B.EXE", false}, {"b.Exe", false}};
   EXPECT_EQ(ResolveTypedName(twoCases, "b.Exe", ""), (FolderEntry{"b.Exe", false}));
   EXPECT_EQ(ResolveTypedName(twoCases, "b.eXe", ""), (FolderEntry{"B.EXE", false})) << "the first by name";
+}
+
+// A prefix as Wine lays it out: c: a relative link to drive_c beside it, d: a folder elsewhere.
+class WinePrefixChooserTest : public QtFileChooserTest {
+ protected:
+  WinePrefixChooserTest() {
+    prefix_.dir().MakeDir("drive_c");
+    std::filesystem::create_directory_symlink("../drive_c", prefix_.dosdevices() / "c:");
+    driveD_ = prefix_.MapDrive('d');
+  }
+
+  std::filesystem::path DriveC() const { return prefix_.dir().path() / "drive_c"; }
+
+  TempPrefix prefix_;
+  std::filesystem::path driveD_;
+  DriveMap map_{prefix_.dosdevices().string()};
+};
+
+// The sidebar's folders and labels, row by row.
+std::vector<std::pair<std::string, std::string>> Sidebar(QFileDialog* dialog) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  auto* sidebar = dialog->findChild<QListView*>("sidebar");
+  if (sidebar == nullptr || sidebar->model() == nullptr) return rows;
+  const QList<QUrl> urls = dialog->sidebarUrls();
+  for (int row = 0; row < sidebar->model()->rowCount() && row < urls.size(); ++row)
+    rows.emplace_back(urls[row].toLocalFile().toStdString(),
+                      sidebar->model()->index(row, 0).data().toString().toStdString());
+  return rows;
+}
+
+TEST_F(WinePrefixChooserTest, TheSidebarListsTheHomeFolderAndEachDrive) {
+  Run(
+      EditorRequest(),
+      [&](QFileDialog* dialog) {
+        const std::string home = QDir(QDir::homePath()).canonicalPath().toStdString();
+        const std::vector<std::pair<std::string, std::string>> expected = {
+            {home, std::filesystem::path(home).filename().string()},
+            {DriveC().string(), "C: (drive_c)"},
+            {driveD_.string(), "D: (d)"},
+            {"/", "Z: (/)"},  // the map has no z:, so Z: is the host root
+        };
+        EXPECT_EQ(Sidebar(dialog), expected);
+        // The file system model reports the folders as it reads them; the labels stay.
+        ProcessEventsUntil([] { return false; }, 30);
+        EXPECT_EQ(Sidebar(dialog), expected);
+        dialog->reject();
+      },
+      &map_);
+}
+
+TEST_F(WinePrefixChooserTest, ATypedDosNameIsFoundThroughTheDriveMapInAnyCase) {
+  const TempDir& root = prefix_.dir();
+  root.Write("drive_c/Bolvane/Log/TODOLST2.DAT", "");
+  root.Write("drive_c/Tools/Ed.exe", "");
+  root.Write("drive_c/表/メモ.txt", "");
+  const std::filesystem::path notes = root.Write("drives/d/notes/a.TXT", "");
+  struct Case {
+    const char* typed;
+    std::optional<std::filesystem::path> chosen;  // nullopt: refused, the dialog stays open
+  };
+  const Case cases[] = {
+      {"C:\\BOLVANE\\LOG\\todolst2.dat", DriveC() / "Bolvane/Log/TODOLST2.DAT"},
+      {"c:\\tools\\ed.exe", DriveC() / "Tools/Ed.exe"},
+      {"c:\\tools\\ED", DriveC() / "Tools/Ed.exe"},  // the default extension
+      {"C:/Tools/Ed.exe", DriveC() / "Tools/Ed.exe"},
+      {"d:\\NOTES\\A.txt", notes},
+      {"c:\\表\\メモ.TXT", DriveC() / "表/メモ.txt"},
+      {"LOG\\todolst2.dat", DriveC() / "Bolvane/Log/TODOLST2.DAT"},  // from the dialog's folder
+      {"\\tools\\ed.exe", DriveC() / "Tools/Ed.exe"},                // from its drive's root
+      {"c:\\tools\\none.exe", std::nullopt},
+      {"c:\\nofolder\\ed.exe", std::nullopt},
+      {"q:\\tools\\ed.exe", std::nullopt},  // a drive the map lacks
+  };
+  FileChooserRequest request = EditorRequest();
+  request.initialHostFolder = (DriveC() / "Bolvane").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const auto chosen = Run(
+        request,
+        [&](QFileDialog* dialog) {
+          const bool accepted = TypeAndOpen(dialog, QString::fromUtf8(c.typed));
+          EXPECT_EQ(accepted, c.chosen.has_value());
+          if (dialog->isVisible()) dialog->reject();
+        },
+        &map_);
+    EXPECT_EQ(chosen, c.chosen ? std::optional<std::string>(c.chosen->string()) : std::nullopt);
+  }
+}
+
+TEST_F(WinePrefixChooserTest, ATypedDosFolderOpensTheFolder) {
+  prefix_.dir().Write("drive_c/Bolvane/Log/TODOLST2.DAT", "");
+  Run(
+      EditorRequest(),
+      [&](QFileDialog* dialog) {
+        EXPECT_TRUE(TypeAndOpen(dialog, "c:\\bolvane\\log"));
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(QDir(dialog->directory()).canonicalPath().toStdString(),
+                  (DriveC() / "Bolvane/Log").string());
+        dialog->reject();
+      },
+      &map_);
 }
 
 TEST_F(QtFileChooserTest, CancelChoosesNothing) {

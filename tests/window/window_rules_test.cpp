@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/cp932.h"
 #include "window/rules/browse_rules.h"
@@ -283,6 +285,70 @@ TEST(DialogListsFile, FollowsTheDosPatternRules) {
   EXPECT_FALSE(DialogListsFile({"todolst2.dat"}, "todolst2.dat.bak"));
   EXPECT_TRUE(DialogListsFile({"*.*"}, "表.txt"));
   EXPECT_FALSE(DialogListsFile({"*.*"}, "\xF0\x9F\x98\x80.txt"));  // no cp932 form
+}
+
+TEST(TypedDosName, ADriveOrASingleByteBackslashMakesADosName) {
+  struct Case {
+    std::string typed;
+    bool dos;
+  };
+  const Case cases[] = {
+      {"C:\\BOLVANE\\LOG\\todolst2.dat", true},
+      {"c:\\tools\\ed.exe", true},
+      {"c:ed.exe", true},
+      {"C:", true},
+      {"C:/tools/ed.exe", true},
+      {"\\\\SRV\\SHARE\\A.STX", true},
+      {"\\TOOLS\\ED.EXE", true},
+      {"tools\\ed.exe", true},
+      {J("表\\a.txt"), true},
+      {"ed.exe", false},
+      {"sub/ed.exe", false},
+      {"/usr/bin/gedit", false},
+      {J("表.txt"), false},  // 0x95 0x5C: the 0x5C is part of the character
+      {J("ソフト"), false},  // so is the one of 'ソ'
+      {"1:\\x", true},       // a backslash all the same
+      {"1:x", false},        // no drive: a host name with a colon
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsTypedDosName(c.typed), c.dos) << cp932::ToUtf8(c.typed);
+}
+
+TEST(TypedDosName, BecomesAFullNameSeenFromTheDialogsFolder) {
+  struct Case {
+    std::string typed;
+    std::string folder;
+    std::optional<std::string> full;
+  };
+  const Case cases[] = {
+      {"c:\\tools\\ed.exe", "D:\\X", "c:\\tools\\ed.exe"},
+      {"\\\\SRV\\SHARE\\A.STX", "C:\\", "\\\\SRV\\SHARE\\A.STX"},
+      {"\\TOOLS\\ED.EXE", "D:\\X\\Y", "D:\\TOOLS\\ED.EXE"},
+      {"LOG\\todolst2.dat", "C:\\BOLVANE", "C:\\BOLVANE\\LOG\\todolst2.dat"},
+      {"LOG\\todolst2.dat", "C:\\", "C:\\LOG\\todolst2.dat"},
+      {"c:ed.exe", "C:\\TOOLS", "C:\\TOOLS\\ed.exe"},  // from the folder on the same drive
+      {"d:ed.exe", "C:\\TOOLS", "d:\\ed.exe"},         // from the root of another one
+      {"c:", "C:\\TOOLS", "C:\\TOOLS"},
+      {"d:", "C:\\TOOLS", "d:\\"},
+      {J("表\\a.txt"), J("C:\\表"), J("C:\\表\\表\\a.txt")},  // the folder's 0x5C ending is no backslash
+      {"C:\\A.TXT", "", "C:\\A.TXT"},
+      {"LOG\\A.TXT", "", std::nullopt},  // a folder without a DOS name
+      {"\\A.TXT", "", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FullTypedDosName(c.typed, c.folder), c.full) << cp932::ToUtf8(c.typed) << " in " << c.folder;
+}
+
+TEST(SidebarPlaces, HomeThenEachDriveOnceInLetterOrder) {
+  EXPECT_EQ(SidebarPlaces("/home/u", {{'d', "/mnt/data"}, {'c', "/home/u/.wine/drive_c"}, {'z', "/"}}),
+            (std::vector<SidebarPlace>{{"/home/u", ""},
+                                       {"/home/u/.wine/drive_c", "C: (drive_c)"},
+                                       {"/mnt/data", "D: (data)"},
+                                       {"/", "Z: (/)"}}));
+  EXPECT_EQ(SidebarPlaces("/home/u", {{'e', "/mnt/data"}, {'D', "/mnt/data"}, {'h', "/home/u"}}),
+            (std::vector<SidebarPlace>{{"/home/u", "H: (u)"}, {"/mnt/data", "D: (data)"}}))
+      << "one entry per folder; a drive on the home folder labels it";
+  EXPECT_EQ(SidebarPlaces("", {{'c', "/c"}}), (std::vector<SidebarPlace>{{"/c", "C: (c)"}}));
 }
 
 TEST(ParseFilter, DropsADescriptionWithoutPatterns) {

@@ -1,5 +1,7 @@
 #include "window/rules/browse_rules.h"
 
+#include <algorithm>
+
 #include "platform/cp932.h"
 #include "platform/dos_names.h"
 #include "platform/program_search.h"
@@ -110,6 +112,87 @@ bool DialogListsFile(const std::vector<std::string>& patterns, std::string_view 
   for (const auto& pattern : patterns)
     if (DosPatternMatch(pattern, *name)) return true;
   return false;
+}
+
+}  // namespace ravelko
+
+namespace ravelko {
+namespace {
+
+bool IsDosSeparator(char byte) {
+  return byte == '\\' || byte == '/';
+}
+
+bool StartsWithDrive(std::string_view name) {
+  const auto first = static_cast<unsigned char>(name.empty() ? '\0' : name[0]);
+  return name.size() >= 2 && ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z')) &&
+         name[1] == ':';
+}
+
+// The folder's DOS name and a relative name below it, one backslash between them.
+std::string JoinDos(std::string_view folderDos, std::string_view relative) {
+  std::string joined(folderDos);
+  if (!cp932::EndsWithBackslashChar(joined)) joined.push_back('\\');
+  joined += relative;
+  return joined;
+}
+
+std::string HostFolderName(const std::string& hostFolder) {
+  const std::size_t slash = hostFolder.find_last_of('/');
+  if (slash == std::string::npos) return hostFolder;
+  const std::string name = hostFolder.substr(slash + 1);
+  return name.empty() ? hostFolder : name;
+}
+
+}  // namespace
+
+bool IsTypedDosName(std::string_view typed) {
+  if (StartsWithDrive(typed)) return true;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    if (cp932::IsLeadByte(static_cast<unsigned char>(typed[i])) && i + 1 < typed.size())
+      ++i;
+    else if (typed[i] == '\\')
+      return true;
+  }
+  return false;
+}
+
+std::optional<std::string> FullTypedDosName(std::string_view typed, std::string_view folderDos) {
+  const bool folderOnDrive = StartsWithDrive(folderDos);
+  if (StartsWithDrive(typed)) {
+    const std::string_view rest = typed.substr(2);
+    if (!rest.empty() && IsDosSeparator(rest[0])) return std::string(typed);
+    // "X:A": from the folder when the folder is on drive X.
+    if (folderOnDrive && cp932::AsciiUpper(folderDos.substr(0, 1)) == cp932::AsciiUpper(typed.substr(0, 1)))
+      return rest.empty() ? std::string(folderDos) : JoinDos(folderDos, rest);
+    return std::string(typed.substr(0, 2)) + "\\" + std::string(rest);
+  }
+  if (typed.size() >= 2 && IsDosSeparator(typed[0]) && IsDosSeparator(typed[1])) return std::string(typed);
+  if (!folderOnDrive) return std::nullopt;
+  if (!typed.empty() && IsDosSeparator(typed[0]))
+    return std::string(folderDos.substr(0, 2)) + std::string(typed);
+  return JoinDos(folderDos, typed);
+}
+
+std::vector<SidebarPlace> SidebarPlaces(std::string_view homeFolder, std::vector<MappedDrive> drives) {
+  std::vector<SidebarPlace> places;
+  if (!homeFolder.empty()) places.push_back({std::string(homeFolder), ""});
+  std::stable_sort(drives.begin(), drives.end(), [](const MappedDrive& a, const MappedDrive& b) {
+    return cp932::AsciiUpper(std::string_view(&a.letter, 1)) <
+           cp932::AsciiUpper(std::string_view(&b.letter, 1));
+  });
+  for (const MappedDrive& drive : drives) {
+    const std::string letter = cp932::AsciiUpper(std::string_view(&drive.letter, 1));
+    const std::string label = letter + ": (" + HostFolderName(drive.hostFolder) + ")";
+    const auto same = std::find_if(places.begin(), places.end(), [&](const SidebarPlace& place) {
+      return place.hostFolder == drive.hostFolder;
+    });
+    if (same == places.end())
+      places.push_back({drive.hostFolder, label});
+    else if (same->label.empty())
+      same->label = label;
+  }
+  return places;
 }
 
 }  // namespace ravelko

@@ -3,6 +3,7 @@
 // chosen file. All texts are cp932.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,5 +61,34 @@ namespace ravelko {
 // Whether the file dialog lists a host file under a filter's patterns: the name as a DOS name
 // (cp932) matches one of them by the DOS rules. A name that has no cp932 form is never listed.
 bool DialogListsFile(const std::vector<std::string>& patterns, std::string_view hostNameUtf8);
+
+// Whether a name typed into the file dialog's name box is a DOS name (cp932): it begins with a drive
+// ("C:") or holds a backslash. The second byte of a double-byte character ('表') is no backslash.
+bool IsTypedDosName(std::string_view typed);
+
+// The full DOS name a typed DOS name stands for, seen from the dialog's folder (its DOS name, such as
+// 'C:\BOLVANE' or 'C:\'): "X:\A" and "\\S\SH\A" as typed; "\A" on the folder's drive; "X:A" from the
+// folder when it is on drive X, else from X's root; "A\B" from the folder. Nothing when the name
+// needs the folder and the folder has no DOS name.
+std::optional<std::string> FullTypedDosName(std::string_view typed, std::string_view folderDos);
+
+// A drive of the Wine prefix as the dialog's sidebar lists it: its letter and its host folder (UTF-8).
+struct MappedDrive {
+  char letter;
+  std::string hostFolder;
+};
+
+// One entry of the dialog's sidebar: a host folder (UTF-8) and its label; an empty label leaves the
+// dialog's own name (the folder's name).
+struct SidebarPlace {
+  std::string hostFolder;
+  std::string label;
+  bool operator==(const SidebarPlace&) const = default;
+};
+
+// The sidebar: the home folder, then each drive in letter order, labelled "C: (drive_c)" (the
+// letter, then the host folder's name). A folder is listed once: a later drive on the same folder
+// is left out, and a drive on the home folder labels the home entry.
+std::vector<SidebarPlace> SidebarPlaces(std::string_view homeFolder, std::vector<MappedDrive> drives);
 
 }  // namespace ravelko
