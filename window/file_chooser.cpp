@@ -8,8 +8,10 @@
 #include <QList>
 #include <QListView>
 #include <QSortFilterProxyModel>
+#include <QSplitter>
 #include <QStringList>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -208,6 +210,11 @@ void ShowPlaces(QFileDialog& dialog, const std::vector<SidebarPlace>& places) {
     }
   };
   relabel();
+  // Wide enough for the longest label ("C: (drive_c)"), so that no drive's name is cut off.
+  if (auto* splitter = dialog.findChild<QSplitter*>("splitter")) {
+    const int wanted = sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() + 16;
+    splitter->setSizes({wanted, std::max(1, dialog.width() - wanted)});
+  }
   QObject::connect(model, &QAbstractItemModel::dataChanged, &dialog, relabel);
   QObject::connect(model, &QAbstractItemModel::rowsInserted, &dialog, relabel);
 }

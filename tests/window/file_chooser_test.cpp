@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QSplitter>
 #include <QMessageBox>
 #include <QTimer>
 #include <QUrl>
@@ -242,6 +243,9 @@ std::vector<std::pair<std::string, std::string>> Sidebar(QFileDialog* dialog) {
 }
 
 TEST_F(WinePrefixChooserTest, TheSidebarListsTheHomeFolderAndEachDrive) {
+  // A drive on a folder with a long name: its label is wider than the sidebar Qt starts with.
+  const std::filesystem::path driveE = prefix_.dir().MakeDir("drive e on a folder with a long name");
+  std::filesystem::create_directory_symlink(driveE, prefix_.dosdevices() / "e:");
   Run(
       EditorRequest(),
       [&](QFileDialog* dialog) {
@@ -250,12 +254,18 @@ TEST_F(WinePrefixChooserTest, TheSidebarListsTheHomeFolderAndEachDrive) {
             {home, std::filesystem::path(home).filename().string()},
             {DriveC().string(), "C: (drive_c)"},
             {driveD_.string(), "D: (d)"},
+            {driveE.string(), "E: (drive e on a folder with a long name)"},
             {"/", "Z: (/)"},  // the map has no z:, so Z: is the host root
         };
         EXPECT_EQ(Sidebar(dialog), expected);
         // The file system model reports the folders as it reads them; the labels stay.
         ProcessEventsUntil([] { return false; }, 30);
         EXPECT_EQ(Sidebar(dialog), expected);
+        // Wide enough that no drive's label is cut off.
+        auto* sidebar = dialog->findChild<QListView*>("sidebar");
+        auto* splitter = dialog->findChild<QSplitter*>("splitter");
+        ASSERT_TRUE(sidebar && splitter);
+        EXPECT_GE(sidebar->width(), sidebar->sizeHintForColumn(0));
         dialog->reject();
       },
       &map_);
