@@ -1,0 +1,132 @@
+// Editor start benchmarks. The ratios are measured within one run, as medians of repetitions, and
+// printed with their goals:
+//   1,000 starts of /bin/true with a 64 MiB list resident / the same with a 1 KiB list  at most 1.2
+//   a call-up of 200 files / 200 bare posix_spawn starts of the same program             at most 1.2
+// The first shows that a start does not copy the process (its cost does not grow with the memory
+// the program holds); the second that the call-up adds little to the starts it makes.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "callup/call_up.h"
+#include "platform/dos_names.h"
+#include "platform/program_start.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kProgram[] = "/bin/true";
+
+// 1,000 starts while `residentBytes` of list data are held (and touched) by the process.
+void StartsWithResident(benchmark::State& state, std::size_t residentBytes) {
+  std::vector<unsigned char> list(residentBytes, 'x');
+  benchmark::DoNotOptimize(list.data());
+  const ravelko::StartCommand command = ravelko::NativeStartCommand(kProgram, {}, "/dev/null");
+  for (auto _ : state) {
+    for (int k = 0; k < 1000; ++k) {
+      if (ravelko::SpawnDetached(command) < 0) state.SkipWithError("/bin/true did not start");
+    }
+  }
+  benchmark::ClobberMemory();
+}
+
+void BM_Starts1000With64MiB(benchmark::State& state) {
+  StartsWithResident(state, 64u * 1024u * 1024u);
+}
+void BM_Starts1000With1KiB(benchmark::State& state) {
+  StartsWithResident(state, 1024u);
+}
+
+// A drive C: with 200 send-text files and a list naming each.
+struct CallUpFixture {
+  fs::path root;
+  std::unique_ptr<ravelko::DriveMap> map;
+  std::vector<std::string> hostFiles;
+
+  CallUpFixture() {
+    std::string pattern = (fs::temp_directory_path() / "ravelko-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    root = pattern;
+    fs::create_directories(root / "dosdevices");
+    fs::create_directories(root / "c" / "send");
+    fs::create_directories(root / "c" / "log");
+    fs::create_directory_symlink(root / "c", root / "dosdevices" / "c:");
+    std::string list;
+    for (int k = 0; k < 200; ++k) {
+      const std::string name = "F" + std::to_string(k) + ".TXT";
+      const fs::path file = root / "c" / "send" / name;
+      std::ofstream(file) << "text";
+      hostFiles.push_back(file.string());
+      list += "C:\\SEND\\" + name + '\0' + "record padding ";
+    }
+    std::ofstream(root / "c" / "log" / "todolst2.dat", std::ios::binary) << list;
+    map = std::make_unique<ravelko::DriveMap>((root / "dosdevices").string());
+  }
+  ~CallUpFixture() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+CallUpFixture& Fixture() {
+  static CallUpFixture fixture;
+  return fixture;
+}
+
+void BM_CallUp200Files(benchmark::State& state) {
+  CallUpFixture& f = Fixture();
+  for (auto _ : state) {
+    ravelko::HostCallUpServices services(*f.map);
+    const ravelko::CallUpReport report = ravelko::CallUp("C:\\LOG", kProgram, false, services);
+    if (report.started != 200) state.SkipWithError("the call-up did not start 200 editors");
+  }
+}
+
+// posix_spawn with nothing set up: the floor of 200 starts. Its children are reaped untimed.
+void BM_BareSpawn200(benchmark::State& state) {
+  CallUpFixture& f = Fixture();
+  std::vector<pid_t> children;
+  for (auto _ : state) {
+    for (std::string& file : f.hostFiles) {
+      char* argv[] = {const_cast<char*>(kProgram), file.data(), nullptr};
+      pid_t pid = -1;
+      if (::posix_spawn(&pid, kProgram, nullptr, nullptr, argv, environ) != 0)
+        state.SkipWithError("no start");
+      children.push_back(pid);
+    }
+    state.PauseTiming();
+    for (const pid_t child : children) ::waitpid(child, nullptr, 0);
+    children.clear();
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK(BM_Starts1000With64MiB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
+BENCHMARK(BM_Starts1000With1KiB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
+BENCHMARK(BM_CallUp200Files)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(9);
+BENCHMARK(BM_BareSpawn200)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(9);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ravelko::bench::RatioReporter reporter;
+  if (!ravelko::bench::RunBenchmarks(&argc, argv, reporter)) return 1;
+  bool met = true;
+  met &= reporter.Ratio("starts 64MiB/1KiB", "BM_Starts1000With64MiB", "BM_Starts1000With1KiB", true, 1.2);
+  met &= reporter.Ratio("callup/bare spawns", "BM_CallUp200Files", "BM_BareSpawn200", true, 1.2);
+  std::printf("%s\n", met ? "all goals met" : "some goals missed");
+  return 0;
+}
