@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build=${RAVELKO_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja "$@"
+cmake -S . -B "$build" -G Ninja -DRAVELKO_WERROR=ON "$@"
 cmake --build "$build" -j"$(nproc)"
 
 # Root reads and writes files whatever their mode, so the suites with permission cases skip those
