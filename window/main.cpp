@@ -82,6 +82,7 @@ int Run(int argc, char** argv) {
   context.programDirectoryDos = ProgramDirectoryDos(driveMap);
   context.settingsHostPath = settings.hostPath;
   context.settingsDosName = settings.dosName;
+  context.settingsFolder = settings.folder;
   context.argumentText = argumentText;
   context.errorPresenter = headless ? &standardError : nullptr;  // nullptr: the window's error box
   context.fileChooser = nullptr;                                 // nullptr: Qt's file dialog
