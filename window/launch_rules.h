@@ -25,4 +25,14 @@ inline constexpr int kExitNoDisplay = 2;  // started without "/a": nothing to do
 // The exit status of a headless "/a" run from what happened to the window.
 int HeadlessExitStatus(bool callUpFailed, bool closeAbandoned);
 
+// What the command line asks of the program. "--help" or "--version" as the first argument prints
+// that text and ends; any other command line starts the program as before ("/a" as its first word
+// runs the automatic call-up).
+enum class ProgramRequest { kStart, kHelp, kVersion };
+ProgramRequest ProgramRequestFor(int argc, const char* const* argv);
+
+// The texts of --help and --version.
+std::string ProgramHelpText();
+std::string ProgramVersionText(std::string_view version);
+
 }  // namespace ravelko

@@ -222,6 +222,22 @@ TEST_F(ProgramTest, SecondCopyEndsAtOnceWhileTheFirstRuns) {
   EXPECT_FALSE(fs::exists(box_.settingsFile()));
 }
 
+// --help and --version answer even while another copy runs; they touch no settings.
+TEST_F(ProgramTest, HelpAndVersionPrintOnStandardOutputWhileAnotherCopyRuns) {
+  ProgramRun first = box_.Start({"/a"}, nullptr, /*holdOnStandardError=*/true);
+  ASSERT_TRUE(WaitUntilLocked(first));
+  ProgramRun help = box_.Start({"--help"});
+  ASSERT_EQ(help.Wait(), 0);
+  EXPECT_TRUE(help.Stdout().starts_with("usage: ravelko [/a]\n")) << help.Stdout();
+  EXPECT_EQ(help.Stderr(), "");
+  ProgramRun version = box_.Start({"--version", "/a"});
+  ASSERT_EQ(version.Wait(), 0);
+  EXPECT_EQ(version.Stdout(), "ravelko " RAVELKO_VERSION "\n");
+  EXPECT_EQ(first.Stderr(), "ファイルが見つかりません。\n");
+  EXPECT_EQ(first.Wait(), 1);
+  EXPECT_FALSE(fs::exists(box_.settingsFile()));
+}
+
 TEST_F(ProgramTest, TwentyCopiesStartedTogetherLeaveExactlyOneRunning) {
   // No list: the copy that wins the lock is held where it writes the error (see Start()).
   constexpr int kCopies = 20;
