@@ -1,11 +1,11 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# ravelko_add_test(NAME LABEL label SOURCES ... LIBS ... [TIMEOUT seconds])
+# ravelko_add_test(NAME LABEL label SOURCES ... LIBS ... [TIMEOUT seconds] [FIXTURE name])
 # Every test gets a label, a timeout and the offscreen Qt platform, so no run depends on a display;
 # under the sanitizers, leaks that system libraries keep for the process's life are suppressed.
 function(ravelko_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;FIXTURE" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -19,8 +19,13 @@ function(ravelko_add_test name)
   # Discovered tests take their properties as one flat list, which cannot carry a list value:
   # ENVIRONMENT holds one variable here, so any further ones are for the test's own code to set.
   # Parameter values are left out of the test names: the case names already say which row it is.
+  # FIXTURE names a ctest fixture (a setup test) that every case needs first.
+  set(fixture)
+  if(ARG_FIXTURE)
+    set(fixture FIXTURES_REQUIRED ${ARG_FIXTURE})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
-    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${fixture})
 endfunction()

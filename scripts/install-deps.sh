@@ -8,7 +8,8 @@ packages=(
   qt6-base-dev libgl-dev libqt6svg6
   fonts-ipafont-gothic
   xvfb xauth time
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
+  debhelper librsvg2-bin lintian desktop-file-utils appstream
 )
 
 missing=()
