@@ -273,7 +273,7 @@ TEST_F(ProgramTest, TwentyCopiesStartedTogetherLeaveExactlyOneRunning) {
   EXPECT_EQ(winner->Wait(), 1);
 }
 
-TEST(ProgramInstallTest, InstallsTheProgramTheIconAndTheDesktopEntry) {
+TEST(ProgramInstallTest, InstallsTheProgramsTheirManPagesTheIconTheDesktopEntryAndTheMetadata) {
   ravelko::testing::TempDir prefix;
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -291,6 +291,10 @@ TEST(ProgramInstallTest, InstallsTheProgramTheIconAndTheDesktopEntry) {
   EXPECT_EQ(::access(program.c_str(), X_OK), 0);
   const std::string icon = ReadText(prefix.path() / "share/icons/hicolor/scalable/apps/ravelko.svg");
   EXPECT_NE(icon.find("<svg"), std::string::npos);
+  EXPECT_EQ(::access((prefix.path() / "bin/ravelko-scan").c_str(), X_OK), 0);
+  for (const char* file : {"share/man/man1/ravelko.1", "share/man/man1/ravelko-scan.1",
+                           "share/metainfo/org.example.Ravelko.metainfo.xml"})
+    EXPECT_TRUE(fs::is_regular_file(prefix.path() / file)) << file;
   const std::vector<std::string> entry =
       Lines(ReadText(prefix.path() / "share/applications/ravelko.desktop"));
   ASSERT_FALSE(entry.empty());
