@@ -1,12 +1,13 @@
-// ravelko-scan [--held] LISTFILE: the diagnostics tool. Reads a to-do list by host path, scans it
-// as a call-up would and prints one line per candidate: the dot position, the path in UTF-8 and the
-// host path of the ordinary file it names ("-" when none), separated by tabs.
+// ravelko-scan [--held] [--editor TEXT] LISTFILE: the diagnostics tool. Reads a to-do list by host
+// path, scans it as a call-up would and prints one line per candidate: the dot position, the path in
+// UTF-8 and the host path of the ordinary file it names ("-" when none), separated by tabs.
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "callup/scan_arguments.h"
 #include "callup/todo_scanner.h"
 #include "platform/cp932.h"
 #include "platform/dos_file.h"
@@ -40,32 +41,39 @@ std::string DisplayPath(std::string_view path) {
   return shown;
 }
 
-int Usage() {
-  std::cerr << "usage: ravelko-scan [--held] LISTFILE\n"
-               "Prints each send-text path found in a Bolvane to-do list: dot position, path,\n"
-               "and the host file it names or \"-\", separated by tabs. --held includes entries on hold.\n";
+int Usage(const std::string& problem) {
+  std::cerr << "ravelko-scan: " << problem << "\n"
+            << ravelko::ScanUsageLine() << "Try 'ravelko-scan --help' for more information.\n";
   return kUsageError;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
-  bool includeHeld = false;
-  std::string_view listFile;
-  if (args.size() == 1) {
-    listFile = args[0];
-  } else if (args.size() == 2 && args[0] == "--held") {
-    includeHeld = true;
-    listFile = args[1];
-  } else {
-    return Usage();
+  using Action = ravelko::ScanArguments::Action;
+  const ravelko::ScanArguments arguments =
+      ravelko::ParseScanArguments(std::vector<std::string_view>(argv + 1, argv + argc));
+  switch (arguments.action) {
+    case Action::kHelp:
+      std::cout << ravelko::ScanHelpText() << std::flush;
+      return std::cout ? 0 : 1;
+    case Action::kVersion:
+      std::cout << ravelko::ScanVersionText(RAVELKO_VERSION) << std::flush;
+      return std::cout ? 0 : 1;
+    case Action::kUsageError:
+      return Usage(arguments.problem);
+    case Action::kScan:
+      break;
   }
-  if (listFile.empty() || (listFile.starts_with("-") && listFile != "-")) return Usage();
+  // The fourth field is printed by the editor resolution of a call-up, which this tool does not
+  // have yet.
+  if (arguments.editor) return Usage("--editor is not available in this build");
+  const bool includeHeld = arguments.includeHeld;
+  const std::string& listFile = arguments.listFile;
 
   std::vector<unsigned char> list;
   try {
-    list = ravelko::ReadWholeHostFile(std::string(listFile));
+    list = ravelko::ReadWholeHostFile(listFile);
   } catch (const ravelko::PlatformError& error) {
     std::cerr << ravelko::cp932::ToUtf8(error.text()) << "。\n";
     return 1;

@@ -14,7 +14,7 @@ jobs=${RAVELKO_JOBS:-$(nproc)}
 targets=(fuzz_profile fuzz_stored_integer fuzz_todo_scanner)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DRAVELKO_BUILD_FUZZ=ON -DRAVELKO_BUILD_WINDOW=OFF -DRAVELKO_BUILD_TESTS=OFF -DRAVELKO_BUILD_BENCH=OFF
+  -DRAVELKO_BUILD_FUZZ=ON -DRAVELKO_BUILD_WINDOW=OFF -DBUILD_TESTING=OFF -DRAVELKO_BUILD_BENCH=OFF
 cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
 work=$(mktemp -d)

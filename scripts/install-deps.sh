@@ -9,7 +9,8 @@ packages=(
   fonts-ipafont-gothic
   xvfb xauth time
   wine wine64 xdotool
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
+  debhelper librsvg2-bin lintian desktop-file-utils appstream
 )
 
 missing=()

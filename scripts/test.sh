@@ -5,13 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build=${RAVELKO_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja "$@"
+cmake -S . -B "$build" -G Ninja -DRAVELKO_WERROR=ON "$@"
 cmake --build "$build" -j"$(nproc)"
 
 # Root reads and writes files whatever their mode, so the suites with permission cases skip those
 # as root; run them once more as an unprivileged user, where they count.
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
-  for suite in test_dos_file test_host_call_up test_profile test_settings_store; do
+  for suite in test_dos_file test_host_call_up test_profile test_settings_store test_settings_location; do
     binary="$build/bin/$suite"
     if setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$binary"; then
       echo "== $suite as an unprivileged user"

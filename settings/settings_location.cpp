@@ -1,25 +1,97 @@
 #include "settings/settings_location.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
 #include "platform/program_path.h"
 #include "platform/short_text.h"
 #include "settings/ravelko_settings.h"
 
 namespace ravelko {
+namespace {
 
-SettingsLocation SettingsLocationFor(const DriveMap& map, std::string_view hostProgramPath) {
-  std::string folder = HostFolderOf(hostProgramPath);
-  if (folder.back() != '/') folder.push_back('/');
-  return SettingsLocation{folder + std::string(settings::kFileName),
-                          JoinShort(ProgramDirectoryDosFor(map, hostProgramPath), settings::kFileName)};
+constexpr std::string_view kConfigSubfolder = "ravelko";
+
+bool IsAbsolute(std::string_view path) {
+  return !path.empty() && path.front() == '/';
+}
+
+std::string JoinHost(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path += name;
+  return path;
+}
+
+std::string PasswordDatabaseHome() {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+      found->pw_dir == nullptr)
+    return {};
+  return found->pw_dir;
+}
+
+}  // namespace
+
+SettingsPlace ChooseSettingsPlace(const SettingsPlaceFacts& facts) {
+  if (facts.fileBesideProgram || facts.programFolderWritable || !facts.haveConfigFolder)
+    return SettingsPlace::kBesideProgram;
+  return SettingsPlace::kConfigFolder;
+}
+
+std::string ConfigSettingsFolder(const char* xdgConfigHome, std::string_view home) {
+  if (xdgConfigHome != nullptr && IsAbsolute(xdgConfigHome)) return JoinHost(xdgConfigHome, kConfigSubfolder);
+  if (IsAbsolute(home)) return JoinHost(JoinHost(home, ".config"), kConfigSubfolder);
+  return {};
+}
+
+std::string UserConfigSettingsFolder() {
+  const char* home = std::getenv("HOME");
+  const std::string homeFolder =
+      home != nullptr && IsAbsolute(home) ? std::string(home) : PasswordDatabaseHome();
+  return ConfigSettingsFolder(std::getenv("XDG_CONFIG_HOME"), homeFolder);
+}
+
+SettingsLocation SettingsLocationIn(const DriveMap& map, std::string_view hostFolder) {
+  const std::string hostPath = JoinHost(hostFolder, settings::kFileName);
+  // The folder's DOS name is found as a program's folder is found from the program's path.
+  return SettingsLocation{hostPath, JoinShort(ProgramDirectoryDosFor(map, hostPath), settings::kFileName)};
+}
+
+SettingsLocation BesideProgramLocation(const DriveMap& map, std::string_view hostProgramPath) {
+  return SettingsLocationIn(map, HostFolderOf(hostProgramPath));
+}
+
+SettingsLocation SettingsLocationFor(const DriveMap& map, std::string_view hostProgramPath,
+                                     std::string_view configFolder) {
+  SettingsLocation beside = BesideProgramLocation(map, hostProgramPath);
+  struct stat st {};
+  const SettingsPlaceFacts facts{
+      ::lstat(beside.hostPath.c_str(), &st) == 0,
+      ::faccessat(AT_FDCWD, HostFolderOf(hostProgramPath).c_str(), W_OK, AT_EACCESS) == 0,
+      IsAbsolute(configFolder),
+  };
+  if (ChooseSettingsPlace(facts) == SettingsPlace::kBesideProgram) return beside;
+  SettingsLocation inConfig = SettingsLocationIn(map, configFolder);
+  inConfig.folder = SettingsFolder::kMadeOnFirstWrite;
+  return inConfig;
 }
 
 SettingsLocation ProgramSettingsLocation(const DriveMap& map) {
-  return SettingsLocationFor(map, ProgramHostPath());
+  return SettingsLocationFor(map, ProgramHostPath(), UserConfigSettingsFolder());
 }
 
 SettingsStore OpenProgramSettings(const DriveMap& map) {
   SettingsLocation location = ProgramSettingsLocation(map);
-  return SettingsStore(std::move(location.hostPath), std::move(location.dosName));
+  return SettingsStore(std::move(location.hostPath), std::move(location.dosName), location.folder);
 }
 
 }  // namespace ravelko

@@ -1,4 +1,7 @@
-// Where the settings file lives: "ravelko.ini" beside the program, whatever the current folder.
+// Where the settings file lives. A program whose folder holds "ravelko.ini", or lets the user write
+// there, keeps its settings beside itself (a portable copy); an installed one, in a folder the user
+// may not write, keeps them in the user's config folder, $XDG_CONFIG_HOME/ravelko/ravelko.ini.
+// The place is chosen once at start; the read at creation and the write at close use that file.
 #pragma once
 
 #include <string>
@@ -10,14 +13,46 @@
 namespace ravelko {
 
 struct SettingsLocation {
-  std::string hostPath;  // the host file: the program's host folder + "/ravelko.ini"
-  std::string dosName;   // its full path as the program names it: program directory + "ravelko.ini"
+  std::string hostPath;  // the host file
+  std::string dosName;   // its full path as the program names it (in write errors)
+  SettingsFolder folder = SettingsFolder::kExisting;  // kMadeOnFirstWrite in the config folder
 };
 
-// The settings file of a program at hostProgramPath.
-SettingsLocation SettingsLocationFor(const DriveMap& map, std::string_view hostProgramPath);
+// What the choice of place looks at.
+struct SettingsPlaceFacts {
+  bool fileBesideProgram;      // the program's folder holds an entry named "ravelko.ini"
+  bool programFolderWritable;  // the user may make files in the program's folder
+  bool haveConfigFolder;       // the user has a config folder (an absolute one)
+};
 
-// The settings file of the running program.
+enum class SettingsPlace { kBesideProgram, kConfigFolder };
+
+// Beside the program when the file is there or could be made there; else in the config folder,
+// unless the user has none, when the program's folder stays the place (and its write error says so).
+SettingsPlace ChooseSettingsPlace(const SettingsPlaceFacts& facts);
+
+// The settings folder inside the user's config folder: $XDG_CONFIG_HOME/ravelko when that variable
+// is an absolute path, else HOME/.config/ravelko when home is one; empty when neither is. Relative
+// values are ignored, as the XDG base directories ask.
+std::string ConfigSettingsFolder(const char* xdgConfigHome, std::string_view home);
+
+// The same from the environment; the user's home from the password database when HOME is unset or
+// not absolute.
+std::string UserConfigSettingsFolder();
+
+// The settings file in a host folder (one that must exist), named 'Z:\HOME\USER\.CONFIG\RAVELKO\ravelko.ini'
+// style: the folder's DOS name in ANSI upper case, as the program's own folder is named, and "ravelko.ini".
+SettingsLocation SettingsLocationIn(const DriveMap& map, std::string_view hostFolder);
+
+// The settings file beside a program at hostProgramPath.
+SettingsLocation BesideProgramLocation(const DriveMap& map, std::string_view hostProgramPath);
+
+// The settings file of a program at hostProgramPath for a user whose config settings folder is
+// configFolder (empty: none), looking at the program's folder as it is now.
+SettingsLocation SettingsLocationFor(const DriveMap& map, std::string_view hostProgramPath,
+                                     std::string_view configFolder);
+
+// The settings file of the running program for the running user.
 SettingsLocation ProgramSettingsLocation(const DriveMap& map);
 
 // The running program's settings file, opened for one handler.

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "platform/platform_error.h"
+#include "platform/private_folder.h"
 #include "platform/profile.h"
+#include "platform/program_path.h"
 
 namespace ravelko {
 namespace {
@@ -46,8 +48,10 @@ std::optional<std::uint32_t> ParseDecimalMagnitude(std::string_view digits) {
 
 }  // namespace
 
-SettingsStore::SettingsStore(std::string hostPath, std::string dosName)
-    : hostPath_(std::move(hostPath)), dosName_(std::move(dosName)) {}
+SettingsStore::SettingsStore(std::string hostPath, std::string dosName, SettingsFolder folder)
+    : hostPath_(std::move(hostPath)),
+      dosName_(std::move(dosName)),
+      makeFolder_(folder == SettingsFolder::kMadeOnFirstWrite) {}
 
 std::string SettingsStore::ReadString(std::string_view section, std::string_view key,
                                       std::string_view def) const {
@@ -66,6 +70,10 @@ bool SettingsStore::ReadBool(std::string_view section, std::string_view key, boo
 }
 
 void SettingsStore::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  if (makeFolder_) {
+    if (!MakePrivateFolders(HostFolderOf(hostPath_))) throw ProfileWriteError(dosName_);
+    makeFolder_ = false;
+  }
   if (!WriteProfileString(hostPath_, section, key, value)) throw ProfileWriteError(dosName_);
 }
 

@@ -1,4 +1,4 @@
-// The settings file "ravelko.ini" beside the program: one open file for the length of one handler.
+// The settings file "ravelko.ini": one open file for the length of one handler.
 #pragma once
 
 #include <cstdint>
@@ -8,16 +8,22 @@
 
 namespace ravelko {
 
+// The settings file's folder: one that must be there (the program's own), or the user's config
+// folder, made on the first write when missing.
+enum class SettingsFolder { kExisting, kMadeOnFirstWrite };
+
 class SettingsStore {
  public:
   // hostPath: where the file lives; dosName: its full path as the program names it (for errors).
-  SettingsStore(std::string hostPath, std::string dosName);
+  SettingsStore(std::string hostPath, std::string dosName, SettingsFolder folder = SettingsFolder::kExisting);
 
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
   std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t def) const;
   bool ReadBool(std::string_view section, std::string_view key, bool def) const;
 
-  // Each write goes straight to the file; a refused write raises ProfileWriteError.
+  // Each write goes straight to the file; a refused write raises ProfileWriteError. With
+  // kMadeOnFirstWrite a missing folder is made before the first write, readable by the user only;
+  // one that cannot be made refuses the write.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
@@ -28,6 +34,7 @@ class SettingsStore {
  private:
   std::string hostPath_;
   std::string dosName_;
+  bool makeFolder_;
 };
 
 // The run time's integer conversion of a stored value ("0x" first becomes "$"); nullopt where the

@@ -399,7 +399,7 @@ bool TForm1::FormClose() {
   HandlerScope scope(*this);
   namespace key = settings;
   try {
-    SettingsStore store(context_.settingsHostPath, context_.settingsDosName);
+    SettingsStore store(context_.settingsHostPath, context_.settingsDosName, context_.settingsFolder);
     store.WriteInteger(key::kSection, key::kFormLeft, x());
     store.WriteInteger(key::kSection, key::kFormTop, y());
     store.WriteString(key::kSection, key::kBolvane, cp932::AnsiLower(Edit1Text()));

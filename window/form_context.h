@@ -9,6 +9,7 @@
 
 #include "callup/call_up.h"
 #include "platform/dos_names.h"
+#include "settings/settings_store.h"
 
 namespace ravelko {
 
@@ -24,6 +25,7 @@ struct FormContext {
   // The settings file: where it lives on the host, and its DOS name (shown in write errors).
   std::string settingsHostPath;
   std::string settingsDosName;
+  SettingsFolder settingsFolder = SettingsFolder::kExisting;  // a config folder is made on the first write
   // The program's arguments joined by blanks (cp932); "/a" as the first word runs the automatic
   // call-up at the first activation.
   std::string argumentText;

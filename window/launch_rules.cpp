@@ -28,6 +28,41 @@ std::string ArgumentText(int argc, const char* const* argv) {
   return cp932::FromUtf8(utf8);
 }
 
+ProgramRequest ProgramRequestFor(int argc, const char* const* argv) {
+  if (argc < 2 || argv[1] == nullptr) return ProgramRequest::kStart;
+  const std::string_view first = argv[1];
+  if (first == "--help") return ProgramRequest::kHelp;
+  if (first == "--version") return ProgramRequest::kVersion;
+  return ProgramRequest::kStart;
+}
+
+std::string ProgramHelpText() {
+  return "usage: ravelko [/a]\n"
+         "Opens each send-text file waiting in Bolvane's to-do list (todolst2.dat) in the\n"
+         "editor of your choice, one editor start per file.\n"
+         "\n"
+         "  /a         run one call-up as soon as the window is first active and, with\n"
+         "             the automatic exit on, close again; without a display it runs\n"
+         "             the call-up, writes the settings and exits\n"
+         "  --help     show this help and exit\n"
+         "  --version  show the version and exit\n"
+         "\n"
+         "Any other argument is ignored. The settings are ravelko.ini beside the program\n"
+         "when it is there or that folder is writable, else\n"
+         "$XDG_CONFIG_HOME/ravelko/ravelko.ini (~/.config/ravelko/ravelko.ini).\n"
+         "\n"
+         "Exit status of \"ravelko /a\" without a display:\n"
+         "  0  the call-up ran and the settings were written\n"
+         "  1  an error: the to-do list could not be read, or the settings not written\n"
+         "  2  started without \"/a\" and without a display\n"
+         "  3  an editor start failed (one line per failed start on standard error)\n"
+         "See ravelko(1).\n";
+}
+
+std::string ProgramVersionText(std::string_view version) {
+  return "ravelko " + std::string(version) + "\n";
+}
+
 int HeadlessExitStatus(bool callUpFailed, bool closeAbandoned, bool startFailed) {
   if (callUpFailed || closeAbandoned) return kExitFailed;
   return startFailed ? kExitStartFailed : kExitDone;

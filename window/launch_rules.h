@@ -33,4 +33,14 @@ int HeadlessExitStatus(bool callUpFailed, bool closeAbandoned, bool startFailed)
 // file and why.
 std::string FailedStartLine(std::string_view editorCp932, const FailedStart& failed);
 
+// What the command line asks of the program. "--help" or "--version" as the first argument prints
+// that text and ends; any other command line starts the program as before ("/a" as its first word
+// runs the automatic call-up).
+enum class ProgramRequest { kStart, kHelp, kVersion };
+ProgramRequest ProgramRequestFor(int argc, const char* const* argv);
+
+// The texts of --help and --version.
+std::string ProgramHelpText();
+std::string ProgramVersionText(std::string_view version);
+
 }  // namespace ravelko

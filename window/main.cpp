@@ -46,7 +46,21 @@ int RunHeadless(const bool& startFailed) {
   return status;
 }
 
+// --help and --version answer on standard output, also while another copy runs.
+int Answer(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  return std::fflush(stdout) == 0 ? kExitDone : kExitFailed;
+}
+
 int Run(int argc, char** argv) {
+  switch (ProgramRequestFor(argc, argv)) {
+    case ProgramRequest::kHelp:
+      return Answer(ProgramHelpText());
+    case ProgramRequest::kVersion:
+      return Answer(ProgramVersionText(RAVELKO_VERSION));
+    case ProgramRequest::kStart:
+      break;
+  }
   // Before anything else: a second copy ends at once, without a window and without the settings.
   const auto lock = SingleInstanceLock::TryAcquire(ProgramHostPath());
   if (!lock) return kExitDone;
@@ -85,6 +99,7 @@ int Run(int argc, char** argv) {
   context.programDirectoryDos = ProgramDirectoryDos(driveMap);
   context.settingsHostPath = settings.hostPath;
   context.settingsDosName = settings.dosName;
+  context.settingsFolder = settings.folder;
   context.argumentText = argumentText;
   context.errorPresenter = headless ? &standardError : nullptr;  // nullptr: the window's error box
   context.fileChooser = nullptr;                                 // nullptr: Qt's file dialog

@@ -133,13 +133,30 @@ TEST_F(RavelkoScan, ReadErrorsPrintTheirTextAndExitOne) {
 
 TEST_F(RavelkoScan, UsageErrorsExitTwo) {
   const fs::path list = prefix_.dir().Write("list.dat", "x");
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"--held"}, {"--bogus", list.string()}, {list.string(), list.string()}, {"--help"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{},
+                                             {"--held"},
+                                             {"--bogus", list.string()},
+                                             {list.string(), list.string()},
+                                             {"-x"},
+                                             {"--editor"}}) {
     const Outcome outcome = RunScan(args, prefix_.dir().path());
     EXPECT_EQ(outcome.exitCode, 2);
     EXPECT_NE(outcome.err.find("usage: ravelko-scan"), std::string::npos);
     EXPECT_EQ(outcome.out, "");
   }
+}
+
+TEST_F(RavelkoScan, HelpAndVersionGoToStandardOutputAndExitZero) {
+  const Outcome help = RunScan({"--help"}, prefix_.dir().path());
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: ravelko-scan [--held] [--editor TEXT] LISTFILE\n")) << help.out;
+  EXPECT_NE(help.out.find("--version"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  const Outcome version = RunScan({"--held", "--version"}, prefix_.dir().path());
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "ravelko-scan " RAVELKO_VERSION "\n");
+  EXPECT_EQ(version.err, "");
 }
 
 }  // namespace

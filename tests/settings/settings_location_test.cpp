@@ -1,23 +1,71 @@
 #include "settings/settings_location.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 
+#include "platform/cp932.h"
+#include "platform/platform_error.h"
 #include "platform/program_path.h"
+#include "settings/ravelko_settings.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace ravelko {
 namespace {
 
+namespace fs = std::filesystem;
+namespace keys = ravelko::settings;
+using ravelko::testing::ScopedCurrentDirectory;
+using ravelko::testing::ScopedEnv;
+using ravelko::testing::TempDir;
 using ravelko::testing::TempPrefix;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool IsEmptyFolder(const fs::path& path) {
+  return fs::is_directory(path) && fs::is_empty(path);
+}
+
+// The text of the error one write raises; empty when it is written.
+std::string WriteError(const SettingsLocation& location) {
+  SettingsStore store(location.hostPath, location.dosName, location.folder);
+  try {
+    store.WriteInteger(keys::kSection, keys::kFormLeft, 7);
+  } catch (const ProfileWriteError& e) {
+    return e.text();
+  }
+  return {};
+}
+
+// The settings file in a config folder, as the choice of place gives it.
+SettingsLocation InConfigFolder(const DriveMap& map, const std::string& folder) {
+  SettingsLocation location = SettingsLocationIn(map, folder);
+  location.folder = SettingsFolder::kMadeOnFirstWrite;
+  return location;
+}
+
+std::string WriteErrorText(const std::string& dosName) {
+  return dosName + cp932::Literal(" に書き込めません");
+}
+
+// --- Naming -------------------------------------------------------------------------------------
 
 TEST(SettingsLocation, BesideTheProgramOnAMappedDrive) {
   TempPrefix prefix;
   auto drive = prefix.MapDrive('c');
-  std::filesystem::create_directories(drive / "Tools" / "ravelko");
+  fs::create_directories(drive / "Tools" / "ravelko");
   DriveMap map(prefix.dosdevices().string());
-  SettingsLocation location = SettingsLocationFor(map, (drive / "Tools" / "ravelko" / "ravelko").string());
+  SettingsLocation location = BesideProgramLocation(map, (drive / "Tools" / "ravelko" / "ravelko").string());
   EXPECT_EQ(location.hostPath, (drive / "Tools" / "ravelko" / "ravelko.ini").string());
   EXPECT_EQ(location.dosName, "C:\\TOOLS\\RAVELKO\\ravelko.ini");
 }
@@ -25,17 +73,17 @@ TEST(SettingsLocation, BesideTheProgramOnAMappedDrive) {
 TEST(SettingsLocation, ProgramAtTheHostRoot) {
   TempPrefix prefix;
   DriveMap map(prefix.dosdevices().string());
-  SettingsLocation location = SettingsLocationFor(map, "/ravelko");
+  SettingsLocation location = BesideProgramLocation(map, "/ravelko");
   EXPECT_EQ(location.hostPath, "/ravelko.ini");
   EXPECT_EQ(location.dosName, "Z:\\ravelko.ini");
 }
 
-TEST(SettingsLocation, RunningProgramUsesItsOwnFolder) {
+TEST(SettingsLocation, ConfigFolderIsNamedLikeTheProgramFolder) {
   TempPrefix prefix;
   DriveMap map(prefix.dosdevices().string());
-  SettingsStore store = OpenProgramSettings(map);
-  EXPECT_EQ(store.hostPath(), ProgramHostDirectory() + "/ravelko.ini");
-  EXPECT_EQ(store.dosName(), ProgramDirectoryDos(map) + "ravelko.ini");
+  SettingsLocation location = SettingsLocationIn(map, "/home/user/.config/ravelko");
+  EXPECT_EQ(location.hostPath, "/home/user/.config/ravelko/ravelko.ini");
+  EXPECT_EQ(location.dosName, "Z:\\HOME\\USER\\.CONFIG\\RAVELKO\\ravelko.ini");
 }
 
 // The DOS name is a short text: a deep folder cuts it at 255 bytes; the host path stays whole.
@@ -43,9 +91,280 @@ TEST(SettingsLocation, DosNameIsCutAsAShortText) {
   TempPrefix prefix;
   DriveMap map(prefix.dosdevices().string());
   std::string deep = "/" + std::string(120, 'a') + "/" + std::string(120, 'b') + "/prog";
-  SettingsLocation location = SettingsLocationFor(map, deep);
+  SettingsLocation location = BesideProgramLocation(map, deep);
   EXPECT_EQ(location.dosName.size(), 255u);
   EXPECT_EQ(location.hostPath, "/" + std::string(120, 'a') + "/" + std::string(120, 'b') + "/ravelko.ini");
+}
+
+// --- The rules ----------------------------------------------------------------------------------
+
+TEST(ChooseSettingsPlaceTest, BesideTheProgramUnlessItsFolderIsClosedToTheUser) {
+  struct Case {
+    SettingsPlaceFacts facts;
+    SettingsPlace place;
+  };
+  const Case cases[] = {
+      {{false, false, true}, SettingsPlace::kConfigFolder},  // installed: read-only folder, no file
+      {{false, true, true}, SettingsPlace::kBesideProgram},  // portable copy, first start
+      {{true, false, true}, SettingsPlace::kBesideProgram},  // a file there is used, even read-only
+      {{true, true, true}, SettingsPlace::kBesideProgram},
+      {{false, false, false}, SettingsPlace::kBesideProgram},  // no config folder: as before
+      {{true, false, false}, SettingsPlace::kBesideProgram},
+      {{false, true, false}, SettingsPlace::kBesideProgram},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.facts.fileBesideProgram) + std::to_string(c.facts.programFolderWritable) +
+                 std::to_string(c.facts.haveConfigFolder));
+    EXPECT_EQ(ChooseSettingsPlace(c.facts), c.place);
+  }
+}
+
+TEST(ConfigSettingsFolderTest, AbsoluteXdgConfigHomeElseTheHomesConfigFolder) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"/cfg", "/home/u", "/cfg/ravelko"},
+      {"/cfg/", "/home/u", "/cfg/ravelko"},
+      {nullptr, "/home/u", "/home/u/.config/ravelko"},
+      {"", "/home/u", "/home/u/.config/ravelko"},
+      {"rel/cfg", "/home/u", "/home/u/.config/ravelko"},  // relative: ignored
+      {"~/cfg", "/home/u", "/home/u/.config/ravelko"},    // no shell here to expand it
+      {"/cfg", "", "/cfg/ravelko"},
+      {nullptr, "home/u", ""},  // neither is absolute: no config folder
+      {nullptr, "", ""},
+      {"/", "/home/u", "/ravelko"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " | " + c.home);
+    EXPECT_EQ(ConfigSettingsFolder(c.xdg, c.home), c.folder);
+  }
+}
+
+TEST(ConfigSettingsFolderTest, FromTheEnvironment) {
+  ScopedEnv home("HOME", "/home/someone");
+  {
+    ScopedEnv xdg("XDG_CONFIG_HOME", "/xdg");
+    EXPECT_EQ(UserConfigSettingsFolder(), "/xdg/ravelko");
+  }
+  ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
+  EXPECT_EQ(UserConfigSettingsFolder(), "/home/someone/.config/ravelko");
+}
+
+TEST(ConfigSettingsFolderTest, HomeUnsetComesFromThePasswordDatabase) {
+  ScopedEnv home("HOME", std::nullopt);
+  ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
+  const std::string folder = UserConfigSettingsFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.front(), '/');
+  EXPECT_TRUE(folder.ends_with("/.config/ravelko")) << folder;
+}
+
+// --- The place on real folders ------------------------------------------------------------------
+
+bool IsRoot() {
+  return ::geteuid() == 0;
+}
+
+// A program in its own folder inside a temporary tree, with a home and a working folder beside it.
+class ProgramFolder : public ::testing::Test {
+ protected:
+  fs::path programFolder() const { return dir_.path() / "opt" / "ravelko"; }
+  std::string program() const { return (programFolder() / "ravelko").string(); }
+  fs::path home() const { return dir_.path() / "home"; }
+  std::string configFolder() const { return (home() / ".config" / "ravelko").string(); }
+  void MakeProgramFolderReadOnly() const { fs::permissions(programFolder(), fs::perms(0555)); }
+  SettingsLocation Location() const { return SettingsLocationFor(map_, program(), configFolder()); }
+
+  void SetUp() override {
+    fs::create_directories(programFolder());
+    fs::create_directories(home());
+  }
+
+  TempDir dir_;
+  TempPrefix prefix_;
+  DriveMap map_{prefix_.dosdevices().string()};
+};
+
+TEST_F(ProgramFolder, WritableFolderKeepsTheSettingsBesideTheProgram) {
+  const SettingsLocation location = Location();
+  EXPECT_EQ(location.hostPath, (programFolder() / "ravelko.ini").string());
+  EXPECT_EQ(WriteError(location), "");
+  EXPECT_FALSE(fs::exists(home() / ".config"));
+}
+
+TEST_F(ProgramFolder, ReadOnlyFolderWithoutTheFileSendsTheSettingsToTheConfigFolder) {
+  if (IsRoot()) GTEST_SKIP() << "root writes into read-only folders";
+  MakeProgramFolderReadOnly();
+  const SettingsLocation location = Location();
+  EXPECT_EQ(location.hostPath, configFolder() + "/ravelko.ini");
+  EXPECT_EQ(location.dosName, SettingsLocationIn(map_, configFolder()).dosName);
+  EXPECT_EQ(location.folder, SettingsFolder::kMadeOnFirstWrite);
+  EXPECT_EQ(WriteError(location), "");
+  EXPECT_EQ(Slurp(location.hostPath), "[Ravelko]\r\nFormLeft=7\r\n");
+  EXPECT_TRUE(IsEmptyFolder(programFolder()));
+}
+
+// An installed copy read-only for everyone, its settings file too: the write error as for any
+// read-only file, and nothing written anywhere else.
+TEST_F(ProgramFolder, ReadOnlyFileInAReadOnlyFolderRefusesTheWrite) {
+  const std::string before = "[Ravelko]\r\nFormLeft=5\r\n";
+  dir_.Write("opt/ravelko/ravelko.ini", before);
+  fs::permissions(programFolder() / "ravelko.ini", fs::perms(0444));
+  MakeProgramFolderReadOnly();
+  const SettingsLocation location = Location();
+  EXPECT_EQ(location.hostPath, (programFolder() / "ravelko.ini").string());
+  EXPECT_EQ(WriteError(location), WriteErrorText(BesideProgramLocation(map_, program()).dosName));
+  EXPECT_EQ(Slurp(programFolder() / "ravelko.ini"), before);
+  EXPECT_FALSE(fs::exists(home() / ".config"));
+}
+
+TEST_F(ProgramFolder, FirstWriteMakesTheConfigFolderForTheUserOnly) {
+  const SettingsLocation location = InConfigFolder(map_, configFolder());
+  const mode_t oldMask = ::umask(022);
+  EXPECT_EQ(WriteError(location), "");
+  ::umask(oldMask);
+  EXPECT_EQ(fs::status(home() / ".config").permissions(), fs::perms(0700));
+  EXPECT_EQ(fs::status(configFolder()).permissions(), fs::perms(0700));
+  EXPECT_EQ(Slurp(location.hostPath), "[Ravelko]\r\nFormLeft=7\r\n");
+}
+
+TEST_F(ProgramFolder, AnExistingConfigFolderKeepsItsMode) {
+  fs::create_directories(configFolder());
+  fs::permissions(configFolder(), fs::perms(0755));
+  EXPECT_EQ(WriteError(InConfigFolder(map_, configFolder())), "");
+  EXPECT_EQ(fs::status(configFolder()).permissions(), fs::perms(0755));
+}
+
+// The program's own folder is never made again: gone, the write is refused.
+TEST_F(ProgramFolder, AProgramFolderThatIsGoneIsNotMadeAgain) {
+  const SettingsLocation location = Location();
+  EXPECT_EQ(location.folder, SettingsFolder::kExisting);
+  fs::remove_all(programFolder());
+  EXPECT_EQ(WriteError(location), WriteErrorText(location.dosName));
+  EXPECT_FALSE(fs::exists(programFolder()));
+}
+
+// Reading makes nothing: a start that is never closed leaves no folder behind.
+TEST_F(ProgramFolder, ReadingMakesNoConfigFolder) {
+  const SettingsLocation location = InConfigFolder(map_, configFolder());
+  SettingsStore store(location.hostPath, location.dosName, location.folder);
+  EXPECT_EQ(store.ReadString(keys::kSection, keys::kEditor, keys::kEditorDefault), keys::kEditorDefault);
+  EXPECT_FALSE(fs::exists(home() / ".config"));
+}
+
+// --- Bad XDG_CONFIG_HOME values, from the environment to the write -----------------------------
+
+class BadConfigHome : public ProgramFolder {
+ protected:
+  void SetUp() override {
+    ProgramFolder::SetUp();
+    if (IsRoot()) GTEST_SKIP() << "root writes into read-only folders";
+    MakeProgramFolderReadOnly();
+  }
+  // The location the running user gets with HOME at home() and XDG_CONFIG_HOME at xdg.
+  SettingsLocation LocationWith(const std::string& xdg) const {
+    ScopedEnv homeVar("HOME", home().string());
+    ScopedEnv xdgVar("XDG_CONFIG_HOME", xdg);
+    return SettingsLocationFor(map_, program(), UserConfigSettingsFolder());
+  }
+};
+
+TEST_F(BadConfigHome, RelativeValueIsIgnoredAndNothingIsMadeBelowTheWorkingFolder) {
+  const fs::path work = dir_.MakeDir("work");
+  ScopedCurrentDirectory cd(work);
+  const SettingsLocation location = LocationWith("cfg");
+  EXPECT_EQ(location.hostPath, configFolder() + "/ravelko.ini");
+  EXPECT_EQ(WriteError(location), "");
+  EXPECT_TRUE(IsEmptyFolder(work));
+  EXPECT_TRUE(fs::is_regular_file(location.hostPath));
+}
+
+TEST_F(BadConfigHome, RelativeValueWithAHomeClosedToTheUserNamesTheFile) {
+  const fs::path work = dir_.MakeDir("work");
+  ScopedCurrentDirectory cd(work);
+  fs::permissions(home(), fs::perms(0555));
+  const SettingsLocation location = LocationWith("cfg");
+  EXPECT_EQ(WriteError(location), WriteErrorText(SettingsLocationIn(map_, configFolder()).dosName));
+  EXPECT_TRUE(IsEmptyFolder(work));
+  EXPECT_TRUE(IsEmptyFolder(home()));
+}
+
+TEST_F(BadConfigHome, ValueNamingAFileNamesTheSettingsFile) {
+  const fs::path file = dir_.Write("not-a-folder", "keep");
+  const SettingsLocation location = LocationWith(file.string());
+  EXPECT_EQ(location.hostPath, file.string() + "/ravelko/ravelko.ini");
+  EXPECT_EQ(WriteError(location),
+            WriteErrorText(SettingsLocationIn(map_, file.string() + "/ravelko").dosName));
+  EXPECT_EQ(Slurp(file), "keep");
+  EXPECT_TRUE(IsEmptyFolder(programFolder()));
+}
+
+TEST_F(BadConfigHome, ValueNamingAFolderClosedToTheUserNamesTheSettingsFile) {
+  const fs::path closed = dir_.MakeDir("closed");
+  fs::permissions(closed, fs::perms(0555));
+  const SettingsLocation location = LocationWith(closed.string());
+  EXPECT_EQ(WriteError(location),
+            WriteErrorText(SettingsLocationIn(map_, (closed / "ravelko").string()).dosName));
+  EXPECT_TRUE(IsEmptyFolder(closed));
+  EXPECT_TRUE(IsEmptyFolder(programFolder()));
+}
+
+// A settings folder that links to someone else's folder is written as a linked "ravelko.ini" beside
+// the program is: through the link, where the user may write there, and refused where not.
+TEST_F(BadConfigHome, LinkedSettingsFolderFollowsTheRulesOfTheFileBesideTheProgram) {
+  const fs::path others = dir_.MakeDir("other-user/.config/ravelko");
+  const std::string before = "[Ravelko]\r\nEditor=vi\r\n";
+  dir_.Write("other-user/.config/ravelko/ravelko.ini", before);
+  const fs::path xdg = dir_.MakeDir("xdg");
+  fs::create_directory_symlink(others, xdg / "ravelko");
+
+  fs::permissions(others, fs::perms(0555));
+  fs::permissions(others / "ravelko.ini", fs::perms(0444));
+  const SettingsLocation location = LocationWith(xdg.string());
+  EXPECT_EQ(WriteError(location), WriteErrorText(location.dosName));
+  EXPECT_EQ(Slurp(others / "ravelko.ini"), before);
+  EXPECT_TRUE(fs::is_symlink(xdg / "ravelko"));
+
+  // Shared with the user: written in place, the link kept.
+  fs::permissions(others, fs::perms(0755));
+  fs::permissions(others / "ravelko.ini", fs::perms(0644));
+  EXPECT_EQ(WriteError(location), "");
+  EXPECT_EQ(Slurp(others / "ravelko.ini"), "[Ravelko]\r\nEditor=vi\r\nFormLeft=7\r\n");
+  EXPECT_TRUE(fs::is_symlink(xdg / "ravelko"));
+}
+
+TEST_F(BadConfigHome, DanglingLinkInPlaceOfTheSettingsFolderRefusesTheWrite) {
+  const fs::path xdg = dir_.MakeDir("xdg");
+  fs::create_directory_symlink(dir_.path() / "gone", xdg / "ravelko");
+  const SettingsLocation location = LocationWith(xdg.string());
+  EXPECT_EQ(WriteError(location), WriteErrorText(location.dosName));
+  EXPECT_FALSE(fs::exists(dir_.path() / "gone"));
+  EXPECT_TRUE(fs::is_symlink(xdg / "ravelko"));
+}
+
+// --- The running program ------------------------------------------------------------------------
+
+TEST(SettingsLocation, RunningProgramReadsAndWritesOneFile) {
+  TempDir dir;
+  TempPrefix prefix;
+  DriveMap map(prefix.dosdevices().string());
+  ScopedEnv home("HOME", dir.str());
+  ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
+  const SettingsStore store = OpenProgramSettings(map);
+  const SettingsLocation location = ProgramSettingsLocation(map);
+  EXPECT_EQ(store.hostPath(), location.hostPath);
+  EXPECT_EQ(store.dosName(), location.dosName);
+  const bool writable = ::access(ProgramHostDirectory().c_str(), W_OK) == 0;
+  const bool besideExists = fs::exists(fs::symlink_status(ProgramHostDirectory() + "/ravelko.ini"));
+  if (writable || besideExists) {
+    EXPECT_EQ(store.hostPath(), ProgramHostDirectory() + "/ravelko.ini");
+    EXPECT_EQ(store.dosName(), ProgramDirectoryDos(map) + "ravelko.ini");
+  } else {
+    EXPECT_EQ(store.hostPath(), dir.str() + "/.config/ravelko/ravelko.ini");
+  }
 }
 
 }  // namespace

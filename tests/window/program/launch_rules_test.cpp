@@ -80,5 +80,41 @@ TEST(FailedStartLineTest, NamesTheEditorTheFileAndWhy) {
             "ravelko: could not start \"NOTEPAD.EXE\" for C:\\MAIL\\表.TXT: program not found");
 }
 
+TEST(ProgramRequestForTest, OnlyAFirstArgumentOfHelpOrVersionAsksForText) {
+  struct Case {
+    std::vector<const char*> argv;
+    ProgramRequest request;
+  };
+  const Case cases[] = {
+      {{"ravelko"}, ProgramRequest::kStart},
+      {{"ravelko", "--help"}, ProgramRequest::kHelp},
+      {{"ravelko", "--version"}, ProgramRequest::kVersion},
+      {{"ravelko", "--help", "/a"}, ProgramRequest::kHelp},
+      {{"ravelko", "/a"}, ProgramRequest::kStart},
+      {{"ravelko", "/A"}, ProgramRequest::kStart},
+      {{"ravelko", "/a", "--help"}, ProgramRequest::kStart},  // "/a" first: a call-up, as always
+      {{"ravelko", "--HELP"}, ProgramRequest::kStart},        // any other text keeps its old meaning
+      {{"ravelko", "--hel"}, ProgramRequest::kStart},
+      {{"ravelko", "-h"}, ProgramRequest::kStart},
+      {{"ravelko", "--help=x"}, ProgramRequest::kStart},
+      {{"ravelko", ""}, ProgramRequest::kStart},
+      {{"ravelko", "/?"}, ProgramRequest::kStart},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const char* a : c.argv) trace += std::string("[") + a + "]";
+    SCOPED_TRACE(trace);
+    EXPECT_EQ(ProgramRequestFor(static_cast<int>(c.argv.size()), c.argv.data()), c.request);
+  }
+}
+
+TEST(ProgramHelpTextTest, UsageFirstAndEveryExitStatus) {
+  const std::string help = ProgramHelpText();
+  EXPECT_TRUE(help.starts_with("usage: ravelko [/a]\n"));
+  for (const char* part : {"--help", "--version", "  0  ", "  1  ", "  2  ", "  3  ", "XDG_CONFIG_HOME"})
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  EXPECT_EQ(ProgramVersionText("1.2.3"), "ravelko 1.2.3\n");
+}
+
 }  // namespace
 }  // namespace ravelko

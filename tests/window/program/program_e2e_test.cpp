@@ -242,6 +242,22 @@ TEST_F(ProgramTest, SecondCopyEndsAtOnceWhileTheFirstRuns) {
   EXPECT_FALSE(fs::exists(box_.settingsFile()));
 }
 
+// --help and --version answer even while another copy runs; they touch no settings.
+TEST_F(ProgramTest, HelpAndVersionPrintOnStandardOutputWhileAnotherCopyRuns) {
+  ProgramRun first = box_.Start({"/a"}, nullptr, /*holdOnStandardError=*/true);
+  ASSERT_TRUE(WaitUntilLocked(first));
+  ProgramRun help = box_.Start({"--help"});
+  ASSERT_EQ(help.Wait(), 0);
+  EXPECT_TRUE(help.Stdout().starts_with("usage: ravelko [/a]\n")) << help.Stdout();
+  EXPECT_EQ(help.Stderr(), "");
+  ProgramRun version = box_.Start({"--version", "/a"});
+  ASSERT_EQ(version.Wait(), 0);
+  EXPECT_EQ(version.Stdout(), "ravelko " RAVELKO_VERSION "\n");
+  EXPECT_EQ(first.Stderr(), "ファイルが見つかりません。\n");
+  EXPECT_EQ(first.Wait(), 1);
+  EXPECT_FALSE(fs::exists(box_.settingsFile()));
+}
+
 TEST_F(ProgramTest, TwentyCopiesStartedTogetherLeaveExactlyOneRunning) {
   // No list: the copy that wins the lock is held where it writes the error (see Start()).
   constexpr int kCopies = 20;
@@ -277,7 +293,7 @@ TEST_F(ProgramTest, TwentyCopiesStartedTogetherLeaveExactlyOneRunning) {
   EXPECT_EQ(winner->Wait(), 1);
 }
 
-TEST(ProgramInstallTest, InstallsTheProgramTheIconAndTheDesktopEntry) {
+TEST(ProgramInstallTest, InstallsTheProgramsTheirManPagesTheIconTheDesktopEntryAndTheMetadata) {
   ravelko::testing::TempDir prefix;
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -295,6 +311,10 @@ TEST(ProgramInstallTest, InstallsTheProgramTheIconAndTheDesktopEntry) {
   EXPECT_EQ(::access(program.c_str(), X_OK), 0);
   const std::string icon = ReadText(prefix.path() / "share/icons/hicolor/scalable/apps/ravelko.svg");
   EXPECT_NE(icon.find("<svg"), std::string::npos);
+  EXPECT_EQ(::access((prefix.path() / "bin/ravelko-scan").c_str(), X_OK), 0);
+  for (const char* file : {"share/man/man1/ravelko.1", "share/man/man1/ravelko-scan.1",
+                           "share/metainfo/org.example.Ravelko.metainfo.xml"})
+    EXPECT_TRUE(fs::is_regular_file(prefix.path() / file)) << file;
   const std::vector<std::string> entry =
       Lines(ReadText(prefix.path() / "share/applications/ravelko.desktop"));
   ASSERT_FALSE(entry.empty());

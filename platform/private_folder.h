@@ -1,0 +1,13 @@
+// Folders made for the user's own files, as the XDG base directories ask: readable by the user only.
+#pragma once
+
+#include <string>
+
+namespace ravelko {
+
+// Makes hostFolder (an absolute host path) and each missing folder above it with mode 0700 (less
+// the umask); folders that exist, also through symbolic links, are left as they are. True when
+// hostFolder is a folder afterwards.
+bool MakePrivateFolders(const std::string& hostFolder);
+
+}  // namespace ravelko

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Installs the Debian package with apt, runs "ravelko /a" without a display from /usr/bin as an
+# unprivileged user, checks that the call-up ran and that the settings landed in that user's config
+# folder (nothing beside the program), then purges the package. Run as root on a machine without
+# a ravelko package of its own.
+#   scripts/check-package-install.sh [DEB]   (default: build/package/ravelko_*.deb, else built anew)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+arch=$(dpkg --print-architecture)
+deb=${1:-$(ls build/package/ravelko_*_"$arch".deb 2>/dev/null | head -n 1 || true)}
+if [ -z "$deb" ]; then
+  bash scripts/build-deb.sh build-deb
+  deb=$(ls build-deb/ravelko_*_"$arch".deb | head -n 1)
+fi
+deb=$(realpath "$deb")
+user=nobody
+group=$(id -gn "$user")
+
+if dpkg-query -W -f='${Status}' ravelko 2>/dev/null | grep -q 'install ok installed'; then
+  echo "check-package-install: a ravelko package is installed here already; it is left alone" >&2
+  exit 1
+fi
+
+work=$(mktemp -d /tmp/ravelko-package-check.XXXXXX)
+apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 -q "$@"; }
+cleanup() {
+  if dpkg-query -W -f='${Status}' ravelko 2>/dev/null | grep -q 'install ok installed'; then
+    apt_get purge -y ravelko >/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== installing $deb with apt"
+apt_get install -y --no-install-recommends "$deb"
+test -x /usr/bin/ravelko && test -x /usr/bin/ravelko-scan
+
+# The user's home: a to-do list naming one file, an editor that records what it is given, and
+# settings in the config folder naming both (DOS names on drive Z:, the host root).
+home="$work/home"
+mkdir -p "$home/log" "$home/send" "$home/.config/ravelko" "$work/run"
+chmod 700 "$work/run"
+dos() { printf 'Z:%s' "$1" | tr '/' '\\'; }
+printf 'waiting' >"$home/send/a.txt"
+printf '%s.TXT\0' "$(dos "$home/send/a")" >"$home/log/todolst2.dat"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s/started.txt"\n' "$home" >"$home/record.sh"
+chmod 755 "$home/record.sh"
+printf '[Ravelko]\r\nBolvane=%s\r\nEditor=%s\r\nAutoExit=1\r\n' "$(dos "$home/log")" "$(dos "$home/record.sh")" \
+  >"$home/.config/ravelko/ravelko.ini"
+chown -R "$user:$group" "$work"
+chmod 755 "$work"
+
+as_user() {
+  setpriv --reuid="$user" --regid="$group" --clear-groups \
+    env -i HOME="$home" XDG_RUNTIME_DIR="$work/run" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
+}
+
+echo "== ravelko /a as $user, without a display"
+status=0
+as_user /usr/bin/ravelko /a || status=$?
+ini="$home/.config/ravelko/ravelko.ini"
+fail() { echo "check-package-install: $*" >&2; exit 1; }
+[ "$status" -eq 0 ] || fail "ravelko /a exited $status"
+grep -qx "$home/send/a.txt" "$home/started.txt" || fail "the editor was not started on the file"
+for key in FormLeft FormTop Bolvane Editor IcedFile AutoExit FontSize; do
+  grep -q "^$key=" "$ini" || fail "$key was not written to $ini"
+done
+[ ! -e /usr/bin/ravelko.ini ] || fail "settings were written beside the program"
+[ "$(stat -c %U "$ini")" = "$user" ] || fail "$ini does not belong to $user"
+sed 's/^/   /' "$ini"
+
+echo "== a fresh user: no list, so an error and no settings anywhere"
+rm -rf "$home/.config"
+status=0
+as_user /usr/bin/ravelko /a 2>"$work/err.txt" || status=$?
+[ "$status" -eq 1 ] || fail "ravelko /a without a list exited $status"
+[ ! -e "$home/.config" ] || fail "a failed run made $home/.config"
+echo "   $(cat "$work/err.txt")"
+
+echo "== purging"
+apt_get purge -y ravelko
+[ ! -e /usr/bin/ravelko ] || fail "/usr/bin/ravelko is still there after the purge"
+echo "check-package-install: installed, run as $user, settings in its config folder, purged"
