@@ -116,8 +116,10 @@ TEST_F(ProgramTest, HeadlessAutoRunStartsTheEditorOnEachExistingFileAndWritesThe
   ASSERT_EQ(run.Wait(), 0) << run.Stderr();
   EXPECT_EQ(run.Stderr(), "");
 
+  // The editors run on their own, so they may record in either order.
   std::vector<std::string> started = WaitForRecord(record, 2);
   ASSERT_EQ(started.size(), 2u);
+  if (!fs::equivalent(started[0], a)) std::swap(started[0], started[1]);
   EXPECT_TRUE(fs::equivalent(started[0], a)) << started[0];
   EXPECT_TRUE(fs::equivalent(started[1], b)) << started[1];
 
