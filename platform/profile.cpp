@@ -313,7 +313,8 @@ void RemoveStaleTempFiles(int folder, const std::string& base) {
 // that a crash or a full disk leaves either the old file or the new one, never a cut one.
 bool ReplaceFile(const std::string& target, std::string_view content, std::optional<KeptAttributes> keep,
                  detail::TempFileKind kind) {
-  UniqueFd folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // O_PATH: a folder the user may write into but not list still takes the file.
+  UniqueFd folder(::open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) return false;
   const std::string base = BaseOf(target);
   bool unsupported = kind == detail::TempFileKind::kNamed;
@@ -321,7 +322,8 @@ bool ReplaceFile(const std::string& target, std::string_view content, std::optio
   if (unsupported) replaced = ReplaceThroughNamedFile(folder.get(), base, content, keep);
   if (!replaced) return false;
   // Make the rename itself durable; the file is already whole either way.
-  ::fsync(folder.get());
+  UniqueFd synced(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (synced.get() >= 0) ::fsync(synced.get());
   RemoveStaleTempFiles(folder.get(), base);
   return true;
 }
