@@ -313,6 +313,18 @@ TEST(ProfileFile, ReadOnlyFolderIsRefusedAndFileKeptWhole) {
   EXPECT_EQ(FilesIn(dir.path() / "ro"), 1u);
 }
 
+// A folder that may be written into and passed through but not listed still takes the file.
+TEST(ProfileFile, FolderThatCannotBeListedStillTakesTheWrite) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root lists any folder";
+  TempDir dir;
+  auto path = dir.Write("wx/p.ini", "[S]\r\nK=1\r\n");
+  std::filesystem::permissions(dir.path() / "wx", std::filesystem::perms(0300));
+  EXPECT_TRUE(WriteProfileString(path.string(), "S", "K", "2"));
+  std::filesystem::permissions(dir.path() / "wx", std::filesystem::perms(0700));
+  EXPECT_EQ(Slurp(path), "[S]\r\nK=2\r\n");
+  EXPECT_EQ(FilesIn(dir.path() / "wx"), 1u);
+}
+
 // A full disk, played by a file size limit (which binds root too): the write fails part way, the
 // old file stays whole and the half-written temporary file is gone.
 TEST(ProfileFile, WriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
