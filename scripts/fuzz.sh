@@ -48,8 +48,16 @@ for target in "${targets[@]}"; do
     mkdir -p "$kept"
     for find in "$work/artifacts/$target-"*; do
       [ -e "$find" ] || continue
-      cp "$find" "$kept/${find##*/$target-}"
-      echo "kept $kept/${find##*/$target-}" >&2
+      same=""
+      for old in "$kept"/*; do
+        if [ -f "$old" ] && cmp -s "$find" "$old"; then same=$old; break; fi
+      done
+      if [ -n "$same" ]; then
+        echo "the input is already kept as $same" >&2
+      else
+        cp "$find" "$kept/${find##*/$target-}"
+        echo "kept $kept/${find##*/$target-}" >&2
+      fi
     done
     failed+=("$target")
   fi
