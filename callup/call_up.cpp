@@ -1,13 +1,15 @@
 #include "callup/call_up.h"
 
+#include "callup/send_text_name.h"
 #include "callup/todo_scanner.h"
+#include "platform/cp932.h"
 #include "platform/short_text.h"
 
 namespace ravelko {
 
 std::string ListPath(std::string_view logDirectory) {
-  // The last byte alone decides, so a trail byte 0x5C counts as a backslash here.
-  const bool endsWithBackslash = !logDirectory.empty() && logDirectory.back() == '\\';
+  // The last character decides: the trail byte 0x5C of 表, ソ or 能 ends a name, not a folder.
+  const bool endsWithBackslash = cp932::EndsWithBackslashChar(logDirectory);
   return JoinShort(logDirectory, endsWithBackslash ? "todolst2.dat" : "\\todolst2.dat");
 }
 
@@ -26,9 +28,11 @@ CallUpReport CallUp(std::string_view logDirectory, std::string_view editor, bool
   CallUpReport report;
   std::string lastStarted;
   for (const TodoCandidate& candidate : ScanTodoList(list, includeHeld)) {
-    // The repeat test compares whole texts; the system sees the path up to a zero byte.
-    if (candidate.path == lastStarted) continue;
-    const std::string systemPath(UpToZero(candidate.path));
+    // The name as the system sees it decides everything after the scan: whether it is still a
+    // send-text file, whether it was just started, and whether it exists.
+    const std::optional<std::string_view> name = NameToStart(candidate.path);
+    if (!name || *name == lastStarted) continue;
+    const std::string systemPath(*name);
     const std::optional<std::string> hostPath = services.FindFile(systemPath);
     if (!hostPath) continue;
     const StartOutcome outcome = services.StartEditor(editorText, systemPath, *hostPath);
@@ -37,7 +41,7 @@ CallUpReport CallUp(std::string_view logDirectory, std::string_view editor, bool
     } else {
       report.failedStarts.push_back({systemPath, outcome.failure});
     }
-    lastStarted = candidate.path;
+    lastStarted = systemPath;
   }
   return report;
 }

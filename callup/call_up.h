@@ -48,8 +48,8 @@ struct CallUpReport {
   std::vector<FailedStart> failedStarts;
 };
 
-// "todolst2.dat" in the log directory: joined without a separator when the last byte is a
-// backslash, with "\" otherwise; cut at 255 bytes.
+// "todolst2.dat" in the log directory: joined without a separator when the last character is a
+// backslash (a trail byte 0x5C is none), with "\" otherwise; cut at 255 bytes.
 std::string ListPath(std::string_view logDirectory);
 
 // The editor's command line for one file: the editor, one blank, the path. Neither part is cut to

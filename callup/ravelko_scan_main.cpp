@@ -1,19 +1,21 @@
 // ravelko-scan [--held] [--editor TEXT] LISTFILE: the diagnostics tool. Reads a to-do list by host
 // path, scans it as a call-up would and prints one line per candidate: the dot position, the path in
-// UTF-8 and the host path of the ordinary file it names ("-" when none), separated by tabs.
+// UTF-8 and the host path of the ordinary file it names ("-" when none, or when a call-up would not
+// start it), separated by tabs.
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "callup/scan_arguments.h"
+#include "callup/send_text_name.h"
 #include "callup/todo_scanner.h"
 #include "platform/cp932.h"
 #include "platform/dos_file.h"
 #include "platform/dos_names.h"
 #include "platform/platform_error.h"
-#include "platform/short_text.h"
 
 namespace {
 
@@ -83,7 +85,9 @@ int main(int argc, char** argv) {
   ravelko::DosNameResolver resolver(map);
   std::string out;
   for (const ravelko::TodoCandidate& candidate : ravelko::ScanTodoList(list, includeHeld)) {
-    const auto hostPath = resolver.FindOrdinaryFile(ravelko::UpToZero(candidate.path));
+    // A candidate the call-up would not start (cut to a name without its extension) names no file.
+    const auto name = ravelko::NameToStart(candidate.path);
+    const auto hostPath = name ? resolver.FindOrdinaryFile(std::string(*name)) : std::nullopt;
     out += std::to_string(candidate.dotPosition);
     out += '\t';
     out += DisplayPath(candidate.path);

@@ -1,6 +1,7 @@
-// Fuzzes the to-do list scanner: its result must equal a plain byte-by-byte reading of the
-// pattern, and hold its invariants (dot positions increasing, paths of at most 255 bytes ending
-// in the extension unless cut, entries on hold only when asked for).
+// Fuzzes the to-do list scanner: its result must equal a plain reading of the pattern, and hold its
+// invariants (dot positions increasing, paths of at most 255 bytes ending in the extension unless
+// cut, entries on hold only when asked for). Run with inputs up to 1 MiB and a time limit per
+// input (scripts/fuzz.sh), so a scan slower than linear fails the run.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -26,7 +27,22 @@ bool Extension(std::span<const unsigned char> d, std::size_t dot, const char* le
   return d[dot + 4] < 10;
 }
 
-std::vector<TodoCandidate> Reference(std::span<const unsigned char> d, bool includeHeld) {
+// The nearest path start below each index: nearest[k] is the largest j < k with a drive colon at
+// j + 1 (the byte at j no lead byte) or a doubled backslash at j, j + 1; npos when there is none.
+// One pass forward, so the reference stays linear and a slow scanner shows as a timeout.
+std::vector<std::size_t> NearestPathStarts(std::span<const unsigned char> d) {
+  std::vector<std::size_t> nearest(d.size() + 1, std::string::npos);
+  for (std::size_t k = 1; k <= d.size(); ++k) {
+    const std::size_t j = k - 1;
+    const bool mark = j + 1 < d.size() && ((d[j + 1] == ':' && !ravelko::cp932::IsLeadByte(d[j])) ||
+                                           (d[j] == '\\' && d[j + 1] == '\\'));
+    nearest[k] = mark ? j : nearest[j];
+  }
+  return nearest;
+}
+
+std::vector<TodoCandidate> Reference(std::span<const unsigned char> d,
+                                     const std::vector<std::size_t>& nearest, bool includeHeld) {
   std::vector<TodoCandidate> out;
   std::size_t i = 0;
   while (i < d.size()) {
@@ -34,16 +50,10 @@ std::vector<TodoCandidate> Reference(std::span<const unsigned char> d, bool incl
       ++i;
       continue;
     }
-    if (d[i + 4] == 0 || includeHeld) {
-      for (std::size_t j = i; j-- > 0;) {
-        bool driveColon = d[j + 1] == ':' && !ravelko::cp932::IsLeadByte(d[j]);
-        bool doubledBackslash = d[j] == '\\' && d[j + 1] == '\\';
-        if (driveColon || doubledBackslash) {
-          std::size_t length = std::min<std::size_t>(i + 4 - j, 255);
-          out.push_back({std::string_view(reinterpret_cast<const char*>(d.data() + j), length), i});
-          break;
-        }
-      }
+    if ((d[i + 4] == 0 || includeHeld) && nearest[i] != std::string::npos) {
+      const std::size_t j = nearest[i];
+      const std::size_t length = std::min<std::size_t>(i + 4 - j, 255);
+      out.push_back({std::string_view(reinterpret_cast<const char*>(d.data() + j), length), i});
     }
     i += 5;
   }
@@ -52,10 +62,10 @@ std::vector<TodoCandidate> Reference(std::span<const unsigned char> d, bool incl
 
 bool EndsWithExtension(std::string_view path) {
   if (path.size() < 4 || path[path.size() - 4] != '.') return false;
-  std::string ext;
-  for (std::size_t k = path.size() - 3; k < path.size(); ++k)
-    ext.push_back(static_cast<char>(Upper(static_cast<unsigned char>(path[k]))));
-  return ext == "STX" || ext == "TXT";
+  char ext[3];
+  for (std::size_t k = 0; k < 3; ++k)
+    ext[k] = static_cast<char>(Upper(static_cast<unsigned char>(path[path.size() - 3 + k])));
+  return std::string_view(ext, 3) == "STX" || std::string_view(ext, 3) == "TXT";
 }
 
 }  // namespace
@@ -64,8 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::span<const unsigned char> bytes(data, size);
   std::vector<TodoCandidate> active = ravelko::ScanTodoList(bytes, false);
   std::vector<TodoCandidate> all = ravelko::ScanTodoList(bytes, true);
-  FUZZ_REQUIRE(active == Reference(bytes, false));
-  FUZZ_REQUIRE(all == Reference(bytes, true));
+  const std::vector<std::size_t> nearest = NearestPathStarts(bytes);
+  FUZZ_REQUIRE(active == Reference(bytes, nearest, false));
+  FUZZ_REQUIRE(all == Reference(bytes, nearest, true));
 
   for (const std::vector<TodoCandidate>* result : {&active, &all}) {
     for (std::size_t k = 0; k < result->size(); ++k) {

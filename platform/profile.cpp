@@ -1,5 +1,6 @@
 #include "platform/profile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/cp932.h"
 #include "platform/unique_fd.h"
@@ -144,7 +146,6 @@ bool IsValidName(std::string_view name) {
 
 // --- File access -----------------------------------------------------------------------------
 
-
 bool ReadAll(int fd, std::string& out) {
   char buffer[8192];
   for (;;) {
@@ -190,18 +191,18 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string TempNameFor(const std::string& target) {
-  static std::atomic<unsigned> counter{0};
-  std::string folder = FolderOf(target);
-  std::size_t slash = target.rfind('/');
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-  return folder + "/." + base + ".tmp-" + std::to_string(::getpid()) + "-" +
-         std::to_string(counter.fetch_add(1)) + "-" + std::to_string(ticks & 0xFFFFFF);
+std::string BaseOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Writes the whole content to a new file beside the target and renames it over the target, so
-// that a crash or a full disk leaves either the old file or the new one, never a cut one.
+std::string TempNameFor(const std::string& base) {
+  static std::atomic<unsigned> counter{0};
+  auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+  return "." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) +
+         "-" + std::to_string(ticks & 0xFFFFFF);
+}
+
 // What a replaced file keeps of the old one.
 struct KeptAttributes {
   mode_t mode;
@@ -218,29 +219,112 @@ bool KeepOwner(int fd, const KeptAttributes& old) {
   return false;
 }
 
-bool ReplaceFile(const std::string& target, std::string_view content, std::optional<KeptAttributes> keep) {
+// The old file's owner and bits, then the whole content, made durable.
+bool FillNewFile(int fd, std::string_view content, const std::optional<KeptAttributes>& keep) {
+  // The mode after the owner: a change of owner can clear the set-id bits.
+  return (!keep || (KeepOwner(fd, *keep) && ::fchmod(fd, keep->mode) == 0)) && WriteAll(fd, content) &&
+         ::fsync(fd) == 0;
+}
+
+// A new file gets the usual 0666 less the umask; an old file's owner and bits are copied later.
+mode_t CreationMode(const std::optional<KeptAttributes>& keep) {
+  return keep ? 0600 : 0666;
+}
+
+// Gives an unnamed file a temporary name in its folder. AT_EMPTY_PATH needs a privilege most users
+// lack; the link through /proc does the same for anyone.
+bool LinkUnnamed(int fd, int folder, const std::string& name) {
+  if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Writes the content into an unnamed file in the folder (O_TMPFILE) and only then gives it a name
+// and renames it over the target: a write killed before the rename leaves nothing behind. False
+// with *unsupported set when the file system (or the kernel) has no unnamed files or no way to
+// name one; false alone when the write itself failed.
+bool ReplaceThroughUnnamedFile(int folder, const std::string& base, std::string_view content,
+                               const std::optional<KeptAttributes>& keep, bool* unsupported) {
+  UniqueFd fd(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, CreationMode(keep)));
+  if (fd.get() < 0) {
+    *unsupported = true;
+    return false;
+  }
+  if (!FillNewFile(fd.get(), content, keep)) return false;
+  std::string temp;
+  bool linked = false;
+  for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
+    temp = TempNameFor(base);
+    linked = LinkUnnamed(fd.get(), folder, temp);
+    if (!linked && errno != EEXIST) break;
+  }
+  if (!linked) {
+    *unsupported = true;
+    return false;
+  }
+  // From here to the rename a kill leaves the named file; a later write removes it (stale ones).
+  bool ok = fd.Close();
+  ok = ok && ::renameat(folder, temp.c_str(), folder, base.c_str()) == 0;
+  if (!ok) ::unlinkat(folder, temp.c_str(), 0);
+  return ok;
+}
+
+// The same through a named file beside the target, for file systems without unnamed files.
+bool ReplaceThroughNamedFile(int folder, const std::string& base, std::string_view content,
+                             const std::optional<KeptAttributes>& keep) {
   std::string temp;
   int raw = -1;
   for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-    temp = TempNameFor(target);
-    // A new file gets the usual 0666 less the umask; an old file's owner and bits are copied below.
-    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keep ? 0600 : 0666);
+    temp = TempNameFor(base);
+    raw = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, CreationMode(keep));
     if (raw < 0 && errno != EEXIST) return false;
   }
   if (raw < 0) return false;
   UniqueFd fd(raw);
-  // The mode after the owner: a change of owner can clear the set-id bits.
-  bool ok = (!keep || (KeepOwner(fd.get(), *keep) && ::fchmod(fd.get(), keep->mode) == 0)) &&
-            WriteAll(fd.get(), content) && ::fsync(fd.get()) == 0;
+  bool ok = FillNewFile(fd.get(), content, keep);
   ok = fd.Close() && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
+  ok = ok && ::renameat(folder, temp.c_str(), folder, base.c_str()) == 0;
+  if (!ok) ::unlinkat(folder, temp.c_str(), 0);
+  return ok;
+}
+
+constexpr std::time_t kStaleAfterSeconds = 60;
+
+// Removes the temporary files of this settings file that a killed write left behind. Only files of
+// our own name pattern that have not changed for a minute go: a write under way is never older.
+void RemoveStaleTempFiles(int folder, const std::string& base) {
+  UniqueFd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (listing.get() < 0) return;
+  DIR* dir = ::fdopendir(listing.get());
+  if (dir == nullptr) return;
+  listing.release();  // the DIR owns the descriptor now
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsProfileTempFileName(entry->d_name, base)) continue;
+    struct stat st {};
+    if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (now - st.st_mtime > kStaleAfterSeconds) ::unlinkat(folder, entry->d_name, 0);
   }
+  ::closedir(dir);
+}
+
+// Writes the whole content to a new file beside the target and renames it over the target, so
+// that a crash or a full disk leaves either the old file or the new one, never a cut one.
+bool ReplaceFile(const std::string& target, std::string_view content, std::optional<KeptAttributes> keep,
+                 detail::TempFileKind kind) {
+  // O_PATH: a folder the user may write into but not list still takes the file.
+  UniqueFd folder(::open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return false;
+  const std::string base = BaseOf(target);
+  bool unsupported = kind == detail::TempFileKind::kNamed;
+  bool replaced = !unsupported && ReplaceThroughUnnamedFile(folder.get(), base, content, keep, &unsupported);
+  if (unsupported) replaced = ReplaceThroughNamedFile(folder.get(), base, content, keep);
+  if (!replaced) return false;
   // Make the rename itself durable; the file is already whole either way.
-  UniqueFd folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() >= 0) ::fsync(folder.get());
+  UniqueFd synced(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (synced.get() >= 0) ::fsync(synced.get());
+  RemoveStaleTempFiles(folder.get(), base);
   return true;
 }
 
@@ -341,8 +425,33 @@ std::optional<std::string> ReadProfileString(const std::string& hostPath, std::s
   return ReadProfileStringFrom(content, section, key);
 }
 
+bool IsProfileTempFileName(std::string_view name, std::string_view settingsName) {
+  const std::string prefix = "." + std::string(settingsName) + ".tmp-";
+  if (name.substr(0, prefix.size()) != prefix) return false;
+  std::string_view rest = name.substr(prefix.size());
+  for (int number = 0; number < 3; ++number) {
+    std::size_t digits = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+    if (digits == 0) return false;
+    rest.remove_prefix(digits);
+    if (number < 2) {
+      if (rest.empty() || rest.front() != '-') return false;
+      rest.remove_prefix(1);
+    }
+  }
+  return rest.empty();
+}
+
 bool WriteProfileString(const std::string& hostPath, std::string_view section, std::string_view key,
                         std::string_view value) {
+  return detail::WriteProfileString(hostPath, section, key, value,
+                                    detail::TempFileKind::kUnnamedWhereSupported);
+}
+
+namespace detail {
+
+bool WriteProfileString(const std::string& hostPath, std::string_view section, std::string_view key,
+                        std::string_view value, TempFileKind kind) {
   if (!IsValidProfileSectionName(section) || !IsValidProfileKeyName(key)) return false;
   std::optional<std::string> target = WriteTarget(hostPath);
   if (!target) return false;
@@ -360,7 +469,9 @@ bool WriteProfileString(const std::string& hostPath, std::string_view section, s
   } else if (errno != ENOENT) {
     return false;
   }
-  return ReplaceFile(*target, SetProfileString(content, section, key, value), keep);
+  return ReplaceFile(*target, SetProfileString(content, section, key, value), keep, kind);
 }
+
+}  // namespace detail
 
 }  // namespace ravelko

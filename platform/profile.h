@@ -36,8 +36,23 @@ std::string SetProfileString(std::string_view content, std::string_view section,
 // Writes one key, changing only its line; the file is created when missing (its folder must exist)
 // and otherwise replaced atomically, keeping its permission bits. False when refused: invalid
 // names, a read-only file, a file that is no ordinary file, or any failure to write; then the old
-// file stays as it was.
+// file stays as it was. The new content is written into an unnamed file (O_TMPFILE) that gets a
+// name only just before the rename, so a write killed part way leaves nothing behind; where the
+// file system has no unnamed files, into a named one beside the file. After each write, temporary
+// files of the settings file's own pattern unchanged for over a minute are removed.
 bool WriteProfileString(const std::string& hostPath, std::string_view section, std::string_view key,
                         std::string_view value);
+
+// True for the name of one of our temporary files for the settings file named settingsName:
+// "." + settingsName + ".tmp-" and three runs of digits joined by "-" (pid, counter, clock).
+bool IsProfileTempFileName(std::string_view name, std::string_view settingsName);
+
+namespace detail {
+// How the new content is first written: an unnamed file where the file system allows it, or a
+// named one always (the form used where it does not; tests run it on any file system).
+enum class TempFileKind { kUnnamedWhereSupported, kNamed };
+bool WriteProfileString(const std::string& hostPath, std::string_view section, std::string_view key,
+                        std::string_view value, TempFileKind kind);
+}  // namespace detail
 
 }  // namespace ravelko

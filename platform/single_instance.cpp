@@ -31,7 +31,6 @@ std::string ReasonFromStat(const struct stat& st, uid_t uid) {
   return {};
 }
 
-
 // Opens a folder without following a link at its last step and checks the opened folder itself,
 // so nothing can be swapped in between the check and the use.
 int OpenSafeFolder(const std::string& folder, uid_t uid, std::string* problem) {
@@ -81,15 +80,45 @@ int OpenPrivateTmpFolder(const LockFolderPlaces& places, std::string* problem) {
   return OpenSafeFolder(tmpFolder, places.uid, problem);
 }
 
+bool IsAbsolute(const std::string& path) {
+  return !path.empty() && path.front() == '/';
+}
+
+// The folders to make, outermost first, for the state folder: $XDG_STATE_HOME itself may be
+// missing, the home folder may not (it is never made).
+std::vector<std::string> StateFoldersToMake(const LockFolderPlaces& places) {
+  if (IsAbsolute(places.stateHome)) return {places.stateHome, places.stateHome + "/ravelko"};
+  if (IsAbsolute(places.home))
+    return {places.home + "/.local", places.home + "/.local/state", places.home + "/.local/state/ravelko"};
+  return {};
+}
+
+// The state folder, made 0700 where missing and opened when safe; -1 (and *problem) when the home
+// folder cannot hold it.
+int OpenStateFolder(const LockFolderPlaces& places, std::string* problem) {
+  const std::vector<std::string> folders = StateFoldersToMake(places);
+  if (folders.empty()) {
+    *problem = places.home.empty() ? "HOME is not set" : "HOME " + places.home + " is not an absolute path";
+    return -1;
+  }
+  for (const std::string& folder : folders) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+      *problem = ErrnoText(folder, errno);
+      return -1;
+    }
+  }
+  return OpenSafeFolder(folders.back(), places.uid, problem);
+}
+
 struct LockFolder {
   std::string path;
   std::unique_ptr<UniqueFd> fd;
 };
 
 // The folders to hold lock files, in the fixed order every copy takes them: the runtime folder
-// when it is set and safe, then the private folder under the temporary root. Copies started with
-// and without $XDG_RUNTIME_DIR thus always meet in the second one. A folder that cannot be used is
-// left out and its reason added to *problems.
+// when it is set and safe, then the state folder, or the private folder under the temporary root
+// when the state folder cannot be had. Copies started with and without $XDG_RUNTIME_DIR thus meet
+// in the second one. A folder that cannot be used is left out and its reason added to *problems.
 std::vector<LockFolder> OpenLockFolders(const LockFolderPlaces& places, std::vector<std::string>* problems) {
   std::vector<LockFolder> folders;
   std::string problem;
@@ -97,6 +126,12 @@ std::vector<LockFolder> OpenLockFolders(const LockFolderPlaces& places, std::vec
     folders.push_back({places.runtimeDir, std::move(fd)});
   else if (!problem.empty())
     problems->push_back(problem);
+  problem.clear();
+  if (auto fd = std::make_unique<UniqueFd>(OpenStateFolder(places, &problem)); fd->get() >= 0) {
+    folders.push_back({StateLockFolder(places), std::move(fd)});
+    return folders;
+  }
+  problems->push_back(problem);
   problem.clear();
   if (auto fd = std::make_unique<UniqueFd>(OpenPrivateTmpFolder(places, &problem)); fd->get() >= 0)
     folders.push_back({PrivateTmpFolder(places), std::move(fd)});
@@ -152,6 +187,8 @@ std::string JoinProblems(const std::vector<std::string>& problems) {
 LockFolderPlaces LockFolderPlaces::FromEnvironment() {
   LockFolderPlaces places;
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) places.runtimeDir = runtime;
+  if (const char* state = std::getenv("XDG_STATE_HOME")) places.stateHome = state;
+  if (const char* home = std::getenv("HOME")) places.home = home;
   places.uid = ::getuid();
   return places;
 }
@@ -165,6 +202,11 @@ std::string LockFileName(const std::string& programHostPath) {
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016" PRIx64, hash);
   return std::string("ravelko-") + hex + ".lock";
+}
+
+std::string StateLockFolder(const LockFolderPlaces& places) {
+  const std::vector<std::string> folders = StateFoldersToMake(places);
+  return folders.empty() ? std::string() : folders.back();
 }
 
 std::string UnsafeFolderReason(const std::string& folder, uid_t uid) {
@@ -188,7 +230,8 @@ std::string SingleInstanceLock::LockFilePath(const std::string& programHostPath,
 }
 
 std::vector<std::string> SingleInstanceLock::LockFilePaths(const std::string& programHostPath,
-                                                           const LockFolderPlaces& places, std::string* problem) {
+                                                           const LockFolderPlaces& places,
+                                                           std::string* problem) {
   std::vector<std::string> problems;
   std::vector<LockFolder> folders = OpenLockFolders(places, &problems);
   if (problem) *problem = folders.empty() ? JoinProblems(problems) : std::string();

@@ -1,11 +1,14 @@
 // One copy at a time: an exclusive advisory lock named after the program's full path.
 //
 // The lock is taken in the user's runtime folder ($XDG_RUNTIME_DIR) when it is set and safe, and
-// always in a folder of the user's own under /tmp ("/tmp/ravelko-<uid>", mode 0700), in that order,
-// so that a copy started without $XDG_RUNTIME_DIR (cron, ssh) still meets the desktop's copy. A
-// folder or lock file that another user could have prepared (not ours, a symlink, open to others)
-// is never used: that place is left out, and with no place left the program runs without the lock
-// rather than trust one, so nobody else can stop it from starting.
+// always in the user's state folder ($XDG_STATE_HOME/ravelko, by default ~/.local/state/ravelko,
+// made 0700), in that order, so that a copy started without $XDG_RUNTIME_DIR (cron, ssh) still
+// meets the desktop's copy in a place no other user can prepare. Only when the home folder cannot
+// hold the state folder (HOME unset, not absolute, missing or read-only) does a folder of the
+// user's own under /tmp ("/tmp/ravelko-<uid>", mode 0700) stand in for it. A folder or lock file
+// that another user could have prepared (not ours, a symlink, open to others) is never used: that
+// place is left out, and with no place left the program runs without the lock rather than trust
+// one, so nobody else can stop it from starting.
 #pragma once
 
 #include <sys/types.h>
@@ -17,12 +20,14 @@
 
 namespace ravelko {
 
-// Where lock files may go. FromEnvironment() reads $XDG_RUNTIME_DIR, /tmp and the real user id;
-// tests put their own folders here.
+// Where lock files may go. FromEnvironment() reads $XDG_RUNTIME_DIR, $XDG_STATE_HOME, $HOME and
+// the real user id; tests put their own folders here.
 struct LockFolderPlaces {
   std::string runtimeDir;  // $XDG_RUNTIME_DIR; empty when unset
   std::string tmpRoot = "/tmp";
   uid_t uid = 0;
+  std::string stateHome;  // $XDG_STATE_HOME; empty when unset
+  std::string home;       // $HOME; empty when unset
 
   static LockFolderPlaces FromEnvironment();
 };
@@ -40,23 +45,30 @@ class SingleInstanceLock {
   static std::unique_ptr<SingleInstanceLock> TryAcquire(const std::string& programHostPath,
                                                         const LockFolderPlaces& places);
 
-  // The first lock file's path for a program path ($XDG_RUNTIME_DIR when safe, else the private
-  // folder under /tmp), making the private folder if needed; empty when neither is safe to use.
+  // The first lock file's path for a program path ($XDG_RUNTIME_DIR when safe, else the state
+  // folder or its stand-in under /tmp), making that folder if needed; empty when none is safe.
   static std::string LockFilePath(const std::string& programHostPath);
   static std::string LockFilePath(const std::string& programHostPath, const LockFolderPlaces& places,
                                   std::string* problem = nullptr);
   // Every lock file's path, in the order the locks are taken.
   static std::vector<std::string> LockFilePaths(const std::string& programHostPath,
-                                                const LockFolderPlaces& places, std::string* problem = nullptr);
+                                                const LockFolderPlaces& places,
+                                                std::string* problem = nullptr);
 
   bool held() const noexcept { return !fds_.empty(); }
   const std::string& problem() const noexcept { return problem_; }
 
  private:
-  SingleInstanceLock(std::vector<int> fds, std::string problem) : fds_(std::move(fds)), problem_(std::move(problem)) {}
+  SingleInstanceLock(std::vector<int> fds, std::string problem)
+      : fds_(std::move(fds)), problem_(std::move(problem)) {}
   std::vector<int> fds_;
   std::string problem_;
 };
+
+// The folder of the always-taken lock: "$XDG_STATE_HOME/ravelko" when that is an absolute path
+// (a relative one counts as unset), else "$HOME/.local/state/ravelko"; empty when HOME is unset or
+// not absolute either.
+std::string StateLockFolder(const LockFolderPlaces& places);
 
 // The lock file's name for a program path: "ravelko-" + 16 hex digits of its FNV-1a hash + ".lock".
 std::string LockFileName(const std::string& programHostPath);

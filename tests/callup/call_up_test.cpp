@@ -18,6 +18,7 @@ using namespace std::string_view_literals;
 // ListPath ------------------------------------------------------------------------------------
 
 struct ListPathCase {
+  const char* name;
   std::string_view logDirectory;
   std::string_view expected;
 };
@@ -28,14 +29,24 @@ TEST_P(ListPathTable, JoinsTheListName) {
   EXPECT_EQ(ListPath(GetParam().logDirectory), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ListPathTable,
-                         ::testing::Values(ListPathCase{"C:\\LOG", "C:\\LOG\\todolst2.dat"},
-                                           ListPathCase{"C:\\LOG\\", "C:\\LOG\\todolst2.dat"},
-                                           ListPathCase{"C:\\", "C:\\todolst2.dat"},
-                                           ListPathCase{"", "\\todolst2.dat"},
-                                           // 表 is 0x95 0x5C: its trail byte counts as the backslash.
-                                           ListPathCase{"C:\\\x95\x5C", "C:\\\x95\x5Ctodolst2.dat"},
-                                           ListPathCase{"C:", "C:\\todolst2.dat"}));
+// 表, ソ and 能 are 0x95 0x5C, 0x83 0x5C and 0x94 0x5C: their second byte is no separator.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListPathTable,
+    ::testing::Values(ListPathCase{"Folder", "C:\\LOG", "C:\\LOG\\todolst2.dat"},
+                      ListPathCase{"FolderWithBackslash", "C:\\LOG\\", "C:\\LOG\\todolst2.dat"},
+                      ListPathCase{"DriveRoot", "C:\\", "C:\\todolst2.dat"},
+                      ListPathCase{"Empty", "", "\\todolst2.dat"},
+                      ListPathCase{"DriveAlone", "C:", "C:\\todolst2.dat"},
+                      ListPathCase{"EndsInHyou", "C:\\\x95\x5C", "C:\\\x95\x5C\\todolst2.dat"},
+                      ListPathCase{"EndsInSo", "C:\\LOG\\\x83\x5C", "C:\\LOG\\\x83\x5C\\todolst2.dat"},
+                      ListPathCase{"EndsInNou", "C:\\\x94\x5C", "C:\\\x94\x5C\\todolst2.dat"},
+                      ListPathCase{"AbHyou", "C:\\ab\x95\x5C", "C:\\ab\x95\x5C\\todolst2.dat"},
+                      ListPathCase{"HyouThenBackslash", "C:\\\x95\x5C\\", "C:\\\x95\x5C\\todolst2.dat"},
+                      // A trail byte followed by a backslash of its own: that one is a separator.
+                      ListPathCase{"TrailByteThenBackslash", "C:\\\x95\x5C\x5C",
+                                   "C:\\\x95\x5C\\todolst2.dat"},
+                      ListPathCase{"LoneBackslash", "\\", "\\todolst2.dat"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ListPath, JoinIsCutAt255Bytes) {
   const std::string directory = "C:\\" + std::string(250, 'D');
@@ -182,12 +193,46 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"HeldEntrySkippedByDefault", "C:\\A.TXT\x03"s, {"C:\\A.TXT"}, false, {}},
         RunCase{"HeldEntryTakenWhenIncluded", "C:\\A.TXT\x03"s, {"C:\\A.TXT"}, true, {"C:\\A.TXT"}},
         // The second entry's path runs back over a zero byte: the system sees 'C:\A.TXT' again,
-        // but the repeat test compares the whole texts, so it is started twice.
-        RunCase{"ZeroBytePathCutForTheSystemOnly",
-                "C:\\A.TXT\0REL.STX\0"s,
-                {"C:\\A.TXT"},
+        // and the repeat test compares the names as they are started, so it is started once.
+        RunCase{
+            "RepeatComparesTheNamesAsStarted", "C:\\A.TXT\0REL.STX\0"s, {"C:\\A.TXT"}, false, {"C:\\A.TXT"}},
+        RunCase{"ManyTextsCutToOneNameStartItOnce",
+                "C:\\MAIL\\A.STX\0"s +
+                    [] {
+                      std::string records;
+                      for (int k = 0; k < 100; ++k) records += "B.TXT\0"s;
+                      return records;
+                    }(),
+                {"C:\\MAIL\\A.STX"},
                 false,
-                {"C:\\A.TXT", "C:\\A.TXT"}},
+                {"C:\\MAIL\\A.STX"}},
+        RunCase{"ExtensionLetterCaseIgnoredAfterTheCut",
+                "C:\\A.tXt\0rel.stx\0"s,
+                {"C:\\A.tXt"},
+                false,
+                {"C:\\A.tXt"}},
+        // The cut name 'C:\MA' is no send-text file: it is neither tested nor started.
+        RunCase{"CutAtAZeroByteToANameWithoutExtension",
+                "C:\\MA\0IL\\A.STX\0"s,
+                {"C:\\MA", "C:\\MA\0IL\\A.STX"s},
+                false,
+                {}},
+        RunCase{"CutToANameWithoutExtensionLeavesTheLastStarted",
+                "C:\\A.TXT\0C:\\MA\0IL\\B.STX\0C:\\A.TXT\0"s,
+                {"C:\\A.TXT", "C:\\MA"},
+                false,
+                {"C:\\A.TXT"}},
+        RunCase{"CutAt255BytesToANameWithoutExtension",
+                "C:\\"s + std::string(248, 'P') + "XYZ.STX\0"s,
+                {"C:\\"s + std::string(248, 'P') + "XYZ.", "C:\\"s + std::string(248, 'P') + "XYZ.STX"},
+                false,
+                {}},
+        // A cut that still ends in an extension names a send-text file, and that one is started.
+        RunCase{"CutAt255BytesStillEndingInAnExtension",
+                "C:\\"s + std::string(248, 'P') + ".TXTQ.STX\0"s,
+                {"C:\\"s + std::string(248, 'P') + ".TXT"},
+                false,
+                {"C:\\"s + std::string(248, 'P') + ".TXT"}},
         RunCase{"NoMatchStartsNothing", "C:\\A.DOC\0 nothing here .TX"s, {"C:\\A.DOC"}, false, {}},
         RunCase{"BinaryGarbage", "\x81:\\.TXT\0\xFF\xFE.STX\x0A:\\\\\x81"s, {}, true, {}}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -207,12 +252,22 @@ TEST(CallUp, ReportsEachFailedStartAndStillCountsItAsStarted) {
 
 TEST(CallUp, ZeroBytePathReachesTheExistenceTestAndCommandLineCut) {
   RecordingServices services;
-  services.list = "C:\\A.TXT\0REL.STX\0"s;
-  services.existing = {"C:\\A.TXT"};
+  services.list = "C:\\A.TXT\0REL.STX\0C:\\B.TXT\0REL.TXT\0"s;
+  services.existing = {"C:\\A.TXT", "C:\\B.TXT"};
   CallUp("C:\\LOG", "ED", false, services);
-  EXPECT_EQ(services.namesTested, (std::vector<std::string>{"C:\\A.TXT", "C:\\A.TXT"}));
+  // The repeats of the cut names are passed over before the existence test.
+  EXPECT_EQ(services.namesTested, (std::vector<std::string>{"C:\\A.TXT", "C:\\B.TXT"}));
   ASSERT_EQ(services.starts.size(), 2u);
-  for (const Start& start : services.starts) EXPECT_EQ(start.commandLine, "ED C:\\A.TXT");
+  EXPECT_EQ(services.starts[0].commandLine, "ED C:\\A.TXT");
+  EXPECT_EQ(services.starts[1].commandLine, "ED C:\\B.TXT");
+}
+
+TEST(CallUp, NameWithoutExtensionNeverReachesTheExistenceTest) {
+  RecordingServices services;
+  services.list = "C:\\MA\0IL\\A.STX\0"s + "C:\\"s + std::string(248, 'P') + "XYZ.STX\0"s;
+  CallUp("C:\\LOG", "ED", true, services);
+  EXPECT_TRUE(services.namesTested.empty());
+  EXPECT_TRUE(services.starts.empty());
 }
 
 TEST(CallUp, EmptyEditorGivesABlankBeforeThePath) {

@@ -108,6 +108,15 @@ TEST_F(RavelkoScan, ControlBytesInAPathKeepItOnOneLine) {
                              "14\tC:\\A.TXT␀␊␉REL.STX\t" + (driveC_ / "a.txt").string() + "\n");
 }
 
+// A candidate cut to a name without its extension is one the call-up never starts: no file.
+TEST_F(RavelkoScan, ACutToANameWithoutExtensionNamesNoFile) {
+  prefix_.dir().Write("drives/c/ma", "x");
+  const fs::path list = prefix_.dir().Write("list.dat", "C:\\MA\0IL\\A.STX\0"s);
+  const Outcome outcome = RunScan({list.string()}, prefix_.dir().path());
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.out, "10\tC:\\MA␀IL\\A.STX\t-\n");
+}
+
 TEST_F(RavelkoScan, EmptyOutputForAListWithoutEntries) {
   const fs::path list = prefix_.dir().Write("list.dat", "nothing .TX here\xFF\x81");
   const Outcome outcome = RunScan({list.string()}, prefix_.dir().path());

@@ -1,16 +1,25 @@
 #include "platform/profile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -304,6 +313,18 @@ TEST(ProfileFile, ReadOnlyFolderIsRefusedAndFileKeptWhole) {
   EXPECT_EQ(FilesIn(dir.path() / "ro"), 1u);
 }
 
+// A folder that may be written into and passed through but not listed still takes the file.
+TEST(ProfileFile, FolderThatCannotBeListedStillTakesTheWrite) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root lists any folder";
+  TempDir dir;
+  auto path = dir.Write("wx/p.ini", "[S]\r\nK=1\r\n");
+  std::filesystem::permissions(dir.path() / "wx", std::filesystem::perms(0300));
+  EXPECT_TRUE(WriteProfileString(path.string(), "S", "K", "2"));
+  std::filesystem::permissions(dir.path() / "wx", std::filesystem::perms(0700));
+  EXPECT_EQ(Slurp(path), "[S]\r\nK=2\r\n");
+  EXPECT_EQ(FilesIn(dir.path() / "wx"), 1u);
+}
+
 // A full disk, played by a file size limit (which binds root too): the write fails part way, the
 // old file stays whole and the half-written temporary file is gone.
 TEST(ProfileFile, WriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
@@ -324,6 +345,174 @@ TEST(ProfileFile, WriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
   EXPECT_FALSE(written);
   EXPECT_EQ(Slurp(path), before);
   EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+// --- Killed writes -----------------------------------------------------------------------------
+
+using detail::TempFileKind;
+
+struct KindCase {
+  const char* name;
+  TempFileKind kind;
+};
+
+const KindCase kKinds[] = {{"UnnamedTempFile", TempFileKind::kUnnamedWhereSupported},
+                           {"NamedTempFile", TempFileKind::kNamed}};
+
+std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Sets a file's change time two minutes back, as if a killed write had left it long ago.
+void AgeTwoMinutes(const std::filesystem::path& path) {
+  struct timespec times[2];
+  ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &times[0]), 0);
+  times[0].tv_sec -= 120;
+  times[1] = times[0];
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// Two settings files that differ in every write: the padding makes each write take a while.
+std::string Settings(char value) {
+  return "[S]\r\nK=" + std::string(1, value) + "\r\nPad=" + std::string(256 * 1024, value) + "\r\n";
+}
+
+class KilledWrites : public ::testing::TestWithParam<KindCase> {
+ protected:
+  // Runs one write of K=value in a child and returns how the child ended (its wait status).
+  int WriteInChild(const std::string& path, char value, rlim_t sizeLimit = RLIM_INFINITY) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      std::signal(SIGXFSZ, SIG_DFL);  // as a program that does not expect the limit
+      struct rlimit limit {
+        sizeLimit, sizeLimit
+      };
+      if (sizeLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+      const bool ok =
+          detail::WriteProfileString(path, "S", "Pad", std::string(256 * 1024, value), GetParam().kind) &&
+          detail::WriteProfileString(path, "S", "K", std::string(1, value), GetParam().kind);
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+  }
+};
+
+// A file size limit (which binds root too) kills the writer with SIGXFSZ in the middle of writing
+// the new content: the old file stays whole, and nothing else is left where no name was given.
+TEST_P(KilledWrites, ASizeLimitKillLeavesTheOldFileWhole) {
+  TempDir dir;
+  const auto path = dir.Write("ravelko.ini", Settings('a'));
+  const int status = WriteInChild(path.string(), 'b', 64 * 1024);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  EXPECT_EQ(Slurp(path), Settings('a'));
+  const std::vector<std::string> names = NamesIn(dir.path());
+  if (GetParam().kind == TempFileKind::kUnnamedWhereSupported) {
+    EXPECT_EQ(names, std::vector<std::string>{"ravelko.ini"});
+  } else {
+    ASSERT_EQ(names.size(), 2u) << "the named file a killed write leaves";
+    EXPECT_TRUE(IsProfileTempFileName(names[0], "ravelko.ini")) << names[0];
+  }
+}
+
+// Writers killed at any moment: every time the settings are the old or the new ones, whole; what
+// a kill can leave (a named file; with unnamed files only between naming and renaming) is gone
+// after the next write once it is over a minute old, and a fresh one is left to its writer.
+TEST_P(KilledWrites, KillsAtAnyMomentLeaveTheOldOrNewSettingsAndNoLitter) {
+  TempDir dir;
+  const auto path = dir.Write("ravelko.ini", Settings('a'));
+  std::mt19937 random(20261220);
+  std::uniform_int_distribution<int> delayMicroseconds(0, 4000);
+  constexpr int kKills = 150;
+  int killed = 0;
+  for (int round = 0; round < kKills; ++round) {
+    const char value = round % 2 == 0 ? 'b' : 'a';
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      detail::WriteProfileString(path.string(), "S", "Pad", std::string(256 * 1024, value), GetParam().kind);
+      detail::WriteProfileString(path.string(), "S", "K", std::string(1, value), GetParam().kind);
+      ::_exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) ++killed;
+    const std::string now = Slurp(path);
+    // Between the two writes the padding may be new and the key old.
+    const bool whole = now == Settings('a') || now == Settings('b') ||
+                       now == "[S]\r\nK=a\r\nPad=" + std::string(256 * 1024, 'b') + "\r\n" ||
+                       now == "[S]\r\nK=b\r\nPad=" + std::string(256 * 1024, 'a') + "\r\n";
+    ASSERT_TRUE(whole) << "round " << round << ": " << now.size() << " bytes";
+  }
+  std::vector<std::string> left = NamesIn(dir.path());
+  left.erase(std::remove(left.begin(), left.end(), "ravelko.ini"), left.end());
+  std::cout << "[ " << GetParam().name << " ] " << killed << " of " << kKills << " writers killed, "
+            << left.size() << " temporary files left\n";
+  for (const std::string& name : left) {
+    EXPECT_TRUE(IsProfileTempFileName(name, "ravelko.ini")) << name;
+    AgeTwoMinutes(dir.path() / name);
+  }
+  const auto fresh = dir.Write(".ravelko.ini.tmp-1-2-3", "a write under way");
+  ASSERT_TRUE(detail::WriteProfileString(path.string(), "S", "K", "c", GetParam().kind));
+  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{".ravelko.ini.tmp-1-2-3", "ravelko.ini"}));
+  EXPECT_EQ(ReadProfileString(path.string(), "S", "K"), "c");
+  std::filesystem::remove(fresh);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KilledWrites, ::testing::ValuesIn(kKinds),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A later write removes only stale files of its own pattern, whichever kind it writes through.
+TEST(ProfileFile, ALaterWriteRemovesOnlyStaleTempFilesOfItsOwnPattern) {
+  struct Entry {
+    const char* name;
+    bool folder;
+    bool stale;
+    bool removed;
+  };
+  const Entry entries[] = {
+      {".ravelko.ini.tmp-123-0-456", false, true, true},
+      {".ravelko.ini.tmp-123-1-456", false, false, false},  // a minute has not passed
+      {".ravelko.ini.tmp-9-9-9", true, true, false},        // a folder is nobody's temporary file
+      {".ravelko.ini.tmp-x", false, true, false},
+      {".ravelko.ini.tmp-1-2-3.bak", false, true, false},
+      {"ravelko.ini.tmp-1-2-3", false, true, false},
+      {".other.ini.tmp-1-2-3", false, true, false},
+      {".ravelko.ini.tmp-1-2", false, true, false},
+  };
+  for (const KindCase& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    TempDir dir;
+    const auto path = dir.Write("ravelko.ini", "[S]\r\nK=1\r\n");
+    for (const Entry& e : entries) {
+      const auto entry = e.folder ? dir.MakeDir(e.name) : dir.Write(e.name, "x");
+      if (e.stale) AgeTwoMinutes(entry);
+    }
+    ASSERT_TRUE(detail::WriteProfileString(path.string(), "S", "K", "2", kind.kind));
+    for (const Entry& e : entries)
+      EXPECT_EQ(std::filesystem::exists(dir.path() / e.name), !e.removed) << e.name;
+    EXPECT_EQ(Slurp(path), "[S]\r\nK=2\r\n");
+  }
+}
+
+TEST(ProfileTempFileName, MatchesOnlyItsOwnPattern) {
+  struct Case {
+    std::string name;
+    bool expected;
+  };
+  for (const Case& c : {Case{".ravelko.ini.tmp-1-2-3", true}, Case{".ravelko.ini.tmp-12345-0-16777215", true},
+                        Case{".ravelko.ini.tmp-1-2-", false}, Case{".ravelko.ini.tmp--2-3", false},
+                        Case{".ravelko.ini.tmp-1-2-3-4", false}, Case{".ravelko.ini.tmp-1-a-3", false},
+                        Case{".RAVELKO.INI.tmp-1-2-3", false}, Case{"ravelko.ini.tmp-1-2-3", false},
+                        Case{".ravelko.ini.tmp-", false}, Case{".ravelko.ini", false}}) {
+    EXPECT_EQ(IsProfileTempFileName(c.name, "ravelko.ini"), c.expected) << c.name;
+  }
 }
 
 TEST(ProfileFile, InvalidNamesAreRefusedWithoutTouchingTheFile) {

@@ -1,6 +1,7 @@
 #include "platform/single_instance.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace ravelko {
@@ -21,7 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using ravelko::testing::TempDir;
 
+using ravelko::testing::ScopedEnv;
+
 constexpr char kProgram[] = "/opt/ravelko/bin/ravelko";
+constexpr uid_t kNobody = 65534;
 
 // Runs fn in a forked child and returns its exit status (or -1 when it did not exit normally).
 template <typename Fn>
@@ -48,16 +53,24 @@ class SingleInstanceTest : public ::testing::Test {
     runtime_ = dir_.MakeDir("run");
     fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
     tmpRoot_ = dir_.MakeDir("tmp");
+    // Like /tmp: anyone may add entries, and the test folder above it may be passed through.
+    fs::permissions(tmpRoot_, fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::replace);
+    home_ = dir_.MakeDir("home");
     places_.runtimeDir = runtime_.string();
     places_.tmpRoot = tmpRoot_.string();
     places_.uid = ::getuid();
+    places_.home = home_.string();
   }
 
   fs::path PrivateTmp() const { return tmpRoot_ / ("ravelko-" + std::to_string(places_.uid)); }
+  fs::path StateFolder() const { return home_ / ".local" / "state" / "ravelko"; }
 
   TempDir dir_;
   fs::path runtime_;
   fs::path tmpRoot_;
+  fs::path home_;
   LockFolderPlaces places_;
 };
 
@@ -135,20 +148,21 @@ TEST(LockFileNameTest, NamedAfterTheWholePath) {
   EXPECT_EQ(name.rfind("ravelko-", 0), 0u);
 }
 
-TEST_F(SingleInstanceTest, LockFilesArePrivateInTheRuntimeFolderAndUnderTmp) {
+TEST_F(SingleInstanceTest, LockFilesArePrivateInTheRuntimeFolderAndTheStateFolder) {
   auto lock = SingleInstanceLock::TryAcquire(kProgram, places_);
   ASSERT_TRUE(lock && lock->held());
   EXPECT_EQ(fs::path(SingleInstanceLock::LockFilePath(kProgram, places_)), runtime_ / LockFileName(kProgram));
   const std::vector<std::string> paths = SingleInstanceLock::LockFilePaths(kProgram, places_);
   ASSERT_EQ(paths.size(), 2u);
   EXPECT_EQ(fs::path(paths[0]), runtime_ / LockFileName(kProgram));
-  EXPECT_EQ(fs::path(paths[1]), PrivateTmp() / LockFileName(kProgram));
+  EXPECT_EQ(fs::path(paths[1]), StateFolder() / LockFileName(kProgram));
   for (const std::string& path : paths) {
     struct stat st {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
     EXPECT_TRUE(S_ISREG(st.st_mode)) << path;
     EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
   }
+  EXPECT_FALSE(fs::exists(PrivateTmp())) << "nothing under /tmp while the home folder serves";
 }
 
 TEST_F(SingleInstanceTest, CopiesWithAndWithoutARuntimeFolderExcludeEachOther) {
@@ -189,23 +203,64 @@ TEST_F(SingleInstanceTest, ARefusedCopyLeavesNoLockBehind) {
   EXPECT_TRUE(second->held());
 }
 
-TEST_F(SingleInstanceTest, WithoutRuntimeFolderMakesAPrivateFolderUnderTmp) {
+TEST_F(SingleInstanceTest, WithoutRuntimeFolderMakesThePrivateStateFolders) {
   places_.runtimeDir.clear();
-  ::mode_t old = ::umask(0);  // the folder's mode must not depend on the caller's umask
+  ::mode_t old = ::umask(0);  // the folders' modes must not depend on the caller's umask
   auto lock = SingleInstanceLock::TryAcquire(kProgram, places_);
   ::umask(old);
   ASSERT_TRUE(lock && lock->held()) << (lock ? lock->problem() : "");
-  struct stat st {};
-  ASSERT_EQ(::lstat(PrivateTmp().c_str(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  for (const fs::path& folder : {home_ / ".local", home_ / ".local" / "state", StateFolder()}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+  }
   struct stat file {};
-  ASSERT_EQ(::lstat((PrivateTmp() / LockFileName(kProgram)).c_str(), &file), 0);
+  ASSERT_EQ(::lstat((StateFolder() / LockFileName(kProgram)).c_str(), &file), 0);
   EXPECT_EQ(file.st_mode & 0777, 0600u);
   EXPECT_EQ(ChildTries(kProgram, places_), 1);
+  EXPECT_FALSE(fs::exists(PrivateTmp()));
 }
 
-TEST_F(SingleInstanceTest, UnsafeRuntimeFolderFallsBackToTmp) {
+TEST(StateLockFolderTest, FollowsTheBaseFolderRules) {
+  struct Case {
+    const char* name;
+    std::string stateHome;
+    std::string home;
+    std::string expected;
+  };
+  for (const Case& c : {Case{"state home set", "/s/state", "/h", "/s/state/ravelko"},
+                        Case{"state home unset", "", "/h", "/h/.local/state/ravelko"},
+                        Case{"relative state home counts as unset", "state", "/h", "/h/.local/state/ravelko"},
+                        Case{"nothing set", "", "", ""}, Case{"relative home", "", "h", ""},
+                        Case{"state home without home", "/s", "", "/s/ravelko"}}) {
+    SCOPED_TRACE(c.name);
+    LockFolderPlaces places;
+    places.stateHome = c.stateHome;
+    places.home = c.home;
+    EXPECT_EQ(StateLockFolder(places), c.expected);
+  }
+}
+
+TEST(StateLockFolderTest, FromTheEnvironment) {
+  ScopedEnv state("XDG_STATE_HOME", "/s/state");
+  ScopedEnv home("HOME", "/h");
+  EXPECT_EQ(StateLockFolder(LockFolderPlaces::FromEnvironment()), "/s/state/ravelko");
+  ScopedEnv noState("XDG_STATE_HOME", std::nullopt);
+  EXPECT_EQ(StateLockFolder(LockFolderPlaces::FromEnvironment()), "/h/.local/state/ravelko");
+}
+
+TEST_F(SingleInstanceTest, AMissingStateHomeIsMadeAndUsed) {
+  places_.runtimeDir.clear();
+  places_.stateHome = (dir_.path() / "xdg-state").string();
+  auto lock = SingleInstanceLock::TryAcquire(kProgram, places_);
+  ASSERT_TRUE(lock && lock->held()) << (lock ? lock->problem() : "");
+  EXPECT_TRUE(fs::is_regular_file(dir_.path() / "xdg-state" / "ravelko" / LockFileName(kProgram)));
+  EXPECT_EQ(fs::status(dir_.path() / "xdg-state").permissions(), fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(StateFolder()));
+}
+
+TEST_F(SingleInstanceTest, UnsafeRuntimeFolderFallsBackToTheStateFolder) {
   struct Case {
     const char* name;
     std::string runtimeDir;
@@ -219,12 +274,146 @@ TEST_F(SingleInstanceTest, UnsafeRuntimeFolderFallsBackToTmp) {
     SCOPED_TRACE(c.name);
     places_.runtimeDir = c.runtimeDir;
     std::string path = SingleInstanceLock::LockFilePath(kProgram, places_);
-    EXPECT_EQ(fs::path(path), PrivateTmp() / LockFileName(kProgram));
+    EXPECT_EQ(fs::path(path), StateFolder() / LockFileName(kProgram));
+  }
+}
+
+// Makes `fn` run as the user nobody when the test runs as root; otherwise as the test's own user.
+// Returns whether it ran as another user.
+template <typename Fn>
+bool AsAnotherUser(Fn fn) {
+  if (::geteuid() != 0) {
+    fn();
+    return false;
+  }
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+        ::setresuid(kNobody, kNobody, kNobody) != 0)
+      ::_exit(3);
+    fn();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the planting child failed";
+  return true;
+}
+
+// What someone else can leave at /tmp/ravelko-<uid> before the user's first start.
+struct Plant {
+  const char* name;
+  void (*make)(const fs::path& place, const fs::path& victim);
+  bool byAnotherUser;
+};
+
+const Plant kPlants[] = {
+    {"folder of another user", [](const fs::path& p, const fs::path&) { ::mkdir(p.c_str(), 0700); }, true},
+    {"file of another user",
+     [](const fs::path& p, const fs::path&) { ::close(::open(p.c_str(), O_CREAT | O_WRONLY, 0600)); }, true},
+    {"symbolic link to a folder of ours",
+     [](const fs::path& p, const fs::path& v) { fs::create_directory_symlink(v, p); }, false},
+    {"dangling link of another user",
+     [](const fs::path& p, const fs::path& v) { ::symlink((v / "none").c_str(), p.c_str()); }, true},
+};
+
+fs::file_type TypeOf(const fs::path& path) {
+  return fs::symlink_status(path).type();
+}
+
+TEST_F(SingleInstanceTest, NothingPlantedUnderTmpSwitchesTheLockOff) {
+  fs::path victim = dir_.MakeDir("victim");
+  fs::permissions(victim, fs::perms::owner_all, fs::perm_options::replace);
+  for (const Plant& plant : kPlants) {
+    for (bool withRuntime : {false, true}) {
+      bool byAnother = false;
+      if (plant.byAnotherUser)
+        byAnother = AsAnotherUser([&] { plant.make(PrivateTmp(), victim); });
+      else
+        plant.make(PrivateTmp(), victim);
+      SCOPED_TRACE(std::string(plant.name) + (withRuntime ? ", with a runtime folder" : ", from cron") +
+                   (plant.byAnotherUser && !byAnother ? " (not root: planted by this user)" : ""));
+      const fs::file_type planted = TypeOf(PrivateTmp());
+      ASSERT_NE(planted, fs::file_type::not_found);
+      struct stat plantedStat {};
+      ASSERT_EQ(::lstat(PrivateTmp().c_str(), &plantedStat), 0);
+      if (byAnother) {
+        EXPECT_EQ(plantedStat.st_uid, kNobody);
+      }
+      LockFolderPlaces places = places_;
+      if (!withRuntime) places.runtimeDir.clear();
+      {
+        auto lock = SingleInstanceLock::TryAcquire(kProgram, places);
+        ASSERT_TRUE(lock);
+        EXPECT_TRUE(lock->held()) << lock->problem();
+        EXPECT_EQ(SingleInstanceLock::LockFilePaths(kProgram, places).back(),
+                  (StateFolder() / LockFileName(kProgram)).string());
+        LockFolderPlaces fromCron = places_;
+        fromCron.runtimeDir.clear();
+        EXPECT_EQ(ChildTries(kProgram, fromCron), 1) << "a second copy must be refused";
+      }
+      EXPECT_EQ(TypeOf(PrivateTmp()), planted);
+      EXPECT_TRUE(fs::is_empty(victim));
+      EXPECT_FALSE(fs::exists(victim / "none"));
+      fs::remove_all(PrivateTmp());
+    }
+  }
+}
+
+// Only a home folder that cannot hold the state folder sends the lock to /tmp; there a plant
+// still leaves no lock (the program says so at its start), and a clean place is made private.
+TEST_F(SingleInstanceTest, AnUnusableHomeFallsBackToAPrivateFolderUnderTmp) {
+  fs::path file = dir_.Write("home-file", "x");
+  fs::path readOnly = dir_.MakeDir("read-only-home");
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+  fs::path plantedState = dir_.MakeDir("planted-home");
+  fs::create_directories(plantedState / ".local" / "state");
+  fs::create_directory_symlink(dir_.MakeDir("elsewhere"), plantedState / ".local" / "state" / "ravelko");
+  fs::path openState = dir_.MakeDir("open-home");
+  fs::create_directories(openState / ".local" / "state" / "ravelko");
+  fs::permissions(openState / ".local" / "state" / "ravelko", fs::perms::all, fs::perm_options::replace);
+  struct Case {
+    const char* name;
+    std::string home;
+    bool rootOnlyPasses;  // root writes into read-only folders
+  };
+  for (const Case& c : {Case{"unset", "", false}, Case{"relative", "home", false},
+                        Case{"missing", (dir_.path() / "gone").string(), false},
+                        Case{"a file", file.string(), false}, Case{"read-only", readOnly.string(), true},
+                        Case{"state folder is a symbolic link", plantedState.string(), false},
+                        Case{"state folder open to others", openState.string(), false}}) {
+    SCOPED_TRACE(c.name);
+    if (c.rootOnlyPasses && ::geteuid() == 0) continue;
+    LockFolderPlaces places = places_;
+    places.runtimeDir.clear();
+    places.home = c.home;
+    ::mode_t old = ::umask(0);
+    auto lock = SingleInstanceLock::TryAcquire(kProgram, places);
+    ::umask(old);
+    ASSERT_TRUE(lock);
+    EXPECT_TRUE(lock->held()) << lock->problem();
+    EXPECT_EQ(fs::path(SingleInstanceLock::LockFilePath(kProgram, places)),
+              PrivateTmp() / LockFileName(kProgram));
+    EXPECT_EQ(fs::status(PrivateTmp()).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(ChildTries(kProgram, places), 1);
+    lock.reset();
+    fs::remove_all(PrivateTmp());
+
+    fs::path victim = dir_.MakeDir("victim");
+    fs::create_directory_symlink(victim, PrivateTmp());
+    lock = SingleInstanceLock::TryAcquire(kProgram, places);
+    ASSERT_TRUE(lock);
+    EXPECT_FALSE(lock->held());
+    EXPECT_NE(lock->problem().find(PrivateTmp().string()), std::string::npos) << lock->problem();
+    EXPECT_TRUE(fs::is_empty(victim));
+    lock.reset();
+    fs::remove(PrivateTmp());
   }
 }
 
 TEST_F(SingleInstanceTest, UnsafeTmpFolderIsRefusedAndNothingIsLocked) {
   places_.runtimeDir.clear();
+  places_.home.clear();  // the /tmp stand-in is only used without a home folder
   fs::path victim = dir_.MakeDir("victim");
   fs::permissions(victim, fs::perms::owner_all, fs::perm_options::replace);
   struct Case {
@@ -293,32 +482,38 @@ TEST_F(SingleInstanceTest, PlantedLockFilesAreNotUsed) {
       {"fifo", [](const fs::path& l, const fs::path&) { ASSERT_EQ(::mkfifo(l.c_str(), 0600), 0); }},
       {"folder", [](const fs::path& l, const fs::path&) { fs::create_directory(l); }},
   };
-  LockFolderPlaces withoutRuntime = places_;
-  withoutRuntime.runtimeDir.clear();
-  fs::path tmpName = PrivateTmp() / LockFileName(kProgram);
-  fs::create_directory(PrivateTmp());
-  fs::permissions(PrivateTmp(), fs::perms::owner_all, fs::perm_options::replace);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    c.plant(name, target);
-    {
-      // That place is left out; the lock under /tmp still keeps other copies away.
-      auto lock = SingleInstanceLock::TryAcquire(kProgram, places_);  // must not hang on the fifo
+  // The lock file in the state folder, or in its stand-in under /tmp when there is no home.
+  for (bool withHome : {true, false}) {
+    LockFolderPlaces places = places_;
+    if (!withHome) places.home.clear();
+    LockFolderPlaces fromCron = places;
+    fromCron.runtimeDir.clear();
+    const fs::path folder = withHome ? StateFolder() : PrivateTmp();
+    const fs::path alwaysName = folder / LockFileName(kProgram);
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (withHome ? " in the state folder" : " under /tmp"));
+      c.plant(name, target);
+      {
+        // That place is left out; the always-taken lock still keeps other copies away.
+        auto lock = SingleInstanceLock::TryAcquire(kProgram, places);  // must not hang on the fifo
+        ASSERT_TRUE(lock);
+        EXPECT_TRUE(lock->held()) << lock->problem();
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_EQ(ChildTries(kProgram, fromCron), 1);
+      }
+      fs::remove(alwaysName);  // the lock file just made, to plant one in its place
+      c.plant(alwaysName, target);
+      auto lock = SingleInstanceLock::TryAcquire(kProgram, places);
       ASSERT_TRUE(lock);
-      EXPECT_TRUE(lock->held()) << lock->problem();
+      EXPECT_FALSE(lock->held()) << "no place left: runs without the lock";
+      EXPECT_NE(lock->problem().find(name.string()), std::string::npos) << lock->problem();
+      EXPECT_NE(lock->problem().find(alwaysName.string()), std::string::npos) << lock->problem();
       EXPECT_FALSE(fs::exists(target));
-      EXPECT_EQ(ChildTries(kProgram, withoutRuntime), 1);
+      fs::remove(name);
+      fs::remove(alwaysName);
     }
-    fs::remove(tmpName);  // the lock file just made, to plant one in its place
-    c.plant(tmpName, target);
-    auto lock = SingleInstanceLock::TryAcquire(kProgram, places_);
-    ASSERT_TRUE(lock);
-    EXPECT_FALSE(lock->held()) << "no place left: runs without the lock";
-    EXPECT_NE(lock->problem().find(name.string()), std::string::npos) << lock->problem();
-    EXPECT_NE(lock->problem().find(tmpName.string()), std::string::npos) << lock->problem();
-    EXPECT_FALSE(fs::exists(target));
-    fs::remove(name);
-    fs::remove(tmpName);
   }
 }
 

@@ -47,6 +47,23 @@ TEST_F(FormCallUpTest, SlashAWithAutomaticExitCallsUpOnceAndCloses) {
   EXPECT_TRUE(Form1.isNull());
 }
 
+// Without a stored log folder the program folder stands in; one whose name ends in a character
+// with the second byte 0x5C still gets the list joined with a separator.
+TEST_F(FormCallUpTest, AProgramFolderEndingInATrailByte0x5CReadsTheListInsideIt) {
+  WriteSettings("AutoExit=0\r\n");  // no close, so no "Bolvane" key is written in between
+  for (const char* folder : {"予定表", "ソ", "性能"}) {
+    SCOPED_TRACE(folder);
+    log_->listPaths.clear();
+    FormContext context = Context();
+    context.programDirectoryDos = J("Z:\\opt\\") + J(folder) + "\\";
+    TForm1* form = new TForm1(context);
+    form_ = form;
+    form->Button3Click();
+    EXPECT_EQ(log_->listPaths, std::vector<std::string>{J("Z:\\OPT\\") + J(folder) + "\\todolst2.dat"});
+    delete form;
+  }
+}
+
 TEST_F(FormCallUpTest, SlashAWithoutAutomaticExitCallsUpOnceAndStays) {
   WriteSettings("AutoExit=0\r\n");
   TForm1* form = Create("/A");

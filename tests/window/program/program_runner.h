@@ -21,7 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/single_instance.h"
 #include "tests/support/temp_dir.h"
 
 namespace ravelko::testing {
@@ -149,16 +148,9 @@ class ProgramSandbox {
     env_["WINEPREFIX"] = prefix_.dir().str();
     env_["LANG"] = "C.UTF-8";
   }
+  // The copies' lock files lie in the runtime folder and under the sandbox's own HOME
+  // (.local/state/ravelko), so they go with the sandbox.
 
-  // Each sandbox's program has a path of its own, so the copies leave a lock file of their own in
-  // the private folder under /tmp (a place no environment can move): remove it with the sandbox.
-  ~ProgramSandbox() {
-    for (const std::string& lock : SingleInstanceLock::LockFilePaths(program_.string(), LockFolderPlaces{
-                                                                         "", "/tmp", ::getuid()})) {
-      std::error_code ec;
-      std::filesystem::remove(lock, ec);
-    }
-  }
   ProgramSandbox(const ProgramSandbox&) = delete;
   ProgramSandbox& operator=(const ProgramSandbox&) = delete;
 
