@@ -17,6 +17,7 @@ constexpr unsigned char kDot = 0x2E;
 constexpr unsigned char kColon = 0x3A;
 constexpr unsigned char kBackslash = 0x5C;
 constexpr unsigned char kFirstBadTerminator = 10;
+constexpr std::size_t kNoStart = std::string_view::npos;
 
 // The extension test on the four bytes after a dot: "STX" or "TXT" by the letter test (only a..z
 // are upper-cased, so a byte passes for 'S' exactly when it is 'S' or 's', that is when it equals
@@ -55,14 +56,14 @@ std::uint64_t LoadLanes(const unsigned char* at) {
   return word;
 }
 
-// The nearest j < dot (j >= 0) with a path start, or npos. Eight bytes at a time: most of a
+// The nearest j in [floor, dot) with a path start, or kNoStart. Eight bytes at a time: most of a
 // path's bytes are neither colon nor backslash, and a word without either is passed at once.
 // Lane L of a word loaded at `base` stands for j = base + L, its mark byte being lane L + 1, so a
 // word covers seven values of j and the next word is loaded seven bytes lower.
-std::size_t FindPathStart(const unsigned char* data, std::size_t dot) {
+std::size_t FindPathStartFrom(const unsigned char* data, std::size_t floor, std::size_t dot) {
   constexpr std::size_t kStep = 7;
-  std::size_t top = dot;  // values of j still to test are below `top`
-  while (top >= kStep) {
+  std::size_t top = dot;  // values of j still to test are in [floor, top)
+  while (top - floor >= kStep) {
     const std::size_t base = top - kStep;
     const std::uint64_t word = LoadLanes(data + base);
     const std::uint64_t backslashes = LanesEqual(word, kBackslash);
@@ -78,24 +79,43 @@ std::size_t FindPathStart(const unsigned char* data, std::size_t dot) {
     }
     top = base;
   }
-  while (top > 0) {
+  while (top > floor) {
     --top;
     if (IsPathStart(data, top)) return top;
   }
-  return std::string::npos;
+  return kNoStart;
 }
+
+// Whether j is a path start depends on the bytes at j and j + 1 alone, never on the dot, so the
+// nearest start below a dot is the nearest one found between the previous search and this dot,
+// or else the previous search's answer. Remembering that answer makes each byte searched once
+// over the whole scan: a list without any mark costs no more than one with a mark in every entry.
+class PathStartSearch {
+ public:
+  // The nearest j < dot with a path start, or kNoStart. Dots must come in increasing order.
+  std::size_t Before(const unsigned char* data, std::size_t dot) {
+    const std::size_t found = FindPathStartFrom(data, searchedTo_, dot);
+    if (found != kNoStart) nearest_ = found;
+    searchedTo_ = dot;
+    return nearest_;
+  }
+
+ private:
+  std::size_t searchedTo_ = 0;      // every j below it has been tested
+  std::size_t nearest_ = kNoStart;  // the largest path start below searchedTo_
+};
 
 // Handles the dot at i: a candidate for a taken entry goes to `out`. Returns where the scan goes
 // on: after the terminator when the extension matched, at the next byte otherwise.
 std::size_t TakeDot(const unsigned char* bytes, std::size_t size, std::size_t i, bool includeHeld,
-                    std::vector<TodoCandidate>& out) {
+                    PathStartSearch& pathStarts, std::vector<TodoCandidate>& out) {
   if (size - i < 5) return size;  // no room for the letters and the terminator, nor for any later dot
   const unsigned char* afterDot = bytes + i + 1;
   if (!IsSendTextExtension(afterDot)) return i + 1;
   const bool active = afterDot[3] == 0;
   if (active || includeHeld) {
-    const std::size_t start = FindPathStart(bytes, i);
-    if (start != std::string::npos) {
+    const std::size_t start = pathStarts.Before(bytes, i);
+    if (start != kNoStart) {
       const std::size_t length = i + 4 - start;
       out.push_back(TodoCandidate{std::string_view(reinterpret_cast<const char*>(bytes + start),
                                                    length < kShortTextMax ? length : kShortTextMax),
@@ -136,17 +156,14 @@ std::size_t NextLikelyDot(const unsigned char* bytes, std::size_t size, std::siz
 template <std::size_t (*FindDot)(const unsigned char*, std::size_t, std::size_t)>
 std::vector<TodoCandidate> Scan(std::span<const unsigned char> data, bool includeHeld) {
   std::vector<TodoCandidate> candidates;
-  // Bolvane's records run to well over a hundred bytes with at most one path each: room for one
-  // candidate per 128 bytes spares a large list the repeated growing of the result (memory that is
-  // reserved but never reached is never touched).
-  candidates.reserve(data.size() / 128);
+  PathStartSearch pathStarts;
   const unsigned char* const bytes = data.data();
   const std::size_t size = data.size();
   std::size_t i = 0;
   while (i < size) {
     i = FindDot(bytes, size, i);
     if (i >= size) break;
-    i = TakeDot(bytes, size, i, includeHeld, candidates);
+    i = TakeDot(bytes, size, i, includeHeld, pathStarts, candidates);
   }
   return candidates;
 }

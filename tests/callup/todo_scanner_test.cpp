@@ -142,6 +142,29 @@ TEST_P(Differential, RandomBytesFromASmallAlphabet) {
   }
 }
 
+TEST_P(Differential, MarksFarApart) {
+  // Entries without a mark of their own, with a drive colon or a doubled backslash only now and
+  // then: most searches end where an earlier one began and take its answer, some run past the
+  // 255-byte cut, and the first entries have no mark at all.
+  static constexpr std::string_view kEntries[] = {"NOTE.TXT\0"sv,    "A.stx\x03"sv, "B.TXT\x0A"sv,
+                                                  "\x81:.TXT\0"sv,   "..STX\0"sv,   "x\\y.txt\0"sv,
+                                                  "\x95\x5C.STX\0"sv};
+  static constexpr std::string_view kMarks[] = {"C:"sv, "\\\\"sv, "\x95\x5C\\"sv};
+  std::mt19937 rng(GetParam());
+  for (int round = 0; round < 50; ++round) {
+    std::string list;
+    while (list.size() < 4000) {
+      if (rng() % 40 == 0) list += kMarks[rng() % std::size(kMarks)];
+      list += kEntries[rng() % std::size(kEntries)];
+    }
+    for (bool held : {false, true}) {
+      const auto expected = testing::LiteralScan(AsBytes(list), held);
+      ASSERT_EQ(ScanTodoList(AsBytes(list), held), expected) << "round " << round;
+      ASSERT_EQ(detail::ScanTodoListWithMemchr(AsBytes(list), held), expected) << "round " << round;
+    }
+  }
+}
+
 TEST_P(Differential, UniformRandomBytes) {
   std::mt19937 rng(GetParam());
   std::vector<unsigned char> data(1 << 16);
