@@ -18,8 +18,8 @@
 namespace ravelko {
 namespace {
 
-constexpr std::size_t kReadBlock = 1u << 20;
-
+// Large enough that the reads cost little, small enough for the stack and the cache.
+constexpr std::size_t kReadBlock = 128u * 1024u;
 
 bool IsFolder(const std::string& path) {
   struct stat st {};
@@ -91,26 +91,30 @@ std::vector<unsigned char> ReadWholeHostFile(const std::string& hostPath, std::s
   // The first byte is read before the first end test: an empty file is a read beyond the end.
   if (size == 0) throw DosIoError(100);
 
+  // The list is read in blocks through a buffer that stays in the cache and appended to storage
+  // reserved for its size: reserving does not fill the storage with zeros first, as resizing
+  // would, so the program writes that storage once, with the list.
   std::vector<unsigned char> data;
   try {
-    data.resize(size);
+    data.reserve(size);
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryError();
   }
   // Up to the size measured at the open: bytes added meanwhile are not taken, and a file that
   // shrank gives the bytes it still had, as the byte loop stopped at the end.
+  unsigned char block[kReadBlock];
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t n = ::read(fd.get(), data.data() + got, std::min(kReadBlock, size - got));
+    const ssize_t n = ::read(fd.get(), block, std::min(kReadBlock, size - got));
     if (n < 0) {
       if (errno == EINTR) continue;
       throw DosIoError(DosErrorFromErrno(errno));
     }
     if (n == 0) break;
+    data.insert(data.end(), block, block + n);
     got += static_cast<std::size_t>(n);
   }
   if (got == 0) throw DosIoError(100);
-  data.resize(got);
   return data;
 }
 
