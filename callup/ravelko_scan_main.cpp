@@ -1,6 +1,7 @@
 // ravelko-scan [--held] LISTFILE: the diagnostics tool. Reads a to-do list by host path, scans it
 // as a call-up would and prints one line per candidate: the dot position, the path in UTF-8 and the
 // host path of the ordinary file it names ("-" when none), separated by tabs.
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -18,26 +19,39 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-// The path for one line of output: control bytes (a path may run back over zero bytes and line
-// breaks) are shown as the Unicode control pictures, so each candidate stays one line.
-std::string DisplayPath(std::string_view path) {
-  std::string shown;
+// Output goes through one buffer of this size: a large list prints a line per candidate, and
+// nothing of it needs to be kept.
+constexpr std::size_t kOutputBuffer = 64u * 1024u;
+
+void Put(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// Prints the path for one line of output: control bytes (a path may run back over zero bytes and
+// line breaks) are shown as the Unicode control pictures, so each candidate stays one line. The
+// path is converted once; control bytes convert to themselves and no byte of a multi-byte UTF-8
+// character is below 0x80, so they are found in the converted text.
+void PutDisplayPath(std::string_view path) {
+  const std::string utf8 = ravelko::cp932::ToUtf8(path);
   std::size_t start = 0;
-  for (std::size_t k = 0; k <= path.size(); ++k) {
-    const bool atEnd = k == path.size();
-    const auto byte = atEnd ? 0u : static_cast<unsigned char>(path[k]);
-    if (!atEnd && byte >= 0x20 && byte != 0x7F) continue;
-    // Control bytes are never the second byte of a double-byte character, so the cut is clean.
-    shown += ravelko::cp932::ToUtf8(path.substr(start, k - start));
-    if (!atEnd) {
-      const unsigned picture = byte == 0x7F ? 0x2421 : 0x2400 + byte;
-      shown += static_cast<char>(0xE0 | (picture >> 12));
-      shown += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
-      shown += static_cast<char>(0x80 | (picture & 0x3F));
-    }
+  for (std::size_t k = 0; k < utf8.size(); ++k) {
+    const auto byte = static_cast<unsigned char>(utf8[k]);
+    if (byte >= 0x20 && byte != 0x7F) continue;
+    Put(std::string_view(utf8).substr(start, k - start));
+    const unsigned picture = byte == 0x7F ? 0x2421 : 0x2400 + byte;
+    const char shown[] = {static_cast<char>(0xE0 | (picture >> 12)),
+                          static_cast<char>(0x80 | ((picture >> 6) & 0x3F)),
+                          static_cast<char>(0x80 | (picture & 0x3F))};
+    Put(std::string_view(shown, sizeof shown));
     start = k + 1;
   }
-  return shown;
+  Put(std::string_view(utf8).substr(start));
+}
+
+void PutNumber(std::size_t number) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  Put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 int Usage() {
@@ -73,16 +87,16 @@ int main(int argc, char** argv) {
 
   const ravelko::DriveMap map = ravelko::DriveMap::FromEnvironment();
   ravelko::DosNameResolver resolver(map);
-  std::string out;
+  static char buffer[kOutputBuffer];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   for (const ravelko::TodoCandidate& candidate : ravelko::ScanTodoList(list, includeHeld)) {
     const auto hostPath = resolver.FindOrdinaryFile(ravelko::UpToZero(candidate.path));
-    out += std::to_string(candidate.dotPosition);
-    out += '\t';
-    out += DisplayPath(candidate.path);
-    out += '\t';
-    out += hostPath ? *hostPath : "-";
-    out += '\n';
+    PutNumber(candidate.dotPosition);
+    Put("\t");
+    PutDisplayPath(candidate.path);
+    Put("\t");
+    Put(hostPath ? std::string_view(*hostPath) : std::string_view("-"));
+    Put("\n");
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
