@@ -3,6 +3,7 @@
 // host path of the ordinary file it names ("-" when none), separated by tabs.
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -19,12 +20,41 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-// Output goes through one buffer of this size: a large list prints a line per candidate, and
-// nothing of it needs to be kept.
-constexpr std::size_t kOutputBuffer = 64u * 1024u;
+// Output goes through one buffer of 64 KiB, written out whenever it is full: a large list prints
+// a line per candidate, and nothing of it needs to be kept.
+class Output {
+ public:
+  void Put(std::string_view text) {
+    if (text.size() > sizeof buffer_ - used_) Flush();
+    if (text.size() > sizeof buffer_) {
+      Write(text);
+      return;
+    }
+    std::memcpy(buffer_ + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+
+  // False when a write failed.
+  bool Flush() {
+    Write(std::string_view(buffer_, used_));
+    used_ = 0;
+    return ok_;
+  }
+
+ private:
+  void Write(std::string_view text) {
+    if (ok_ && !text.empty()) ok_ = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  }
+
+  char buffer_[64u * 1024u];
+  std::size_t used_ = 0;
+  bool ok_ = true;
+};
+
+Output out;
 
 void Put(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  out.Put(text);
 }
 
 // Prints the path for one line of output: control bytes (a path may run back over zero bytes and
@@ -87,8 +117,7 @@ int main(int argc, char** argv) {
 
   const ravelko::DriveMap map = ravelko::DriveMap::FromEnvironment();
   ravelko::DosNameResolver resolver(map);
-  static char buffer[kOutputBuffer];
-  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  std::setvbuf(stdout, nullptr, _IONBF, 0);  // the output buffer above is the only one
   for (const ravelko::TodoCandidate& candidate : ravelko::ScanTodoList(list, includeHeld)) {
     const auto hostPath = resolver.FindOrdinaryFile(ravelko::UpToZero(candidate.path));
     PutNumber(candidate.dotPosition);
@@ -98,5 +127,5 @@ int main(int argc, char** argv) {
     Put(hostPath ? std::string_view(*hostPath) : std::string_view("-"));
     Put("\n");
   }
-  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  return out.Flush() ? 0 : 1;
 }
