@@ -54,3 +54,11 @@ ratio() {
     printf "ratio %s: %.2f (goal <= %g; medians)%s\n", what, r, goal, (r <= goal) ? "" : "  MISSED"
     exit (r <= goal) ? 0 : 1 }'
 }
+
+# The lock file a copy of the program at PATH leaves under /tmp (named by the FNV-1a hash of its
+# path, as the program names it); the scripts remove their copies' locks when they end.
+lock_file_of() {
+  perl -e 'use integer; my $h = 0xcbf29ce484222325;
+           for my $c (unpack("C*", $ARGV[0])) { $h ^= $c; $h *= 0x100000001b3; }
+           printf("/tmp/ravelko-%d/ravelko-%016x.lock\n", $<, $h);' "$1"
+}

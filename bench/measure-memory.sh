@@ -11,7 +11,7 @@ cmake -S . -B "$build" -G Ninja >/dev/null
 cmake --build "$build" -j4 --target ravelko >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ravelko-memory-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" "$(lock_file_of "$work/prog/ravelko")"' EXIT
 mkdir -p "$work/prog" "$work/prefix/dosdevices" "$work/c/comm/log" "$work/c/comm/send" \
          "$work/home" "$work/run"
 chmod 700 "$work/run"
