@@ -297,7 +297,7 @@ inline std::size_t NearestStart(std::uint64_t pathStarts, unsigned bit, std::siz
 // on only when it has): that keeps the branch on whether a stretch of bytes holds such a dot,
 // which no processor can foresee, out of the reading of the list.
 struct DotBatch {
-  static constexpr std::size_t kSize = 1024;
+  static constexpr std::size_t kSize = 128;
   static constexpr std::size_t kFull = kSize - 33;  // a block adds at most 32, and one written ahead
   std::size_t dots[kSize];
   std::size_t starts[kSize];
