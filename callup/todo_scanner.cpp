@@ -28,6 +28,11 @@ constexpr unsigned char kBackslash = 0x5C;
 constexpr unsigned char kFirstBadTerminator = 10;
 constexpr std::size_t kNoStart = std::string_view::npos;
 
+// A condition as 0 or 1, for combining conditions without branches.
+constexpr unsigned Bit(bool condition) {
+  return condition ? 1u : 0u;
+}
+
 // Three letters as one number, bit 5 set in each.
 constexpr std::uint32_t LetterKey(unsigned a, unsigned b, unsigned c) {
   return (a | b << 8 | c << 16) | 0x202020u;
@@ -39,8 +44,8 @@ constexpr std::uint32_t LetterKey(unsigned a, unsigned b, unsigned c) {
 // Written without branches: whether a dot matches is as good as random to the processor.
 inline bool IsSendTextExtension(const unsigned char* afterDot) {
   const std::uint32_t key = LetterKey(afterDot[0], afterDot[1], afterDot[2]);
-  return ((key == LetterKey('s', 't', 'x')) | (key == LetterKey('t', 'x', 't'))) &
-         (afterDot[3] < kFirstBadTerminator);
+  return ((Bit(key == LetterKey('s', 't', 'x')) | Bit(key == LetterKey('t', 'x', 't'))) &
+          Bit(afterDot[3] < kFirstBadTerminator)) != 0;
 }
 
 // A stop at j: a drive colon at j + 1 (the byte at j not a lead byte) or a doubled backslash at
@@ -49,8 +54,8 @@ inline bool IsSendTextExtension(const unsigned char* afterDot) {
 inline bool IsPathStart(const unsigned char* data, std::size_t j) {
   const unsigned here = data[j];
   const unsigned next = data[j + 1];
-  const bool lead = (here - 0x81u <= 0x9Fu - 0x81u) | (here - 0xE0u <= 0xFCu - 0xE0u);
-  return ((next == kColon) & !lead) | ((next == kBackslash) & (here == kBackslash));
+  const unsigned lead = Bit(here - 0x81u <= 0x9Fu - 0x81u) | Bit(here - 0xE0u <= 0xFCu - 0xE0u);
+  return ((Bit(next == kColon) & (lead ^ 1u)) | (Bit(next == kBackslash) & Bit(here == kBackslash))) != 0;
 }
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
@@ -164,8 +169,8 @@ class Candidates {
 inline void TakeMatch(const unsigned char* bytes, std::size_t dot, std::size_t start, bool includeHeld,
                       Candidates& out) {
   const unsigned char* afterDot = bytes + dot + 1;
-  const bool taken = IsSendTextExtension(afterDot) & ((afterDot[3] == 0) | includeHeld);
-  if (taken & (start != kNoStart)) out.Add(bytes, start, dot);
+  const unsigned taken = Bit(IsSendTextExtension(afterDot)) & (Bit(afterDot[3] == 0) | Bit(includeHeld));
+  if ((taken & Bit(start != kNoStart)) != 0) out.Add(bytes, start, dot);
 }
 
 // Handles the dot at i: a candidate for a taken entry goes to `out`. Returns where the scan goes
@@ -231,6 +236,10 @@ __attribute__((target(kAvx512))) inline ByteClasses ClassifyAvx512(const unsigne
           _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(kBackslash))), low | high};
 }
 
+__attribute__((target(kAvx2))) inline std::uint64_t Mask(__m256i lanes) {
+  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes))};
+}
+
 // The classes of 32 bytes as the low half of each mask.
 __attribute__((target(kAvx2))) inline ByteClasses ClassifyHalfAvx2(const unsigned char* at) {
   const __m256i bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
@@ -242,12 +251,9 @@ __attribute__((target(kAvx2))) inline ByteClasses ClassifyHalfAvx2(const unsigne
       _mm256_cmpeq_epi8(_mm256_min_epu8(high, _mm256_set1_epi8(static_cast<char>(0xFC - 0xE0))), high));
   const __m256i sOrT = _mm256_or_si256(_mm256_cmpeq_epi8(lower, _mm256_set1_epi8('s')),
                                        _mm256_cmpeq_epi8(lower, _mm256_set1_epi8('t')));
-  auto mask = [](__m256i m) __attribute__((target(kAvx2))) {
-    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(m))};
-  };
-  return {mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kDot)))), mask(sOrT),
-          mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kColon)))),
-          mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kBackslash)))), mask(lead)};
+  return {Mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kDot)))), Mask(sOrT),
+          Mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kColon)))),
+          Mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kBackslash)))), Mask(lead)};
 }
 
 __attribute__((target(kAvx2))) inline ByteClasses ClassifyAvx2(const unsigned char* at) {
@@ -378,9 +384,9 @@ __attribute__((target(kAvx2), flatten)) std::vector<TodoCandidate> ScanAvx2(
 }
 
 bool HasAvx2() {
+  // Every processor with AVX2 and BMI2 has LZCNT too (which not every compiler can ask for).
   static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                          __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt") &&
-                          __builtin_cpu_supports("popcnt");
+                          __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
   return has;
 }
 
