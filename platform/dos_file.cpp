@@ -3,11 +3,13 @@
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <new>
 #include <string>
 
@@ -24,6 +26,21 @@ constexpr std::size_t kReadBlock = 128u * 1024u;
 bool IsFolder(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The storage is about to be written whole: asking the system to map all its pages in one call
+// spares a large list one page fault for every 4 KiB (16,384 of them for 64 MiB), each a trap
+// into the system. Only a hint: where the system cannot, the pages come in as they are written.
+void Prefault(unsigned char* storage, std::size_t size) {
+#if defined(MADV_POPULATE_WRITE)
+  const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<std::uintptr_t>(storage) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(storage) + size) & ~(page - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)storage;
+  (void)size;
+#endif
 }
 
 // A missing file is 2, but 3 when the folder that should hold it is missing too.
@@ -100,6 +117,7 @@ std::vector<unsigned char> ReadWholeHostFile(const std::string& hostPath, std::s
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryError();
   }
+  Prefault(data.data(), size);
   // Up to the size measured at the open: bytes added meanwhile are not taken, and a file that
   // shrank gives the bytes it still had, as the byte loop stopped at the end.
   unsigned char block[kReadBlock];
