@@ -165,12 +165,19 @@ class Candidates {
 };
 
 // A dot whose path, if it has one, starts at `start`: a candidate when the extension matches and
-// the entry is taken.
+// the entry is taken. One branch, on the outcome: the compiler turns a chain of conditions into a
+// chain of branches, and which extension stands, or which terminator, is as good as random. So
+// the letters are tested as a product (zero when they are one name or the other) and the held
+// rule as one bound on the terminator.
 inline void TakeMatch(const unsigned char* bytes, std::size_t dot, std::size_t start, bool includeHeld,
                       Candidates& out) {
   const unsigned char* afterDot = bytes + dot + 1;
-  const unsigned taken = Bit(IsSendTextExtension(afterDot)) & (Bit(afterDot[3] == 0) | Bit(includeHeld));
-  if ((taken & Bit(start != kNoStart)) != 0) out.Add(bytes, start, dot);
+  const std::uint32_t key = LetterKey(afterDot[0], afterDot[1], afterDot[2]);
+  const std::uint64_t otherLetters =
+      std::uint64_t{key ^ LetterKey('s', 't', 'x')} * std::uint64_t{key ^ LetterKey('t', 'x', 't')};
+  const unsigned terminatorBound = includeHeld ? kFirstBadTerminator : 1u;
+  const std::uint64_t rejected = otherLetters | Bit(afterDot[3] >= terminatorBound) | Bit(start == kNoStart);
+  if (rejected == 0) out.Add(bytes, start, dot);
 }
 
 // Handles the dot at i: a candidate for a taken entry goes to `out`. Returns where the scan goes
@@ -326,8 +333,9 @@ inline std::size_t AddDots(DotBatch& batch, std::size_t count, const BlockMarks&
   return count;
 }
 
-inline void TakeBatch(const DotBatch& batch, std::size_t count, const unsigned char* bytes, bool includeHeld,
-                      Candidates& out) {
+// Kept out of the block loop, so that the loop holds its constants in registers.
+[[gnu::noinline]] void TakeBatch(const DotBatch& batch, std::size_t count, const unsigned char* bytes,
+                                 bool includeHeld, Candidates& out) {
   for (std::size_t k = 0; k < count; ++k) TakeMatch(bytes, batch.dots[k], batch.starts[k], includeHeld, out);
 }
 
