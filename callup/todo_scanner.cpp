@@ -140,44 +140,63 @@ class Candidates {
   explicit Candidates(std::size_t listSize) : listSize_(listSize) {}
 
   void Add(const unsigned char* bytes, std::size_t start, std::size_t dot) {
-    if (found_.size() == found_.capacity()) MakeRoom(dot);
-    const std::size_t length = std::min(dot + 4 - start, kShortTextMax);
-    found_.push_back(
-        TodoCandidate{std::string_view(reinterpret_cast<const char*>(bytes + start), length), dot});
+    Open(1, dot);
+    Put(bytes, start, dot, true);
   }
 
-  std::vector<TodoCandidate> Take() { return std::move(found_); }
+  // Slots for up to `more` candidates, the first of them for the dot at `dot` or later, to be
+  // filled by Put in order.
+  void Open(std::size_t more, std::size_t dot) {
+    if (found_.capacity() - count_ < more) MakeRoom(more, dot);
+    if (found_.size() < count_ + more) found_.resize(count_ + more);
+  }
+
+  // Writes the next slot, and keeps it when `keep`: without a branch, which is as good as random.
+  void Put(const unsigned char* bytes, std::size_t start, std::size_t dot, bool keep) {
+    const std::size_t length = std::min(dot + 4 - start, kShortTextMax);
+    found_[count_] =
+        TodoCandidate{std::string_view(reinterpret_cast<const char*>(bytes + start), length), dot};
+    count_ += Bit(keep);
+  }
+
+  std::vector<TodoCandidate> Take() {
+    found_.resize(count_);
+    return std::move(found_);
+  }
 
  private:
-  void MakeRoom(std::size_t dot) {
+  void MakeRoom(std::size_t atLeast, std::size_t dot) {
     constexpr std::size_t kFirstRoom = 16;
-    const std::size_t have = found_.size();
     // Every candidate after this one needs its own dot and four bytes after it.
     const std::size_t mostStillPossible = (listSize_ - dot) / 5 + 1;
-    const double density = static_cast<double>(have) / static_cast<double>(dot + 1);
+    const double density = static_cast<double>(count_) / static_cast<double>(dot + 1);
     const auto projected = static_cast<std::size_t>(density * static_cast<double>(listSize_ - dot) * 1.125);
-    const std::size_t more = std::min(std::max({projected, have / 2, kFirstRoom}), mostStillPossible);
-    found_.reserve(have + more);
+    const std::size_t more = std::min(std::max({projected, count_ / 2, kFirstRoom}), mostStillPossible);
+    found_.reserve(count_ + std::max(more, atLeast));
   }
 
   std::size_t listSize_;
+  std::size_t count_ = 0;  // the slots of found_ that hold candidates
   std::vector<TodoCandidate> found_;
 };
 
-// A dot whose path, if it has one, starts at `start`: a candidate when the extension matches and
-// the entry is taken. One branch, on the outcome: the compiler turns a chain of conditions into a
-// chain of branches, and which extension stands, or which terminator, is as good as random. So
-// the letters are tested as a product (zero when they are one name or the other) and the held
-// rule as one bound on the terminator.
-inline void TakeMatch(const unsigned char* bytes, std::size_t dot, std::size_t start, bool includeHeld,
-                      Candidates& out) {
+// Whether the dot's entry is a candidate, its path (if it has one) starting at `start`: the
+// extension matches and the entry is taken. Without a branch: the compiler turns a chain of
+// conditions into a chain of branches, and which extension stands, or which terminator, is as
+// good as random. So the letters are tested as a product (zero when they are one name or the
+// other) and the held rule as one bound on the terminator.
+inline bool IsTaken(const unsigned char* bytes, std::size_t dot, std::size_t start, bool includeHeld) {
   const unsigned char* afterDot = bytes + dot + 1;
   const std::uint32_t key = LetterKey(afterDot[0], afterDot[1], afterDot[2]);
   const std::uint64_t otherLetters =
       std::uint64_t{key ^ LetterKey('s', 't', 'x')} * std::uint64_t{key ^ LetterKey('t', 'x', 't')};
   const unsigned terminatorBound = includeHeld ? kFirstBadTerminator : 1u;
-  const std::uint64_t rejected = otherLetters | Bit(afterDot[3] >= terminatorBound) | Bit(start == kNoStart);
-  if (rejected == 0) out.Add(bytes, start, dot);
+  return (otherLetters | Bit(afterDot[3] >= terminatorBound) | Bit(start == kNoStart)) == 0;
+}
+
+inline void TakeMatch(const unsigned char* bytes, std::size_t dot, std::size_t start, bool includeHeld,
+                      Candidates& out) {
+  if (IsTaken(bytes, dot, start, includeHeld)) out.Add(bytes, start, dot);
 }
 
 // Handles the dot at i: a candidate for a taken entry goes to `out`. Returns where the scan goes
@@ -270,20 +289,29 @@ __attribute__((target(kAvx2))) inline ByteClasses ClassifyAvx2(const unsigned ch
           low.backslashes | high.backslashes << 32, low.leadBytes | high.leadBytes << 32};
 }
 
-// The dots of a block that can match and the block's path starts. A dot can match only when an
-// 'S', 's', 'T' or 't' follows it (passing the others by changes nothing); j is a path start by
-// the bytes at j and j + 1, so the masks take bit 0 of the next block's for the block's last byte.
+// The dots of a block that can match and its path starts, each mark standing at the byte after
+// the one it is for: a dot can match only when an 'S', 's', 'T' or 't' follows it (passing the
+// others by changes nothing), and j is a path start by the bytes at j and j + 1. Marked so, a
+// block needs only three bits of the block before it (its last byte's classes), not the block
+// after it. Bit k stands for the byte at the block's start + k - 1.
 struct BlockMarks {
   std::uint64_t likelyDots;
   std::uint64_t pathStarts;
 };
 
-inline BlockMarks MarksOf(const ByteClasses& block, const ByteClasses& next) {
-  auto followed = [](std::uint64_t here, std::uint64_t after) { return here >> 1 | after << 63; };
-  const std::uint64_t colonAfter = followed(block.colons, next.colons);
-  const std::uint64_t backslashAfter = followed(block.backslashes, next.backslashes);
-  return {block.dots & followed(block.sOrT, next.sOrT),
-          (colonAfter & ~block.leadBytes) | (block.backslashes & backslashAfter)};
+// The classes of the byte before a block, as bit 0.
+struct Carry {
+  std::uint64_t dot = 0;
+  std::uint64_t leadByte = 0;
+  std::uint64_t backslash = 0;
+};
+
+inline BlockMarks MarksOf(const ByteClasses& block, Carry& carry) {
+  const std::uint64_t dotBefore = block.dots << 1 | carry.dot;
+  const std::uint64_t leadBefore = block.leadBytes << 1 | carry.leadByte;
+  const std::uint64_t backslashBefore = block.backslashes << 1 | carry.backslash;
+  carry = {block.dots >> 63, block.leadBytes >> 63, block.backslashes >> 63};
+  return {block.sOrT & dotBefore, (block.colons & ~leadBefore) | (block.backslashes & backslashBefore)};
 }
 
 // Either value without a branch: which one it is is as good as random.
@@ -336,7 +364,14 @@ inline std::size_t AddDots(DotBatch& batch, std::size_t count, const BlockMarks&
 // Kept out of the block loop, so that the loop holds its constants in registers.
 [[gnu::noinline]] void TakeBatch(const DotBatch& batch, std::size_t count, const unsigned char* bytes,
                                  bool includeHeld, Candidates& out) {
-  for (std::size_t k = 0; k < count; ++k) TakeMatch(bytes, batch.dots[k], batch.starts[k], includeHeld, out);
+  if (count == 0) return;
+  out.Open(count, batch.dots[0]);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t dot = batch.dots[k];
+    const std::size_t start = batch.starts[k];
+    const bool taken = IsTaken(bytes, dot, start, includeHeld);
+    out.Put(bytes, taken ? start : dot, dot, taken);  // a dot without a path writes a slot it does not keep
+  }
 }
 
 // The scan 64 bytes at a time over the blocks that lie on 64-byte boundaries, with the plain scan
@@ -351,33 +386,42 @@ template <ByteClasses (*Classify)(const unsigned char*)>
   const std::size_t size = data.size();
   Candidates candidates(size);
   const std::size_t first = std::min(size, (64 - reinterpret_cast<std::uintptr_t>(bytes) % 64) % 64);
-  // The last block's marks need the block after it, which is read whole; its dots four bytes more.
-  const std::size_t blocks = (size - first) / 64 >= 2 ? (size - first) / 64 - 1 : 0;
+  // The dots of the last block need four bytes after it.
+  const std::size_t blocks = size - first >= 64 + 4 ? (size - first - 4) / 64 : 0;
   const std::size_t end = first + 64 * blocks;
 
   PathStartSearch<FindPathStartByWords> head;
   ScanRange(data, 0, blocks == 0 ? size : first, includeHeld, head, candidates);
   if (blocks == 0) return candidates.Take();
 
+  // The marks for the byte before the first block: its dot was the plain scan's; a path start there
+  // is found again, the same; before the list's first byte there is none.
   std::size_t nearest = head.Before(bytes, first);  // the nearest path start below the block at hand
+  Carry carry;
+  if (first > 0) {
+    carry.leadByte = Bit(cp932::IsLeadByte(bytes[first - 1]));
+    carry.backslash = Bit(bytes[first - 1] == kBackslash);
+  }
+  std::uint64_t keep = first > 0 ? ~std::uint64_t{0} : ~std::uint64_t{1};
   DotBatch batch;
   std::size_t count = 0;
-  ByteClasses current = Classify(bytes + first);
   for (std::size_t block = first; block < end; block += 64) {
-    const ByteClasses next = Classify(bytes + block + 64);
-    const BlockMarks marks = MarksOf(current, next);
-    count = AddDots(batch, count, marks, block, nearest);
-    nearest = HighestStart(marks.pathStarts, block, nearest);
+    BlockMarks marks = MarksOf(Classify(bytes + block), carry);
+    marks.pathStarts &= keep;
+    keep = ~std::uint64_t{0};
+    const std::size_t before = block - 1;  // bit k stands for before + k (wraps for a block at 0)
+    count = AddDots(batch, count, marks, before, nearest);
+    nearest = HighestStart(marks.pathStarts, before, nearest);
     if (count > DotBatch::kFull) {
       TakeBatch(batch, count, bytes, includeHeld, candidates);
       count = 0;
     }
-    current = next;
   }
   TakeBatch(batch, count, bytes, includeHeld, candidates);
 
-  PathStartSearch<FindPathStartByWords> tail(end, nearest);
-  ScanRange(data, end, size, includeHeld, tail, candidates);
+  // The last block's last byte is the plain scan's, as a dot and as a path start.
+  PathStartSearch<FindPathStartByWords> tail(end - 1, nearest);
+  ScanRange(data, end - 1, size, includeHeld, tail, candidates);
   return candidates.Take();
 }
 
