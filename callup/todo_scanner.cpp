@@ -18,8 +18,8 @@ namespace {
 #if defined(RAVELKO_SCAN_X86)
 // The instruction sets of the two vector forms of the scan (each chosen only where the processor
 // has all of them).
-#define kAvx2 "avx2,bmi,bmi2,lzcnt,popcnt"
-#define kAvx512 "avx512f,avx512bw,bmi,bmi2,lzcnt,popcnt"
+#define RAVELKO_TARGET_AVX2 "avx2,bmi,bmi2,lzcnt,popcnt"
+#define RAVELKO_TARGET_AVX512 "avx512f,avx512bw,bmi,bmi2,lzcnt,popcnt"
 #endif
 
 constexpr unsigned char kDot = 0x2E;
@@ -247,7 +247,7 @@ struct ByteClasses {
   std::uint64_t leadBytes;
 };
 
-__attribute__((target(kAvx512))) inline ByteClasses ClassifyAvx512(const unsigned char* at) {
+__attribute__((target(RAVELKO_TARGET_AVX512))) inline ByteClasses ClassifyAvx512(const unsigned char* at) {
   const __m512i bytes = _mm512_load_si512(at);
   const __m512i lower = _mm512_or_si512(bytes, _mm512_set1_epi8(0x20));
   const __mmask64 low = _mm512_cmple_epu8_mask(
@@ -262,12 +262,12 @@ __attribute__((target(kAvx512))) inline ByteClasses ClassifyAvx512(const unsigne
           _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(kBackslash))), low | high};
 }
 
-__attribute__((target(kAvx2))) inline std::uint64_t Mask(__m256i lanes) {
+__attribute__((target(RAVELKO_TARGET_AVX2))) inline std::uint64_t Mask(__m256i lanes) {
   return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes))};
 }
 
 // The classes of 32 bytes as the low half of each mask.
-__attribute__((target(kAvx2))) inline ByteClasses ClassifyHalfAvx2(const unsigned char* at) {
+__attribute__((target(RAVELKO_TARGET_AVX2))) inline ByteClasses ClassifyHalfAvx2(const unsigned char* at) {
   const __m256i bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
   const __m256i lower = _mm256_or_si256(bytes, _mm256_set1_epi8(0x20));
   const __m256i low = _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0x81)));
@@ -282,7 +282,7 @@ __attribute__((target(kAvx2))) inline ByteClasses ClassifyHalfAvx2(const unsigne
           Mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kBackslash)))), Mask(lead)};
 }
 
-__attribute__((target(kAvx2))) inline ByteClasses ClassifyAvx2(const unsigned char* at) {
+__attribute__((target(RAVELKO_TARGET_AVX2))) inline ByteClasses ClassifyAvx2(const unsigned char* at) {
   const ByteClasses low = ClassifyHalfAvx2(at);
   const ByteClasses high = ClassifyHalfAvx2(at + 32);
   return {low.dots | high.dots << 32, low.sOrT | high.sOrT << 32, low.colons | high.colons << 32,
@@ -425,12 +425,12 @@ template <ByteClasses (*Classify)(const unsigned char*)>
   return candidates.Take();
 }
 
-__attribute__((target(kAvx512), flatten)) std::vector<TodoCandidate> ScanAvx512(
+__attribute__((target(RAVELKO_TARGET_AVX512), flatten)) std::vector<TodoCandidate> ScanAvx512(
     std::span<const unsigned char> data, bool includeHeld) {
   return ScanByBlocks<ClassifyAvx512>(data, includeHeld);
 }
 
-__attribute__((target(kAvx2), flatten)) std::vector<TodoCandidate> ScanAvx2(
+__attribute__((target(RAVELKO_TARGET_AVX2), flatten)) std::vector<TodoCandidate> ScanAvx2(
     std::span<const unsigned char> data, bool includeHeld) {
   return ScanByBlocks<ClassifyAvx2>(data, includeHeld);
 }
