@@ -1,7 +1,9 @@
-// Call-up benchmarks. The ratios are measured within one run and printed with their goals:
-//   scan / memchr count of the dots          at most 2
-//   literal byte-by-byte loop / scan         at least 3
-//   call-up over 200 files / 200 bare starts at most 1.5
+// Call-up benchmarks. The ratios are medians of repetitions measured within one run, printed with
+// their goals:
+//   scan / one memchr pass for an absent byte (the bandwidth floor)   at most 1.5
+//   scan of a 64 MiB list without marks / of the Bolvane-like list    at most 3
+//   literal byte-by-byte loop / scan                                  at least 3
+// (The editor starts have benchmarks of their own: bench_start.)
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -10,14 +12,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "callup/call_up.h"
 #include "callup/todo_scanner.h"
-#include "platform/dos_names.h"
-#include "platform/program_start.h"
 #include "tests/callup/bolvane_like_list.h"
 #include "tests/callup/literal_scan.h"
 
@@ -47,17 +49,56 @@ void BM_ScanTodoList(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(list.size()));
 }
 
-void BM_MemchrDotCount(benchmark::State& state) {
-  const auto& list = BigList();
+// The same bytes with one byte value taken out: every value occurs somewhere in the Bolvane-like
+// list (its binary fields hold any byte), so the rarest one (once in about 8 KiB) is replaced by
+// its neighbour, and a memchr for it passes over the whole list in one call.
+struct FloorList {
+  std::vector<unsigned char> bytes;
+  unsigned char absent = 0;
+};
+
+const FloorList& Floor() {
+  static const FloorList floor = [] {
+    FloorList f{BigList(), 0};
+    std::size_t counts[256] = {};
+    for (unsigned char b : f.bytes) ++counts[b];
+    f.absent = static_cast<unsigned char>(std::min_element(std::begin(counts), std::end(counts)) - counts);
+    for (unsigned char& b : f.bytes)
+      if (b == f.absent) b = static_cast<unsigned char>(f.absent ^ 1);
+    return f;
+  }();
+  return floor;
+}
+
+// 64 MiB of entries without a drive colon or a doubled backslash: every backward search for a
+// path start finds none, so this is the list that costs the scan most.
+const std::vector<unsigned char>& MarkFreeList() {
+  static const std::vector<unsigned char> list = [] {
+    constexpr std::string_view kRecord("NOTE_ABC.TXT\0", 13);
+    std::vector<unsigned char> bytes;
+    bytes.reserve(64u * 1024u * 1024u + kRecord.size());
+    while (bytes.size() < 64u * 1024u * 1024u) bytes.insert(bytes.end(), kRecord.begin(), kRecord.end());
+    return bytes;
+  }();
+  return list;
+}
+
+void BM_MemchrAbsentByte(benchmark::State& state) {
+  const FloorList& floor = Floor();
   for (auto _ : state) {
-    std::size_t dots = 0;
-    const unsigned char* at = list.data();
-    const unsigned char* const end = at + list.size();
-    while (const void* dot = std::memchr(at, '.', static_cast<std::size_t>(end - at))) {
-      ++dots;
-      at = static_cast<const unsigned char*>(dot) + 1;
-    }
-    benchmark::DoNotOptimize(dots);
+    const void* found = std::memchr(floor.bytes.data(), floor.absent, floor.bytes.size());
+    benchmark::DoNotOptimize(found);
+    if (found != nullptr) state.SkipWithError("the absent byte was found");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(floor.bytes.size()));
+}
+
+void BM_ScanMarkFreeList(benchmark::State& state) {
+  const auto& list = MarkFreeList();
+  for (auto _ : state) {
+    auto candidates = ravelko::ScanTodoList(list, true);
+    benchmark::DoNotOptimize(candidates.data());
+    if (!candidates.empty()) state.SkipWithError("a list without marks gave candidates");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(list.size()));
 }
@@ -74,71 +115,12 @@ void BM_LiteralScan(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(list.size()));
 }
 
-// A drive C: with 200 files and a to-do list naming them, removed at exit.
-struct StartFixture {
-  static constexpr int kFiles = 200;
-  fs::path root;
-  std::unique_ptr<ravelko::DriveMap> map;
-  std::vector<std::string> hostFiles;
-  const char* editor = "Z:\\bin\\true";
-
-  StartFixture() {
-    std::string pattern = (fs::temp_directory_path() / "ravelko-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    root = pattern;
-    fs::create_directories(root / "dosdevices");
-    fs::create_directories(root / "c" / "log");
-    fs::create_directories(root / "c" / "send");
-    fs::create_directory_symlink(root / "c", root / "dosdevices" / "c:");
-    std::string list;
-    for (int k = 0; k < kFiles; ++k) {
-      const std::string name = "f" + std::to_string(k) + ".stx";
-      std::ofstream(root / "c" / "send" / name) << "text";
-      hostFiles.push_back((root / "c" / "send" / name).string());
-      list += std::string(40, '\x01') + "C:\\SEND\\F" + std::to_string(k) + ".STX" + '\0' + "title";
-    }
-    std::ofstream(root / "c" / "log" / "todolst2.dat", std::ios::binary) << list;
-    map = std::make_unique<ravelko::DriveMap>((root / "dosdevices").string());
-  }
-  ~StartFixture() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-};
-
-StartFixture& Starts() {
-  static StartFixture fixture;
-  return fixture;
-}
-
-void BM_CallUp200Files(benchmark::State& state) {
-  StartFixture& f = Starts();
-  for (auto _ : state) {
-    ravelko::HostCallUpServices services(*f.map);
-    ravelko::CallUp("C:\\LOG", f.editor, false, services);
-  }
-}
-
-void BM_BareStarts200(benchmark::State& state) {
-  StartFixture& f = Starts();
-  for (auto _ : state) {
-    ravelko::DosNameResolver resolver(*f.map);
-    const ravelko::EditorStarter starter(resolver, f.editor);
-    for (const std::string& file : f.hostFiles) {
-      const ravelko::StartResult result = starter.Start("", file);
-      if (!result.started) state.SkipWithError("/bin/true did not start");
-    }
-  }
-}
-
-// The machine may be shared: each ratio uses the best of several repetitions of both sides. The
-// scans run first, on a fresh heap; the starts pay for forking a larger process then, both sides
-// alike.
-BENCHMARK(BM_MemchrDotCount)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_ScanTodoList)->Unit(benchmark::kMillisecond)->Repetitions(5);
+// The machine may be shared: each ratio takes the medians of several repetitions of both sides,
+// interleaved with the others at random.
+BENCHMARK(BM_MemchrAbsentByte)->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(BM_ScanTodoList)->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(BM_ScanMarkFreeList)->Unit(benchmark::kMillisecond)->Repetitions(9);
 BENCHMARK(BM_LiteralScan)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_BareStarts200)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
-BENCHMARK(BM_CallUp200Files)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
 
 }  // namespace
 
@@ -146,9 +128,9 @@ int main(int argc, char** argv) {
   ravelko::bench::RatioReporter reporter;
   if (!ravelko::bench::RunBenchmarks(&argc, argv, reporter)) return 1;
   bool met = true;
-  met &= reporter.Ratio("scan/memchr", "BM_ScanTodoList", "BM_MemchrDotCount", true, 2.0);
+  met &= reporter.Ratio("scan/memchr", "BM_ScanTodoList", "BM_MemchrAbsentByte", true, 1.5);
+  met &= reporter.Ratio("mark-free/bolvane-like", "BM_ScanMarkFreeList", "BM_ScanTodoList", true, 3.0);
   met &= reporter.Ratio("literal/scan", "BM_LiteralScan", "BM_ScanTodoList", false, 3.0);
-  met &= reporter.Ratio("callup/starts", "BM_CallUp200Files", "BM_BareStarts200", true, 1.5);
   std::printf("%s\n", met ? "all goals met" : "some goals missed");
   return 0;
 }

@@ -1,18 +1,13 @@
 #include "callup/editor_field.h"
 
+#include "callup/control_picture.h"
+
 namespace ravelko {
 namespace {
 
 bool IsPlain(unsigned char byte) {
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
          std::string_view("_@%+=:,./-").find(static_cast<char>(byte)) != std::string_view::npos;
-}
-
-void AppendControlPicture(std::string& out, unsigned char byte) {
-  const unsigned picture = byte == 0x7F ? 0x2421 : 0x2400 + byte;
-  out += static_cast<char>(0xE0 | (picture >> 12));
-  out += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
-  out += static_cast<char>(0x80 | (picture & 0x3F));
 }
 
 }  // namespace
@@ -26,8 +21,8 @@ std::string ShellQuoted(std::string_view word) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '\'') {
       quoted += "'\\''";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      AppendControlPicture(quoted, byte);
+    } else if (IsControlByte(byte)) {
+      quoted += ControlPicture(byte).text();
     } else {
       quoted += c;
     }

@@ -1,10 +1,12 @@
 #include "callup/todo_scanner.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define RAVELKO_SCAN_X86 1
 #endif
 
 #include "platform/cp932.h"
@@ -13,29 +15,47 @@
 namespace ravelko {
 namespace {
 
+#if defined(RAVELKO_SCAN_X86)
+// The instruction sets of the two vector forms of the scan (each chosen only where the processor
+// has all of them).
+#define RAVELKO_TARGET_AVX2 "avx2,bmi,bmi2,lzcnt,popcnt"
+#define RAVELKO_TARGET_AVX512 "avx512f,avx512bw,bmi,bmi2,lzcnt,popcnt"
+#endif
+
 constexpr unsigned char kDot = 0x2E;
 constexpr unsigned char kColon = 0x3A;
 constexpr unsigned char kBackslash = 0x5C;
 constexpr unsigned char kFirstBadTerminator = 10;
+constexpr std::size_t kNoStart = std::string_view::npos;
+
+// A condition as 0 or 1, for combining conditions without branches.
+constexpr unsigned Bit(bool condition) {
+  return condition ? 1u : 0u;
+}
+
+// Three letters as one number, bit 5 set in each.
+constexpr std::uint32_t LetterKey(unsigned a, unsigned b, unsigned c) {
+  return (a | b << 8 | c << 16) | 0x202020u;
+}
 
 // The extension test on the four bytes after a dot: "STX" or "TXT" by the letter test (only a..z
 // are upper-cased, so a byte passes for 'S' exactly when it is 'S' or 's', that is when it equals
 // 's' with bit 5 set), then a terminator below 10. Which of the two names matched does not matter.
-bool IsSendTextExtension(const unsigned char* afterDot) {
-  const unsigned first = afterDot[0] | 0x20u;
-  const unsigned second = afterDot[1] | 0x20u;
-  const unsigned third = afterDot[2] | 0x20u;
-  const bool stx = first == 's' && second == 't' && third == 'x';
-  const bool txt = first == 't' && second == 'x' && third == 't';
-  return (stx || txt) && afterDot[3] < kFirstBadTerminator;
+// Written without branches: whether a dot matches is as good as random to the processor.
+inline bool IsSendTextExtension(const unsigned char* afterDot) {
+  const std::uint32_t key = LetterKey(afterDot[0], afterDot[1], afterDot[2]);
+  return ((Bit(key == LetterKey('s', 't', 'x')) | Bit(key == LetterKey('t', 'x', 't'))) &
+          Bit(afterDot[3] < kFirstBadTerminator)) != 0;
 }
 
 // A stop at j: a drive colon at j + 1 (the byte at j not a lead byte) or a doubled backslash at
-// j, j + 1 (lead bytes not looked at).
-bool IsPathStart(const unsigned char* data, std::size_t j) {
-  const unsigned char next = data[j + 1];
-  if (next == kBackslash) return data[j] == kBackslash;
-  return next == kColon && !cp932::IsLeadByte(data[j]);
+// j, j + 1 (lead bytes not looked at). Without branches: which of the two stands is as good as
+// random.
+inline bool IsPathStart(const unsigned char* data, std::size_t j) {
+  const unsigned here = data[j];
+  const unsigned next = data[j + 1];
+  const unsigned lead = Bit(here - 0x81u <= 0x9Fu - 0x81u) | Bit(here - 0xE0u <= 0xFCu - 0xE0u);
+  return ((Bit(next == kColon) & (lead ^ 1u)) | (Bit(next == kBackslash) & Bit(here == kBackslash))) != 0;
 }
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
@@ -55,14 +75,14 @@ std::uint64_t LoadLanes(const unsigned char* at) {
   return word;
 }
 
-// The nearest j < dot (j >= 0) with a path start, or npos. Eight bytes at a time: most of a
+// The nearest j in [floor, dot) with a path start, or kNoStart. Eight bytes at a time: most of a
 // path's bytes are neither colon nor backslash, and a word without either is passed at once.
 // Lane L of a word loaded at `base` stands for j = base + L, its mark byte being lane L + 1, so a
 // word covers seven values of j and the next word is loaded seven bytes lower.
-std::size_t FindPathStart(const unsigned char* data, std::size_t dot) {
+std::size_t FindPathStartByWords(const unsigned char* data, std::size_t floor, std::size_t dot) {
   constexpr std::size_t kStep = 7;
-  std::size_t top = dot;  // values of j still to test are below `top`
-  while (top >= kStep) {
+  std::size_t top = dot;  // values of j still to test are in [floor, top)
+  while (top - floor >= kStep) {
     const std::size_t base = top - kStep;
     const std::uint64_t word = LoadLanes(data + base);
     const std::uint64_t backslashes = LanesEqual(word, kBackslash);
@@ -78,92 +98,379 @@ std::size_t FindPathStart(const unsigned char* data, std::size_t dot) {
     }
     top = base;
   }
-  while (top > 0) {
+  while (top > floor) {
     --top;
     if (IsPathStart(data, top)) return top;
   }
-  return std::string::npos;
+  return kNoStart;
+}
+
+using PathStartFinder = std::size_t (*)(const unsigned char*, std::size_t, std::size_t);
+
+// Whether j is a path start depends on the bytes at j and j + 1 alone, never on the dot, so the
+// nearest start below a dot is the nearest one found between the previous search and this dot,
+// or else the previous search's answer. Remembering that answer makes each byte searched once
+// over the whole scan: a list without any mark costs no more than one with a mark in every entry.
+template <PathStartFinder Find>
+class PathStartSearch {
+ public:
+  PathStartSearch() = default;
+  // Going on from a search that has tested every j below `searchedTo` and found `nearest`.
+  PathStartSearch(std::size_t searchedTo, std::size_t nearest) : searchedTo_(searchedTo), nearest_(nearest) {}
+
+  // The nearest j < dot with a path start, or kNoStart. Dots must come in increasing order.
+  std::size_t Before(const unsigned char* data, std::size_t dot) {
+    const std::size_t found = Find(data, searchedTo_, dot);
+    if (found != kNoStart) nearest_ = found;
+    searchedTo_ = dot;
+    return nearest_;
+  }
+
+ private:
+  std::size_t searchedTo_ = 0;      // every j below it has been tested
+  std::size_t nearest_ = kNoStart;  // the largest path start below searchedTo_
+};
+
+// The result, grown by what is found: when it is full, room is made for as many candidates as the
+// rest of the list holds at the density found so far (an eighth more for the spread), at least
+// half as many again as it has. A list without candidates takes no memory, and a large one is
+// mostly sized once, early; room reserved but never reached is never touched.
+class Candidates {
+ public:
+  explicit Candidates(std::size_t listSize) : listSize_(listSize) {}
+
+  void Add(const unsigned char* bytes, std::size_t start, std::size_t dot) {
+    Open(1, dot);
+    Put(bytes, start, dot, true);
+  }
+
+  // Slots for up to `more` candidates, the first of them for the dot at `dot` or later, to be
+  // filled by Put in order.
+  void Open(std::size_t more, std::size_t dot) {
+    if (found_.capacity() - count_ < more) MakeRoom(more, dot);
+    if (found_.size() < count_ + more) found_.resize(count_ + more);
+  }
+
+  // Writes the next slot, and keeps it when `keep`: without a branch, which is as good as random.
+  void Put(const unsigned char* bytes, std::size_t start, std::size_t dot, bool keep) {
+    const std::size_t length = std::min(dot + 4 - start, kShortTextMax);
+    found_[count_] =
+        TodoCandidate{std::string_view(reinterpret_cast<const char*>(bytes + start), length), dot};
+    count_ += Bit(keep);
+  }
+
+  std::vector<TodoCandidate> Take() {
+    found_.resize(count_);
+    return std::move(found_);
+  }
+
+ private:
+  void MakeRoom(std::size_t atLeast, std::size_t dot) {
+    constexpr std::size_t kFirstRoom = 16;
+    // Every candidate after this one needs its own dot and four bytes after it.
+    const std::size_t mostStillPossible = (listSize_ - dot) / 5 + 1;
+    const double density = static_cast<double>(count_) / static_cast<double>(dot + 1);
+    const auto projected = static_cast<std::size_t>(density * static_cast<double>(listSize_ - dot) * 1.125);
+    const std::size_t more = std::min(std::max({projected, count_ / 2, kFirstRoom}), mostStillPossible);
+    found_.reserve(count_ + std::max(more, atLeast));
+  }
+
+  std::size_t listSize_;
+  std::size_t count_ = 0;  // the slots of found_ that hold candidates
+  std::vector<TodoCandidate> found_;
+};
+
+// Whether the dot's entry is a candidate, its path (if it has one) starting at `start`: the
+// extension matches and the entry is taken. Without a branch: the compiler turns a chain of
+// conditions into a chain of branches, and which extension stands, or which terminator, is as
+// good as random. So the letters are tested as a product (zero when they are one name or the
+// other) and the held rule as one bound on the terminator.
+inline bool IsTaken(const unsigned char* bytes, std::size_t dot, std::size_t start, bool includeHeld) {
+  const unsigned char* afterDot = bytes + dot + 1;
+  const std::uint32_t key = LetterKey(afterDot[0], afterDot[1], afterDot[2]);
+  const std::uint64_t otherLetters =
+      std::uint64_t{key ^ LetterKey('s', 't', 'x')} * std::uint64_t{key ^ LetterKey('t', 'x', 't')};
+  const unsigned terminatorBound = includeHeld ? kFirstBadTerminator : 1u;
+  return (otherLetters | Bit(afterDot[3] >= terminatorBound) | Bit(start == kNoStart)) == 0;
+}
+
+inline void TakeMatch(const unsigned char* bytes, std::size_t dot, std::size_t start, bool includeHeld,
+                      Candidates& out) {
+  if (IsTaken(bytes, dot, start, includeHeld)) out.Add(bytes, start, dot);
 }
 
 // Handles the dot at i: a candidate for a taken entry goes to `out`. Returns where the scan goes
-// on: after the terminator when the extension matched, at the next byte otherwise.
-std::size_t TakeDot(const unsigned char* bytes, std::size_t size, std::size_t i, bool includeHeld,
-                    std::vector<TodoCandidate>& out) {
+// on: after the terminator when the extension matched, at the next byte otherwise. The path start
+// is looked for at every dot that gets here, matched or not, so that the one branch left is on
+// the outcome.
+template <PathStartFinder Find>
+inline std::size_t TakeDot(const unsigned char* bytes, std::size_t size, std::size_t i, bool includeHeld,
+                           PathStartSearch<Find>& pathStarts, Candidates& out) {
   if (size - i < 5) return size;  // no room for the letters and the terminator, nor for any later dot
-  const unsigned char* afterDot = bytes + i + 1;
-  if (!IsSendTextExtension(afterDot)) return i + 1;
-  const bool active = afterDot[3] == 0;
-  if (active || includeHeld) {
-    const std::size_t start = FindPathStart(bytes, i);
-    if (start != std::string::npos) {
-      const std::size_t length = i + 4 - start;
-      out.push_back(TodoCandidate{std::string_view(reinterpret_cast<const char*>(bytes + start),
-                                                   length < kShortTextMax ? length : kShortTextMax),
-                                  i});
-    }
+  TakeMatch(bytes, i, pathStarts.Before(bytes, i), includeHeld, out);
+  return IsSendTextExtension(bytes + i + 1) ? i + 5 : i + 1;
+}
+
+// The next dot in [i, to); `to` when there is none.
+std::size_t NextDot(const unsigned char* bytes, std::size_t to, std::size_t i) {
+  const void* found = std::memchr(bytes + i, kDot, to - i);
+  return found == nullptr ? to : static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+}
+
+// The scan of the dots in [from, to), stepping from dot to dot with memchr.
+template <PathStartFinder Find>
+void ScanRange(std::span<const unsigned char> data, std::size_t from, std::size_t to, bool includeHeld,
+               PathStartSearch<Find>& pathStarts, Candidates& out) {
+  const unsigned char* const bytes = data.data();
+  std::size_t i = from;
+  while (i < to) {
+    i = NextDot(bytes, to, i);
+    if (i >= to) break;
+    i = TakeDot(bytes, data.size(), i, includeHeld, pathStarts, out);
   }
-  return i + 5;
 }
 
-// The next dot at or after i; size when there is none.
-std::size_t NextDot(const unsigned char* bytes, std::size_t size, std::size_t i) {
-  const void* found = std::memchr(bytes + i, kDot, size - i);
-  return found == nullptr ? size : static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+std::vector<TodoCandidate> ScanWithMemchr(std::span<const unsigned char> data, bool includeHeld) {
+  Candidates candidates(data.size());
+  PathStartSearch<FindPathStartByWords> pathStarts;
+  ScanRange(data, 0, data.size(), includeHeld, pathStarts, candidates);
+  return candidates.Take();
 }
 
-#if defined(__SSE2__)
-// The next dot at or after i that is followed by 'S', 's', 'T' or 't', sixteen bytes at a time. A
-// dot followed by anything else never matches and would only be stepped over, so passing it by
-// changes nothing. Near the end of the data any dot is returned.
-std::size_t NextLikelyDot(const unsigned char* bytes, std::size_t size, std::size_t i) {
-  const __m128i dot = _mm_set1_epi8('.');
-  const __m128i lowerS = _mm_set1_epi8('s');
-  const __m128i lowerT = _mm_set1_epi8('t');
-  const __m128i caseBit = _mm_set1_epi8(0x20);
-  while (size - i > 16) {  // the sixteen bytes from i and the one after them
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const __m128i next =
-        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1)), caseBit);
-    const __m128i letter = _mm_or_si128(_mm_cmpeq_epi8(next, lowerS), _mm_cmpeq_epi8(next, lowerT));
-    const int mask = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, dot), letter));
-    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
-    i += 16;
+#if defined(RAVELKO_SCAN_X86)
+// The bytes of a block of 64 that the pattern looks at, bit k standing for the block's byte k.
+struct ByteClasses {
+  std::uint64_t dots;
+  std::uint64_t sOrT;  // 'S', 's', 'T', 't'
+  std::uint64_t colons;
+  std::uint64_t backslashes;
+  std::uint64_t leadBytes;
+};
+
+__attribute__((target(RAVELKO_TARGET_AVX512))) inline ByteClasses ClassifyAvx512(const unsigned char* at) {
+  const __m512i bytes = _mm512_load_si512(at);
+  const __m512i lower = _mm512_or_si512(bytes, _mm512_set1_epi8(0x20));
+  const __mmask64 low = _mm512_cmple_epu8_mask(
+      _mm512_sub_epi8(bytes, _mm512_set1_epi8(static_cast<char>(0x81))), _mm512_set1_epi8(0x9F - 0x81));
+  const __mmask64 high =
+      _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8(static_cast<char>(0xE0))),
+                             _mm512_set1_epi8(static_cast<char>(0xFC - 0xE0)));
+  return {_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(kDot))),
+          _mm512_cmpeq_epi8_mask(lower, _mm512_set1_epi8('s')) |
+              _mm512_cmpeq_epi8_mask(lower, _mm512_set1_epi8('t')),
+          _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(kColon))),
+          _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(kBackslash))), low | high};
+}
+
+__attribute__((target(RAVELKO_TARGET_AVX2))) inline std::uint64_t Mask(__m256i lanes) {
+  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes))};
+}
+
+// The classes of 32 bytes as the low half of each mask.
+__attribute__((target(RAVELKO_TARGET_AVX2))) inline ByteClasses ClassifyHalfAvx2(const unsigned char* at) {
+  const __m256i bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i lower = _mm256_or_si256(bytes, _mm256_set1_epi8(0x20));
+  const __m256i low = _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0x81)));
+  const __m256i high = _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0xE0)));
+  const __m256i lead = _mm256_or_si256(
+      _mm256_cmpeq_epi8(_mm256_min_epu8(low, _mm256_set1_epi8(0x9F - 0x81)), low),
+      _mm256_cmpeq_epi8(_mm256_min_epu8(high, _mm256_set1_epi8(static_cast<char>(0xFC - 0xE0))), high));
+  const __m256i sOrT = _mm256_or_si256(_mm256_cmpeq_epi8(lower, _mm256_set1_epi8('s')),
+                                       _mm256_cmpeq_epi8(lower, _mm256_set1_epi8('t')));
+  return {Mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kDot)))), Mask(sOrT),
+          Mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kColon)))),
+          Mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kBackslash)))), Mask(lead)};
+}
+
+__attribute__((target(RAVELKO_TARGET_AVX2))) inline ByteClasses ClassifyAvx2(const unsigned char* at) {
+  const ByteClasses low = ClassifyHalfAvx2(at);
+  const ByteClasses high = ClassifyHalfAvx2(at + 32);
+  return {low.dots | high.dots << 32, low.sOrT | high.sOrT << 32, low.colons | high.colons << 32,
+          low.backslashes | high.backslashes << 32, low.leadBytes | high.leadBytes << 32};
+}
+
+// The dots of a block that can match and its path starts, each mark standing at the byte after
+// the one it is for: a dot can match only when an 'S', 's', 'T' or 't' follows it (passing the
+// others by changes nothing), and j is a path start by the bytes at j and j + 1. Marked so, a
+// block needs only three bits of the block before it (its last byte's classes), not the block
+// after it. Bit k stands for the byte at the block's start + k - 1.
+struct BlockMarks {
+  std::uint64_t likelyDots;
+  std::uint64_t pathStarts;
+};
+
+// The classes of the byte before a block, as bit 0.
+struct Carry {
+  std::uint64_t dot = 0;
+  std::uint64_t leadByte = 0;
+  std::uint64_t backslash = 0;
+};
+
+inline BlockMarks MarksOf(const ByteClasses& block, Carry& carry) {
+  const std::uint64_t dotBefore = block.dots << 1 | carry.dot;
+  const std::uint64_t leadBefore = block.leadBytes << 1 | carry.leadByte;
+  const std::uint64_t backslashBefore = block.backslashes << 1 | carry.backslash;
+  carry = {block.dots >> 63, block.leadBytes >> 63, block.backslashes >> 63};
+  return {block.sOrT & dotBefore, (block.colons & ~leadBefore) | (block.backslashes & backslashBefore)};
+}
+
+// Either value without a branch: which one it is is as good as random.
+inline std::size_t Select(bool first, std::size_t a, std::size_t b) {
+  const std::size_t all = 0 - static_cast<std::size_t>(first);
+  return (a & all) | (b & ~all);
+}
+
+// The highest path start of `pathStarts` as an index, or `otherwise` when there is none.
+inline std::size_t HighestStart(std::uint64_t pathStarts, std::size_t block, std::size_t otherwise) {
+  return Select(pathStarts != 0, block + 63 - static_cast<std::size_t>(std::countl_zero(pathStarts)),
+                otherwise);
+}
+
+// The nearest path start below bit `bit` (0..63; 64 gives a value that is not used) of the block
+// at `block`: the block's highest start below it, or else the nearest start below the block.
+inline std::size_t NearestStart(std::uint64_t pathStarts, unsigned bit, std::size_t block,
+                                std::size_t belowBlock) {
+  return HighestStart(pathStarts & ((std::uint64_t{1} << (bit & 63)) - 1), block, belowBlock);
+}
+
+// The dots that can match, with their path starts, written down block by block and taken in
+// batches. The first dot of a block is written whether the block has one or not (the count moves
+// on only when it has): that keeps the branch on whether a stretch of bytes holds such a dot,
+// which no processor can foresee, out of the reading of the list.
+struct DotBatch {
+  static constexpr std::size_t kSize = 128;
+  static constexpr std::size_t kFull = kSize - 33;  // a block adds at most 32, and one written ahead
+  std::size_t dots[kSize];
+  std::size_t starts[kSize];
+};
+
+// Writes the block's dots from `count` on and returns the new count (kept in a register by the
+// caller: a count kept beside the arrays would be stored and loaded again at every write).
+inline std::size_t AddDots(DotBatch& batch, std::size_t count, const BlockMarks& marks, std::size_t block,
+                           std::size_t nearestBelow) {
+  const auto first = static_cast<unsigned>(std::countr_zero(marks.likelyDots));
+  batch.dots[count] = block + first;
+  batch.starts[count] = NearestStart(marks.pathStarts, first, block, nearestBelow);
+  count += marks.likelyDots != 0;
+  for (std::uint64_t rest = marks.likelyDots & (marks.likelyDots - 1); rest != 0; rest &= rest - 1) {
+    const auto bit = static_cast<unsigned>(std::countr_zero(rest));
+    batch.dots[count] = block + bit;
+    batch.starts[count] = NearestStart(marks.pathStarts, bit, block, nearestBelow);
+    ++count;
   }
-  return NextDot(bytes, size, i);
+  return count;
 }
-#endif
 
-template <std::size_t (*FindDot)(const unsigned char*, std::size_t, std::size_t)>
-std::vector<TodoCandidate> Scan(std::span<const unsigned char> data, bool includeHeld) {
-  std::vector<TodoCandidate> candidates;
-  // Bolvane's records run to well over a hundred bytes with at most one path each: room for one
-  // candidate per 128 bytes spares a large list the repeated growing of the result (memory that is
-  // reserved but never reached is never touched).
-  candidates.reserve(data.size() / 128);
+// Kept out of the block loop, so that the loop holds its constants in registers.
+[[gnu::noinline]] void TakeBatch(const DotBatch& batch, std::size_t count, const unsigned char* bytes,
+                                 bool includeHeld, Candidates& out) {
+  if (count == 0) return;
+  out.Open(count, batch.dots[0]);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t dot = batch.dots[k];
+    const std::size_t start = batch.starts[k];
+    const bool taken = IsTaken(bytes, dot, start, includeHeld);
+    out.Put(bytes, taken ? start : dot, dot, taken);  // a dot without a path writes a slot it does not keep
+  }
+}
+
+// The scan 64 bytes at a time over the blocks that lie on 64-byte boundaries, with the plain scan
+// before the first and after the last. The nearest path start below each block is carried from
+// block to block, so the path start of every dot comes from the masks and no byte is looked at
+// twice. The bytes after a matched dot are letters and a terminator, never a dot, so taking every
+// dot of a mask skips none that the scan goes on to.
+template <ByteClasses (*Classify)(const unsigned char*)>
+[[gnu::always_inline]] inline std::vector<TodoCandidate> ScanByBlocks(std::span<const unsigned char> data,
+                                                                      bool includeHeld) {
   const unsigned char* const bytes = data.data();
   const std::size_t size = data.size();
-  std::size_t i = 0;
-  while (i < size) {
-    i = FindDot(bytes, size, i);
-    if (i >= size) break;
-    i = TakeDot(bytes, size, i, includeHeld, candidates);
+  Candidates candidates(size);
+  const std::size_t first = std::min(size, (64 - reinterpret_cast<std::uintptr_t>(bytes) % 64) % 64);
+  // The dots of the last block need four bytes after it.
+  const std::size_t blocks = size - first >= 64 + 4 ? (size - first - 4) / 64 : 0;
+  const std::size_t end = first + 64 * blocks;
+
+  PathStartSearch<FindPathStartByWords> head;
+  ScanRange(data, 0, blocks == 0 ? size : first, includeHeld, head, candidates);
+  if (blocks == 0) return candidates.Take();
+
+  // The marks for the byte before the first block: its dot was the plain scan's; a path start there
+  // is found again, the same; before the list's first byte there is none.
+  std::size_t nearest = head.Before(bytes, first);  // the nearest path start below the block at hand
+  Carry carry;
+  if (first > 0) {
+    carry.leadByte = Bit(cp932::IsLeadByte(bytes[first - 1]));
+    carry.backslash = Bit(bytes[first - 1] == kBackslash);
   }
-  return candidates;
+  std::uint64_t keep = first > 0 ? ~std::uint64_t{0} : ~std::uint64_t{1};
+  DotBatch batch;
+  std::size_t count = 0;
+  for (std::size_t block = first; block < end; block += 64) {
+    BlockMarks marks = MarksOf(Classify(bytes + block), carry);
+    marks.pathStarts &= keep;
+    keep = ~std::uint64_t{0};
+    const std::size_t before = block - 1;  // bit k stands for before + k (wraps for a block at 0)
+    count = AddDots(batch, count, marks, before, nearest);
+    nearest = HighestStart(marks.pathStarts, before, nearest);
+    if (count > DotBatch::kFull) {
+      TakeBatch(batch, count, bytes, includeHeld, candidates);
+      count = 0;
+    }
+  }
+  TakeBatch(batch, count, bytes, includeHeld, candidates);
+
+  // The last block's last byte is the plain scan's, as a dot and as a path start.
+  PathStartSearch<FindPathStartByWords> tail(end - 1, nearest);
+  ScanRange(data, end - 1, size, includeHeld, tail, candidates);
+  return candidates.Take();
 }
+
+__attribute__((target(RAVELKO_TARGET_AVX512), flatten)) std::vector<TodoCandidate> ScanAvx512(
+    std::span<const unsigned char> data, bool includeHeld) {
+  return ScanByBlocks<ClassifyAvx512>(data, includeHeld);
+}
+
+__attribute__((target(RAVELKO_TARGET_AVX2), flatten)) std::vector<TodoCandidate> ScanAvx2(
+    std::span<const unsigned char> data, bool includeHeld) {
+  return ScanByBlocks<ClassifyAvx2>(data, includeHeld);
+}
+
+bool HasAvx2() {
+  // Every processor with AVX2 and BMI2 has LZCNT too (which not every compiler can ask for).
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                          __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  return has;
+}
+
+bool HasAvx512() {
+  static const bool has =
+      HasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return has;
+}
+#endif
 
 }  // namespace
 
 std::vector<TodoCandidate> ScanTodoList(std::span<const unsigned char> data, bool includeHeld) {
-#if defined(__SSE2__)
-  return Scan<NextLikelyDot>(data, includeHeld);
-#else
-  return Scan<NextDot>(data, includeHeld);
-#endif
+  return detail::AvailableScanForms().front().scan(data, includeHeld);
 }
 
 namespace detail {
 std::vector<TodoCandidate> ScanTodoListWithMemchr(std::span<const unsigned char> data, bool includeHeld) {
-  return Scan<NextDot>(data, includeHeld);
+  return ScanWithMemchr(data, includeHeld);
+}
+
+const std::vector<ScanForm>& AvailableScanForms() {
+  static const std::vector<ScanForm> forms = [] {
+    std::vector<ScanForm> available;
+#if defined(RAVELKO_SCAN_X86)
+    if (HasAvx512()) available.push_back({"avx512", ScanAvx512});
+    if (HasAvx2()) available.push_back({"avx2", ScanAvx2});
+#endif
+    available.push_back({"memchr", ScanWithMemchr});
+    return available;
+  }();
+  return forms;
 }
 }  // namespace detail
 

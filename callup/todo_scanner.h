@@ -21,9 +21,18 @@ struct TodoCandidate {
 std::vector<TodoCandidate> ScanTodoList(std::span<const unsigned char> data, bool includeHeld);
 
 namespace detail {
-// The same scan stepping from dot to dot with memchr alone: the form used where no SIMD search
-// is built in, kept callable so that tests hold it to the same results.
+// The same scan stepping from dot to dot with memchr alone: the form used where no vector form
+// can run, kept callable so that tests hold it to the same results.
 std::vector<TodoCandidate> ScanTodoListWithMemchr(std::span<const unsigned char> data, bool includeHeld);
+
+// A form of the scan, named for tests and benchmarks.
+struct ScanForm {
+  const char* name;
+  std::vector<TodoCandidate> (*scan)(std::span<const unsigned char> data, bool includeHeld);
+};
+
+// Every form this processor can run, the one ScanTodoList uses first; the memchr form last.
+const std::vector<ScanForm>& AvailableScanForms();
 }  // namespace detail
 
 }  // namespace ravelko

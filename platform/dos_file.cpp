@@ -3,11 +3,13 @@
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <new>
 #include <string>
 
@@ -18,12 +20,27 @@
 namespace ravelko {
 namespace {
 
-constexpr std::size_t kReadBlock = 1u << 20;
-
+// Large enough that the reads cost little, small enough for the stack and the cache.
+constexpr std::size_t kReadBlock = 128u * 1024u;
 
 bool IsFolder(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The storage is about to be written whole: asking the system to map all its pages in one call
+// spares a large list one page fault for every 4 KiB (16,384 of them for 64 MiB), each a trap
+// into the system. Only a hint: where the system cannot, the pages come in as they are written.
+void Prefault(unsigned char* storage, std::size_t size) {
+#if defined(MADV_POPULATE_WRITE)
+  const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<std::uintptr_t>(storage) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(storage) + size) & ~(page - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)storage;
+  (void)size;
+#endif
 }
 
 // A missing file is 2, but 3 when the folder that should hold it is missing too.
@@ -91,26 +108,31 @@ std::vector<unsigned char> ReadWholeHostFile(const std::string& hostPath, std::s
   // The first byte is read before the first end test: an empty file is a read beyond the end.
   if (size == 0) throw DosIoError(100);
 
+  // The list is read in blocks through a buffer that stays in the cache and appended to storage
+  // reserved for its size: reserving does not fill the storage with zeros first, as resizing
+  // would, so the program writes that storage once, with the list.
   std::vector<unsigned char> data;
   try {
-    data.resize(size);
+    data.reserve(size);
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryError();
   }
+  Prefault(data.data(), size);
   // Up to the size measured at the open: bytes added meanwhile are not taken, and a file that
   // shrank gives the bytes it still had, as the byte loop stopped at the end.
+  unsigned char block[kReadBlock];
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t n = ::read(fd.get(), data.data() + got, std::min(kReadBlock, size - got));
+    const ssize_t n = ::read(fd.get(), block, std::min(kReadBlock, size - got));
     if (n < 0) {
       if (errno == EINTR) continue;
       throw DosIoError(DosErrorFromErrno(errno));
     }
     if (n == 0) break;
+    data.insert(data.end(), block, block + n);
     got += static_cast<std::size_t>(n);
   }
   if (got == 0) throw DosIoError(100);
-  data.resize(got);
   return data;
 }
 

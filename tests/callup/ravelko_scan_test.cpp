@@ -34,13 +34,14 @@ std::string ReadAll(int fd) {
 }
 
 // Runs the tool with these arguments and WINEPREFIX / HOME pointing at `prefix` (no shell).
-Outcome RunScan(const std::vector<std::string>& args, const fs::path& prefix) {
+Outcome RunScan(const std::vector<std::string>& args, const fs::path& prefix, const std::string& path = "") {
   std::vector<std::string> argv{RAVELKO_SCAN_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> argp;
   for (auto& a : argv) argp.push_back(a.data());
   argp.push_back(nullptr);
   std::vector<std::string> env{"WINEPREFIX=" + prefix.string(), "HOME=" + prefix.string(), "LC_ALL=C.UTF-8"};
+  if (!path.empty()) env.push_back("PATH=" + path);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -106,6 +107,40 @@ TEST_F(RavelkoScan, ControlBytesInAPathKeepItOnOneLine) {
   // The existence test sees the path up to its zero byte, as the call-up does.
   EXPECT_EQ(outcome.out, "4\tC:\\A.TXT\t" + (driveC_ / "a.txt").string() + "\n" +
                              "14\tC:\\A.TXT␀␊␉REL.STX\t" + (driveC_ / "a.txt").string() + "\n");
+}
+
+// With --editor each file found gets what a call-up would start for it, or why nothing would.
+TEST_F(RavelkoScan, EditorFieldShowsThePlannedStart) {
+  const fs::path a = prefix_.dir().Write("drives/c/mail/a.stx", "x");
+  prefix_.dir().Write("drives/c/windows/notepad.exe", "MZ");
+  const fs::path wine = prefix_.dir().Write("bin/wine", "#!/bin/sh\n");
+  fs::permissions(wine, fs::perms::owner_all);
+  const fs::path native = prefix_.dir().Write("drives/c/bin/ed", "#!/bin/sh\n");
+  fs::permissions(native, fs::perms::owner_all);
+  const fs::path list = prefix_.dir().Write("list.dat", "C:\\MAIL\\A.STX\0C:\\MAIL\\MISSING.TXT\0"s);
+  const std::string bin = (prefix_.dir().path() / "bin").string();
+  const std::string found = "9\tC:\\MAIL\\A.STX\t" + a.string() + "\t";
+  const std::string missing = "29\tC:\\MAIL\\MISSING.TXT\t-\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string path;
+    std::string field;
+  };
+  const Case cases[] = {
+      {{"--editor", "notepad.exe /w"},
+       bin,
+       "WINEPREFIX=" + prefix_.dir().str() + " " + wine.string() + " 'C:\\windows\\notepad.exe' /w 'C:\\MAIL\\A.STX'"},
+      {{"--editor=NOTEPAD.EXE"}, "/nowhere", "- a Windows program, and no Wine to run it (install wine, or set WINELOADER)"},
+      {{"--editor", "c:\\bin\\ED -s"}, bin, native.string() + " -s " + a.string()},
+      {{"--editor", "no-such-editor"}, bin, "- program not found"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back(list.string());
+    const Outcome outcome = RunScan(args, prefix_.dir().path(), c.path);
+    EXPECT_EQ(outcome.exitCode, 0) << c.args[0];
+    EXPECT_EQ(outcome.out, found + c.field + "\n" + missing) << c.args[0];
+  }
 }
 
 // A candidate cut to a name without its extension is one the call-up never starts: no file.

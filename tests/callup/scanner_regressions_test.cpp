@@ -52,6 +52,8 @@ TEST(ScannerRegressions, EveryKeptListScansAsTheLiteralLoopDoes) {
       const auto candidates = ScanTodoList(data, held);
       EXPECT_EQ(candidates, testing::LiteralScan(data, held)) << path.filename() << " held " << held;
       EXPECT_EQ(detail::ScanTodoListWithMemchr(data, held), candidates) << path.filename();
+      for (const detail::ScanForm& form : detail::AvailableScanForms())
+        EXPECT_EQ(form.scan(data, held), candidates) << path.filename() << " " << form.name;
       for (const TodoCandidate& c : candidates) EXPECT_LE(c.path.size(), 255u) << path.filename();
       AcceptingServices services(data);
       CallUp("C:\\LOG", "EDIT", held, services);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
@@ -41,6 +42,8 @@ TEST_P(ScanTable, FindsExactlyTheListedCandidates) {
   const ScanCase& c = GetParam();
   EXPECT_EQ(ScanTodoList(AsBytes(c.input), c.includeHeld), c.expected);
   EXPECT_EQ(detail::ScanTodoListWithMemchr(AsBytes(c.input), c.includeHeld), c.expected);
+  for (const detail::ScanForm& form : detail::AvailableScanForms())
+    EXPECT_EQ(form.scan(AsBytes(c.input), c.includeHeld), c.expected) << form.name;
   EXPECT_EQ(testing::LiteralScan(AsBytes(c.input), c.includeHeld), c.expected) << "reference disagrees";
 }
 
@@ -138,6 +141,33 @@ TEST_P(Differential, RandomBytesFromASmallAlphabet) {
       const auto expected = testing::LiteralScan(data, held);
       ASSERT_EQ(ScanTodoList(data, held), expected) << "round " << round;
       ASSERT_EQ(detail::ScanTodoListWithMemchr(data, held), expected) << "round " << round;
+      for (const detail::ScanForm& form : detail::AvailableScanForms())
+        ASSERT_EQ(form.scan(data, held), expected) << form.name << " round " << round;
+    }
+  }
+}
+
+TEST_P(Differential, MarksFarApart) {
+  // Entries without a mark of their own, with a drive colon or a doubled backslash only now and
+  // then: most searches end where an earlier one began and take its answer, some run past the
+  // 255-byte cut, and the first entries have no mark at all.
+  static constexpr std::string_view kEntries[] = {"NOTE.TXT\0"sv,    "A.stx\x03"sv, "B.TXT\x0A"sv,
+                                                  "\x81:.TXT\0"sv,   "..STX\0"sv,   "x\\y.txt\0"sv,
+                                                  "\x95\x5C.STX\0"sv};
+  static constexpr std::string_view kMarks[] = {"C:"sv, "\\\\"sv, "\x95\x5C\\"sv};
+  std::mt19937 rng(GetParam());
+  for (int round = 0; round < 50; ++round) {
+    std::string list;
+    while (list.size() < 4000) {
+      if (rng() % 40 == 0) list += kMarks[rng() % std::size(kMarks)];
+      list += kEntries[rng() % std::size(kEntries)];
+    }
+    for (bool held : {false, true}) {
+      const auto expected = testing::LiteralScan(AsBytes(list), held);
+      ASSERT_EQ(ScanTodoList(AsBytes(list), held), expected) << "round " << round;
+      ASSERT_EQ(detail::ScanTodoListWithMemchr(AsBytes(list), held), expected) << "round " << round;
+      for (const detail::ScanForm& form : detail::AvailableScanForms())
+        ASSERT_EQ(form.scan(AsBytes(list), held), expected) << form.name << " round " << round;
     }
   }
 }
@@ -146,7 +176,12 @@ TEST_P(Differential, UniformRandomBytes) {
   std::mt19937 rng(GetParam());
   std::vector<unsigned char> data(1 << 16);
   for (auto& b : data) b = static_cast<unsigned char>(rng());
-  for (bool held : {false, true}) EXPECT_EQ(ScanTodoList(data, held), testing::LiteralScan(data, held));
+  for (bool held : {false, true}) {
+    const auto expected = testing::LiteralScan(data, held);
+    EXPECT_EQ(ScanTodoList(data, held), expected);
+    for (const detail::ScanForm& form : detail::AvailableScanForms())
+      EXPECT_EQ(form.scan(data, held), expected) << form.name;
+  }
 }
 
 TEST_P(Differential, BolvaneLikeLists) {
@@ -156,7 +191,28 @@ TEST_P(Differential, BolvaneLikeLists) {
     const auto fast = ScanTodoList(list.bytes(), held);
     EXPECT_EQ(fast, testing::LiteralScan(list.bytes(), held));
     EXPECT_EQ(detail::ScanTodoListWithMemchr(list.bytes(), held), fast);
+    for (const detail::ScanForm& form : detail::AvailableScanForms())
+      EXPECT_EQ(form.scan(list.bytes(), held), fast) << form.name;
     EXPECT_GT(fast.size(), 100u);  // the fixture does hold entries
+  }
+}
+
+TEST_P(Differential, EveryFormAtEveryPlaceInMemory) {
+  // The vector forms read 64-byte blocks on 64-byte boundaries and the bytes before the first and
+  // after the last with the plain scan; where those seams fall depends on where the list lies.
+  testing::BolvaneLikeList list(GetParam());
+  list.FillTo(3000);
+  const std::vector<unsigned char>& bytes = list.bytes();
+  std::vector<unsigned char> memory(bytes.size() + 128);
+  for (std::size_t offset = 0; offset < 64; ++offset) {
+    std::copy(bytes.begin(), bytes.end(), memory.begin() + static_cast<std::ptrdiff_t>(offset));
+    for (std::size_t length : {std::size_t{0}, std::size_t{70}, std::size_t{200}, bytes.size()}) {
+      const std::span<const unsigned char> placed(memory.data() + offset, length);
+      const auto expected = testing::LiteralScan(placed, true);
+      for (const detail::ScanForm& form : detail::AvailableScanForms())
+        ASSERT_EQ(form.scan(placed, true), expected)
+            << form.name << " offset " << offset << " length " << length;
+    }
   }
 }
 
