@@ -20,6 +20,7 @@
 #include "window/direct_input_edit.h"
 #include "window/error_presenter.h"
 #include "window/file_chooser.h"
+#include "window/fixed_frame.h"
 #include "window/fonts.h"
 #include "window/rules/browse_rules.h"
 #include "window/rules/layout_by_cell.h"
@@ -117,6 +118,7 @@ TForm1::TForm1(FormContext context, QWidget* parent) : QDialog(parent), context_
 
   CreateControls();
   FormCreate();
+  MarkFixedDialogFrame(this);
 }
 
 TForm1::~TForm1() = default;
