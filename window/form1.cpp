@@ -271,15 +271,17 @@ void TForm1::FormCreate() {
   namespace key = settings;
   {
     const SettingsStore store(context_.settingsHostPath, context_.settingsDosName);
+    // The stored edges and the screen rule count screen pixels, whatever the scale.
+    const double ratio = devicePixelRatioF();
     const QSize screen = ScreenSize();
     const QSize outer = DesignOuterSize();
     const int left =
         WindowEdgeFromStored(store.ReadInteger(key::kSection, key::kFormLeft, key::kFormLeftDefault),
-                             screen.width(), outer.width());
+                             ToScreenPixels(screen.width(), ratio), ToScreenPixels(outer.width(), ratio));
     const int top =
         WindowEdgeFromStored(store.ReadInteger(key::kSection, key::kFormTop, key::kFormTopDefault),
-                             screen.height(), outer.height());
-    move(left, top);
+                             ToScreenPixels(screen.height(), ratio), ToScreenPixels(outer.height(), ratio));
+    move(FromScreenPixels(left, ratio), FromScreenPixels(top, ratio));
 
     std::string logDirectory = store.ReadString(key::kSection, key::kBolvane, key::kBolvaneDefault);
     if (logDirectory.empty()) logDirectory = context_.programDirectoryDos;
@@ -399,8 +401,9 @@ bool TForm1::FormClose() {
   namespace key = settings;
   try {
     SettingsStore store(context_.settingsHostPath, context_.settingsDosName);
-    store.WriteInteger(key::kSection, key::kFormLeft, x());
-    store.WriteInteger(key::kSection, key::kFormTop, y());
+    const double ratio = devicePixelRatioF();
+    store.WriteInteger(key::kSection, key::kFormLeft, ToScreenPixels(x(), ratio));
+    store.WriteInteger(key::kSection, key::kFormTop, ToScreenPixels(y(), ratio));
     store.WriteString(key::kSection, key::kBolvane, cp932::AnsiLower(Edit1Text()));
     store.WriteString(key::kSection, key::kEditor, cp932::AnsiLower(Edit2Text()));
     store.WriteBool(key::kSection, key::kIcedFile, CheckBox1->isChecked());

@@ -33,7 +33,8 @@ struct FormContext {
   FileChooser* fileChooser = nullptr;
   // Services for one call-up; empty: HostCallUpServices over *driveMap.
   std::function<std::unique_ptr<CallUpServices>()> makeCallUpServices;
-  // Screen width and height (the GetSystemMetrics stand-in); empty: the primary screen's size.
+  // Screen width and height in device-independent pixels, as Qt gives them (the GetSystemMetrics
+  // stand-in, which the window turns into screen pixels); empty: the primary screen's size.
   std::function<QSize()> screenSize;
 };
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ravelko::testing {
@@ -108,7 +109,33 @@ class X11Probe {
   }
 
   // The managed client window (it has WM_STATE) whose _NET_WM_NAME is `title`, or none.
-  xcb_window_t FindClient(const std::string& title) const { return FindClientBelow(root_, title); }
+  xcb_window_t FindClient(const std::string& title) const { return FindBelow(root_, title, true); }
+  // The shown window whose _NET_WM_NAME is `title`, managed or not (a display without a window
+  // manager), or none.
+  xcb_window_t FindShown(const std::string& title) const { return FindBelow(root_, title, false); }
+
+  // Where a window's top-left corner is on the screen, in screen pixels.
+  std::optional<std::pair<int, int>> ScreenPosition(xcb_window_t window) const {
+    XcbReply<xcb_translate_coordinates_reply_t> reply(
+        xcb_translate_coordinates_reply(connection_,
+                                        xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr),
+        &std::free);
+    if (!reply) return std::nullopt;
+    return std::pair<int, int>{reply->dst_x, reply->dst_y};
+  }
+
+  // Asks a window to close as a window manager's close box does (WM_DELETE_WINDOW).
+  void AskToClose(xcb_window_t window) const {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = Atom("WM_PROTOCOLS");
+    message.data.data32[0] = Atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(connection_);
+  }
 
   // The pixels of a window (24-bit colour, one 32-bit word a pixel, row by row).
   struct Image {
@@ -156,10 +183,12 @@ class X11Probe {
   }
 
  private:
-  xcb_window_t FindClientBelow(xcb_window_t window, const std::string& title) const {
+  xcb_window_t FindBelow(xcb_window_t window, const std::string& title, bool managed) const {
     for (xcb_window_t child : Children(window)) {
-      if (Property(child, "WM_STATE") && Property(child, "_NET_WM_NAME") == title) return child;
-      if (xcb_window_t found = FindClientBelow(child, title); found != XCB_WINDOW_NONE) return found;
+      if (Property(child, "_NET_WM_NAME") == title &&
+          (managed ? Property(child, "WM_STATE").has_value() : Viewable(child)))
+        return child;
+      if (xcb_window_t found = FindBelow(child, title, managed); found != XCB_WINDOW_NONE) return found;
     }
     return XCB_WINDOW_NONE;
   }
