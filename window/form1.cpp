@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <new>
 
 #include "callup/call_up.h"
@@ -281,6 +282,7 @@ void TForm1::FormCreate() {
     const int top =
         WindowEdgeFromStored(store.ReadInteger(key::kSection, key::kFormTop, key::kFormTopDefault),
                              ToScreenPixels(screen.height(), ratio), ToScreenPixels(outer.height(), ratio));
+    createdAt_ = QPoint(left, top);
     move(FromScreenPixels(left, ratio), FromScreenPixels(top, ratio));
 
     std::string logDirectory = store.ReadString(key::kSection, key::kBolvane, key::kBolvaneDefault);
@@ -402,8 +404,11 @@ bool TForm1::FormClose() {
   try {
     SettingsStore store(context_.settingsHostPath, context_.settingsDosName);
     const double ratio = devicePixelRatioF();
-    store.WriteInteger(key::kSection, key::kFormLeft, ToScreenPixels(x(), ratio));
-    store.WriteInteger(key::kSection, key::kFormTop, ToScreenPixels(y(), ratio));
+    const QPoint edges = PlatformReportsWindowPosition(QGuiApplication::platformName().toStdString())
+                             ? QPoint(ToScreenPixels(x(), ratio), ToScreenPixels(y(), ratio))
+                             : createdAt_;
+    store.WriteInteger(key::kSection, key::kFormLeft, edges.x());
+    store.WriteInteger(key::kSection, key::kFormTop, edges.y());
     store.WriteString(key::kSection, key::kBolvane, cp932::AnsiLower(Edit1Text()));
     store.WriteString(key::kSection, key::kEditor, cp932::AnsiLower(Edit2Text()));
     store.WriteBool(key::kSection, key::kIcedFile, CheckBox1->isChecked());
@@ -431,6 +436,21 @@ bool TForm1::event(QEvent* event) {
         this, [this] { FormActivate(); }, Qt::QueuedConnection);
   }
   return QDialog::event(event);
+}
+
+void TForm1::ActivateOnFirstExposure() {
+  if (QWindow* window = windowHandle()) window->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  auto* window = qobject_cast<QWindow*>(watched);
+  if (window != nullptr && event->type() == QEvent::Expose && window->isExposed()) {
+    window->removeEventFilter(this);
+    // Queued like a real activation, so the call-up runs once the exposure has been handled.
+    QMetaObject::invokeMethod(
+        this, [this] { FormActivate(); }, Qt::QueuedConnection);
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

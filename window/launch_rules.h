@@ -13,6 +13,11 @@ bool NeedsOffscreenPlatform(const char* display, const char* waylandDisplay, con
 // True for the Qt platforms on which nobody can see a window or press its buttons.
 bool IsHeadlessPlatform(std::string_view platformName);
 
+// True for the Qt platforms on which a program cannot make its own window active (a Wayland
+// compositor activates a window only on its own terms, and may never do so for a new one): there
+// the window's first showing on the screen stands for its first activation.
+bool FirstShowStandsForActivation(std::string_view platformName);
+
 // The argument text: the arguments after the program name joined by blanks, converted from the
 // host's UTF-8 to code page 932 (a character that does not convert becomes '?').
 std::string ArgumentText(int argc, const char* const* argv);

@@ -71,6 +71,13 @@ TEST(ScreenPixels, IndependentPixelsSurviveTheWayThereAndBack) {
   EXPECT_EQ(ToScreenPixels(-10, 1.5), -15);
 }
 
+TEST(PlatformReportsWindowPosition, AllButWayland) {
+  EXPECT_TRUE(PlatformReportsWindowPosition("xcb"));
+  EXPECT_TRUE(PlatformReportsWindowPosition("offscreen"));
+  EXPECT_FALSE(PlatformReportsWindowPosition("wayland"));
+  EXPECT_FALSE(PlatformReportsWindowPosition("wayland-egl"));
+}
+
 TEST(MulDiv16, RoundsHalfAwayFromZeroAndSaturates) {
   EXPECT_EQ(MulDiv16(11, 96, 72), 15);    // 14.67
   EXPECT_EQ(MulDiv16(-14, 72, 96), -11);  // -10.5

@@ -22,6 +22,10 @@ int FromScreenPixels(int screenPixels, double ratio) {
   return static_cast<int>(std::lround(screenPixels / ratio));
 }
 
+bool PlatformReportsWindowPosition(std::string_view platformName) {
+  return !platformName.starts_with("wayland");
+}
+
 std::int16_t MulDiv16(std::int16_t a, std::int16_t b, std::int16_t c) {
   constexpr std::int64_t kMin = std::numeric_limits<std::int16_t>::min();
   constexpr std::int64_t kMax = std::numeric_limits<std::int16_t>::max();

@@ -31,6 +31,14 @@ TEST(NeedsOffscreenPlatformTest, OnlyWhenNothingNamesADisplayOrPlatform) {
   }
 }
 
+TEST(FirstShowStandsForActivationTest, OnlyWhereTheCompositorDecidesActivation) {
+  EXPECT_TRUE(FirstShowStandsForActivation("wayland"));
+  EXPECT_TRUE(FirstShowStandsForActivation("wayland-egl"));
+  EXPECT_FALSE(FirstShowStandsForActivation("xcb"));
+  EXPECT_FALSE(FirstShowStandsForActivation("offscreen"));
+  EXPECT_FALSE(FirstShowStandsForActivation(""));
+}
+
 TEST(IsHeadlessPlatformTest, PlatformsWithoutAScreen) {
   EXPECT_TRUE(IsHeadlessPlatform("offscreen"));
   EXPECT_TRUE(IsHeadlessPlatform("minimal"));
