@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev libqt6svg6
   fonts-ipafont-gothic
   xvfb xauth time
-  libxcb1-dev openbox
+  libxcb1-dev openbox weston qt6-wayland
   clang libclang-rt-14-dev
 )
 
