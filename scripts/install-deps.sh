@@ -9,6 +9,7 @@ packages=(
   fonts-ipafont-gothic
   xvfb xauth time
   libxcb1-dev openbox weston qt6-wayland
+  dbus-daemon fcitx5 fcitx5-mozc fcitx5-frontend-qt6 xdotool
   clang libclang-rt-14-dev
 )
 

@@ -1,15 +1,29 @@
 #include "window/direct_input_edit.h"
 
 #include <QFocusEvent>
+#include <QMetaObject>
+#include <QTimer>
+
+#include "window/input_method_switch.h"
 
 namespace ravelko {
+namespace {
+
+// How long the box keeps asking a framework that knows no input context yet: 20 x 50 ms.
+constexpr int kTries = 20;
+constexpr int kRetryMs = 50;
+
+}  // namespace
+
+DirectInputEdit::DirectInputEdit(QWidget* parent)
+    : QLineEdit(parent), inputMethod_(&SessionInputMethodSwitch()) {}
 
 void DirectInputEdit::focusInEvent(QFocusEvent* event) {
-  if (!holdsInputMethod_) {
-    inputMethodBefore_ = testAttribute(Qt::WA_InputMethodEnabled);
-    holdsInputMethod_ = true;
-  }
-  setAttribute(Qt::WA_InputMethodEnabled, false);
+  focused_ = true;
+  // Qt tells the input method about the new focus only after this handler: asked now, the
+  // framework would close the input method of the input that had the focus before.
+  QMetaObject::invokeMethod(
+      this, [this] { AskForDirectInput(kTries); }, Qt::QueuedConnection);
   // QLineEdit selects all on Tab and shortcut entry; this box keeps its caret and selection.
   const Qt::FocusReason reason = event->reason();
   const bool selectsAll =
@@ -19,12 +33,27 @@ void DirectInputEdit::focusInEvent(QFocusEvent* event) {
   event->setAccepted(plain.isAccepted());
 }
 
+void DirectInputEdit::AskForDirectInput(int triesLeft) {
+  if (!focused_ || inputMethod_ == nullptr) return;  // the focus has moved on meanwhile
+  composingBefore_ = inputMethod_->Composing();
+  if (composingBefore_) {
+    if (*composingBefore_) inputMethod_->SetComposing(false);
+    return;
+  }
+  // The framework makes the window's input context when the window first takes input, in its own
+  // time; until then there is nothing to ask it about.
+  if (triesLeft > 0)
+    QTimer::singleShot(kRetryMs, this, [this, triesLeft] { AskForDirectInput(triesLeft - 1); });
+}
+
 void DirectInputEdit::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
-  if (holdsInputMethod_) {
-    setAttribute(Qt::WA_InputMethodEnabled, inputMethodBefore_);
-    holdsInputMethod_ = false;
-  }
+  focused_ = false;
+  // When the whole window loses the focus, the framework may already serve another program's
+  // input; a request now could reach that one. The box closes the input method again on return.
+  if (composingBefore_ && inputMethod_ != nullptr && event->reason() != Qt::ActiveWindowFocusReason)
+    inputMethod_->SetComposing(*composingBefore_);
+  composingBefore_.reset();
 }
 
 }  // namespace ravelko

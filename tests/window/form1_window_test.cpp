@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QFontInfo>
 #include <QFocusEvent>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <optional>
+#include <vector>
 
 #include "tests/window/form_fixture.h"
 #include "window/direct_input_edit.h"
 #include "window/fonts.h"
+#include "window/input_method_switch.h"
 #include "window/rules/layout_by_cell.h"
 
 namespace ravelko::testing {
@@ -155,34 +158,97 @@ TEST_F(FormWindowTest, TheLayoutGrowsFromTheTopLeftCorner) {
   EXPECT_GT(form->width(), 389);
 }
 
-TEST_F(FormWindowTest, EditBoxesTakeDirectInputAndGiveTheInputMethodBack) {
+// The input method framework as the edit boxes see it: a state to report and the requests made.
+class RecordingInputMethod : public InputMethodSwitch {
+ public:
+  explicit RecordingInputMethod(std::optional<bool> composing) : composing_(composing) {}
+  std::optional<bool> Composing() override { return composing_; }
+  void SetComposing(bool composing) override {
+    requests.push_back(composing);
+    composing_ = composing;
+  }
+  std::vector<bool> requests;
+
+ private:
+  std::optional<bool> composing_;
+};
+
+TEST_F(FormWindowTest, EditBoxesAskForDirectInputAndGiveTheStateBack) {
+  struct Case {
+    const char* name;
+    std::optional<bool> before;
+    std::vector<bool> onEntry, onLeaving;
+  };
+  const Case cases[] = {
+      {"composing: closed on entry, opened again on leaving", true, {false}, {false, true}},
+      {"direct input: left alone on entry, closed again on leaving", false, {}, {false}},
+      {"no framework: nothing asked", std::nullopt, {}, {}},
+  };
   TForm1* form = Create();
-  for (const bool before : {true, false}) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingInputMethod inputMethod(c.before);
     DirectInputEdit* edit = form->Edit2;
-    edit->setAttribute(Qt::WA_InputMethodEnabled, before);
+    edit->setInputMethodSwitch(&inputMethod);
     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
     QCoreApplication::sendEvent(edit, &in);
-    EXPECT_FALSE(edit->testAttribute(Qt::WA_InputMethodEnabled)) << "off while focused";
+    EXPECT_TRUE(edit->testAttribute(Qt::WA_InputMethodEnabled)) << "the input method stays enabled";
     EXPECT_FALSE(edit->hasSelectedText()) << "entering by Tab selects nothing";
+    // Asked once Qt has told the input method about the new focus, not inside the focus change.
+    EXPECT_TRUE(inputMethod.requests.empty());
+    ProcessEventsAndDeletes();
+    EXPECT_EQ(inputMethod.requests, c.onEntry);
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(edit, &out);
-    EXPECT_EQ(edit->testAttribute(Qt::WA_InputMethodEnabled), before);
+    EXPECT_EQ(inputMethod.requests, c.onLeaving);
+    edit->setInputMethodSwitch(nullptr);
   }
 }
 
-TEST_F(FormWindowTest, MovingTheFocusBetweenTheEditBoxesRestoresEach) {
+TEST_F(FormWindowTest, AFocusThatMovesOnAtOnceAsksNothing) {
+  TForm1* form = Create();
+  RecordingInputMethod inputMethod(true);
+  form->Edit1->setInputMethodSwitch(&inputMethod);
+  QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(form->Edit1, &in);
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(form->Edit1, &out);
+  ProcessEventsAndDeletes();
+  EXPECT_TRUE(inputMethod.requests.empty()) << "the request came after the box had lost the focus";
+  form->Edit1->setInputMethodSwitch(nullptr);
+}
+
+TEST_F(FormWindowTest, LeavingTheWindowAsksNothingOfTheNextProgramsInput) {
+  TForm1* form = Create();
+  RecordingInputMethod inputMethod(true);
+  form->Edit1->setInputMethodSwitch(&inputMethod);
+  QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(form->Edit1, &in);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !inputMethod.requests.empty(); }, 5));
+  QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QCoreApplication::sendEvent(form->Edit1, &out);
+  EXPECT_EQ(inputMethod.requests, std::vector<bool>{false});
+  form->Edit1->setInputMethodSwitch(nullptr);
+}
+
+TEST_F(FormWindowTest, MovingTheFocusBetweenTheEditBoxesKeepsTheInputMethodEnabled) {
   TForm1* form = Create();
   form->show();
   form->activateWindow();
   ASSERT_TRUE(ProcessEventsUntil([&] { return form->isActiveWindow(); }));
+  RecordingInputMethod inputMethod(true);
+  form->Edit1->setInputMethodSwitch(&inputMethod);
+  form->Edit2->setInputMethodSwitch(&inputMethod);
   form->Edit1->setFocus(Qt::TabFocusReason);
-  EXPECT_TRUE(form->Edit1->hasFocus());
-  EXPECT_FALSE(form->Edit1->testAttribute(Qt::WA_InputMethodEnabled));
-  form->Edit2->setFocus(Qt::TabFocusReason);
-  EXPECT_TRUE(form->Edit1->testAttribute(Qt::WA_InputMethodEnabled));
-  EXPECT_FALSE(form->Edit2->testAttribute(Qt::WA_InputMethodEnabled));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return inputMethod.requests.size() == 1; }, 5));
+  form->Edit2->setFocus(Qt::TabFocusReason);  // Edit1 gives back "composing"; Edit2 closes it again
+  ASSERT_TRUE(ProcessEventsUntil([&] { return inputMethod.requests.size() == 3; }, 5));
   form->Button3->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(inputMethod.requests, (std::vector<bool>{false, true, false, true}));
+  EXPECT_TRUE(form->Edit1->testAttribute(Qt::WA_InputMethodEnabled));
   EXPECT_TRUE(form->Edit2->testAttribute(Qt::WA_InputMethodEnabled));
+  form->Edit1->setInputMethodSwitch(nullptr);
+  form->Edit2->setInputMethodSwitch(nullptr);
 }
 
 }  // namespace
