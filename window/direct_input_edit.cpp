@@ -20,10 +20,11 @@ DirectInputEdit::DirectInputEdit(QWidget* parent)
 
 void DirectInputEdit::focusInEvent(QFocusEvent* event) {
   focused_ = true;
+  const unsigned entry = ++entry_;
   // Qt tells the input method about the new focus only after this handler: asked now, the
   // framework would close the input method of the input that had the focus before.
   QMetaObject::invokeMethod(
-      this, [this] { AskForDirectInput(kTries); }, Qt::QueuedConnection);
+      this, [this, entry] { AskForDirectInput(entry, kTries); }, Qt::QueuedConnection);
   // QLineEdit selects all on Tab and shortcut entry; this box keeps its caret and selection.
   const Qt::FocusReason reason = event->reason();
   const bool selectsAll =
@@ -33,17 +34,26 @@ void DirectInputEdit::focusInEvent(QFocusEvent* event) {
   event->setAccepted(plain.isAccepted());
 }
 
-void DirectInputEdit::AskForDirectInput(int triesLeft) {
-  if (!focused_ || inputMethod_ == nullptr) return;  // the focus has moved on meanwhile
-  composingBefore_ = inputMethod_->Composing();
-  if (composingBefore_) {
-    if (*composingBefore_) inputMethod_->SetComposing(false);
-    return;
+void DirectInputEdit::AskForDirectInput(unsigned entry, int triesLeft) {
+  // The focus has moved on (or left and come back) meanwhile.
+  if (!focused_ || entry != entry_ || inputMethod_ == nullptr) return;
+  switch (inputMethod_->Current()) {
+    case InputMethodSwitch::State::kNoFramework:
+      return;
+    case InputMethodSwitch::State::kNoInput:
+      // The framework makes the window's input when the window first takes input, in its own time.
+      if (triesLeft > 0)
+        QTimer::singleShot(kRetryMs, this,
+                           [this, entry, triesLeft] { AskForDirectInput(entry, triesLeft - 1); });
+      return;
+    case InputMethodSwitch::State::kDirect:
+      composingBefore_ = false;
+      return;
+    case InputMethodSwitch::State::kComposing:
+      composingBefore_ = true;
+      inputMethod_->SetComposing(false);
+      return;
   }
-  // The framework makes the window's input context when the window first takes input, in its own
-  // time; until then there is nothing to ask it about.
-  if (triesLeft > 0)
-    QTimer::singleShot(kRetryMs, this, [this, triesLeft] { AskForDirectInput(triesLeft - 1); });
 }
 
 void DirectInputEdit::focusOutEvent(QFocusEvent* event) {

@@ -24,12 +24,13 @@ class DirectInputEdit : public QLineEdit {
 
  private:
   // Finds the input method's state and closes it when open; asks again while the framework has no
-  // input context for the window yet, at most triesLeft more times.
-  void AskForDirectInput(int triesLeft);
+  // input for the window yet, at most triesLeft more times. entry: the focus entry it belongs to.
+  void AskForDirectInput(unsigned entry, int triesLeft);
 
   InputMethodSwitch* inputMethod_;
   std::optional<bool> composingBefore_;  // the state found on entry; nullopt: none known
   bool focused_ = false;
+  unsigned entry_ = 0;  // counts the focus entries, so a request left from an earlier one is dropped
 };
 
 }  // namespace ravelko

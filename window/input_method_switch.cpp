@@ -15,14 +15,19 @@ constexpr int kStateTimeoutMs = 250;
 
 class FcitxControllerSwitch : public InputMethodSwitch {
  public:
-  std::optional<bool> Composing() override {
+  State Current() override {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return std::nullopt;
+    if (!bus.isConnected()) return State::kNoFramework;
     const QDBusMessage reply = bus.call(Call(QStringLiteral("State")), QDBus::Block, kStateTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-    const int state = reply.arguments().first().toInt();
-    if (state == kFcitxNoInput) return std::nullopt;
-    return state == kFcitxActive;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return State::kNoFramework;
+    switch (reply.arguments().first().toInt()) {
+      case kFcitxNoInput:
+        return State::kNoInput;
+      case kFcitxActive:
+        return State::kComposing;
+      default:
+        return State::kDirect;
+    }
   }
 
   void SetComposing(bool composing) override {

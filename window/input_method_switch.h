@@ -3,22 +3,26 @@
 // asked for instead. Library target: ravelko_window.
 #pragma once
 
-#include <optional>
-
 namespace ravelko {
 
 class InputMethodSwitch {
  public:
+  enum class State {
+    kNoFramework,  // nothing answers: no such framework runs
+    kNoInput,      // it runs but knows no input yet (it makes a window's input in its own time)
+    kDirect,       // keys pass through as typed
+    kComposing,    // the input method is open
+  };
+
   virtual ~InputMethodSwitch() = default;
-  // Whether the input method composes for the focused input now; nullopt when no framework answers
-  // or it has no input to tell about yet.
-  virtual std::optional<bool> Composing() = 0;
+  // The state for the input that has the focus now.
+  virtual State Current() = 0;
   // Asks the framework to compose (open) or to pass keys through as typed (close, direct input).
   virtual void SetComposing(bool composing) = 0;
 };
 
 // fcitx5's controller on the session bus (as "fcitx5-remote -o" and "-c" use it). Without fcitx5
-// Composing() answers nullopt and SetComposing() does nothing. Other frameworks (IBus) take no
+// Current() answers kNoFramework and SetComposing() does nothing. Other frameworks (IBus) take no
 // such request from a program; the user's own key still opens and closes them.
 InputMethodSwitch& SessionInputMethodSwitch();
 

@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <optional>
+#include <functional>
 #include <vector>
 
 #include "tests/window/form_fixture.h"
@@ -161,28 +162,47 @@ TEST_F(FormWindowTest, TheLayoutGrowsFromTheTopLeftCorner) {
 // The input method framework as the edit boxes see it: a state to report and the requests made.
 class RecordingInputMethod : public InputMethodSwitch {
  public:
-  explicit RecordingInputMethod(std::optional<bool> composing) : composing_(composing) {}
-  std::optional<bool> Composing() override { return composing_; }
+  explicit RecordingInputMethod(State state) : state_(state) {}
+  State Current() override {
+    ++asked;
+    return state_;
+  }
   void SetComposing(bool composing) override {
     requests.push_back(composing);
-    composing_ = composing;
+    state_ = composing ? State::kComposing : State::kDirect;
   }
+  void Become(State state) { state_ = state; }
+  int asked = 0;
   std::vector<bool> requests;
 
  private:
-  std::optional<bool> composing_;
+  State state_;
 };
+
+using State = InputMethodSwitch::State;
+
+// Lets events through, waiting for timers, until the condition holds (the limit guards against a
+// hang; the box asks again after 50 ms).
+bool TimersUntil(const std::function<bool()>& condition) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > 5000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
 
 TEST_F(FormWindowTest, EditBoxesAskForDirectInputAndGiveTheStateBack) {
   struct Case {
     const char* name;
-    std::optional<bool> before;
+    State before;
     std::vector<bool> onEntry, onLeaving;
   };
   const Case cases[] = {
-      {"composing: closed on entry, opened again on leaving", true, {false}, {false, true}},
-      {"direct input: left alone on entry, closed again on leaving", false, {}, {false}},
-      {"no framework: nothing asked", std::nullopt, {}, {}},
+      {"composing: closed on entry, opened again on leaving", State::kComposing, {false}, {false, true}},
+      {"direct input: left alone on entry, closed again on leaving", State::kDirect, {}, {false}},
+      {"no framework: nothing asked", State::kNoFramework, {}, {}},
   };
   TForm1* form = Create();
   for (const Case& c : cases) {
@@ -207,7 +227,7 @@ TEST_F(FormWindowTest, EditBoxesAskForDirectInputAndGiveTheStateBack) {
 
 TEST_F(FormWindowTest, AFocusThatMovesOnAtOnceAsksNothing) {
   TForm1* form = Create();
-  RecordingInputMethod inputMethod(true);
+  RecordingInputMethod inputMethod(State::kComposing);
   form->Edit1->setInputMethodSwitch(&inputMethod);
   QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
   QCoreApplication::sendEvent(form->Edit1, &in);
@@ -218,9 +238,40 @@ TEST_F(FormWindowTest, AFocusThatMovesOnAtOnceAsksNothing) {
   form->Edit1->setInputMethodSwitch(nullptr);
 }
 
+TEST_F(FormWindowTest, AFrameworkWithoutTheWindowsInputYetIsAskedAgain) {
+  TForm1* form = Create();
+  RecordingInputMethod inputMethod(State::kNoInput);
+  form->Edit1->setInputMethodSwitch(&inputMethod);
+  QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(form->Edit1, &in);
+  ASSERT_TRUE(TimersUntil([&] { return inputMethod.asked >= 2; }));
+  EXPECT_TRUE(inputMethod.requests.empty());
+  inputMethod.Become(State::kComposing);  // the framework has made the window's input now
+  EXPECT_TRUE(TimersUntil([&] { return inputMethod.requests == std::vector<bool>{false}; }));
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(form->Edit1, &out);
+  EXPECT_EQ(inputMethod.requests, (std::vector<bool>{false, true}));
+  form->Edit1->setInputMethodSwitch(nullptr);
+}
+
+TEST_F(FormWindowTest, AFocusThatLeavesAndComesBackAsksOnceAndKeepsTheFirstState) {
+  TForm1* form = Create();
+  RecordingInputMethod inputMethod(State::kComposing);
+  form->Edit1->setInputMethodSwitch(&inputMethod);
+  QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason), out(QEvent::FocusOut, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(form->Edit1, &in);
+  QCoreApplication::sendEvent(form->Edit1, &out);
+  QCoreApplication::sendEvent(form->Edit1, &in);
+  ProcessEventsAndDeletes();
+  EXPECT_EQ(inputMethod.asked, 1);
+  QCoreApplication::sendEvent(form->Edit1, &out);
+  EXPECT_EQ(inputMethod.requests, (std::vector<bool>{false, true}));
+  form->Edit1->setInputMethodSwitch(nullptr);
+}
+
 TEST_F(FormWindowTest, LeavingTheWindowAsksNothingOfTheNextProgramsInput) {
   TForm1* form = Create();
-  RecordingInputMethod inputMethod(true);
+  RecordingInputMethod inputMethod(State::kComposing);
   form->Edit1->setInputMethodSwitch(&inputMethod);
   QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
   QCoreApplication::sendEvent(form->Edit1, &in);
@@ -236,7 +287,7 @@ TEST_F(FormWindowTest, MovingTheFocusBetweenTheEditBoxesKeepsTheInputMethodEnabl
   form->show();
   form->activateWindow();
   ASSERT_TRUE(ProcessEventsUntil([&] { return form->isActiveWindow(); }));
-  RecordingInputMethod inputMethod(true);
+  RecordingInputMethod inputMethod(State::kComposing);
   form->Edit1->setInputMethodSwitch(&inputMethod);
   form->Edit2->setInputMethodSwitch(&inputMethod);
   form->Edit1->setFocus(Qt::TabFocusReason);
