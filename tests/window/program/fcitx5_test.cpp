@@ -5,6 +5,7 @@
 // turn romaji into kana there. Mozc refuses to run as root: as root, fcitx5 runs as "nobody".
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -124,6 +125,22 @@ class Desktop {
     static char* argv[] = {name, nullptr};
     app_ = std::make_unique<QApplication>(argc, argv);
   }
+
+  // Mozc's server leaves fcitx5's process group and can outlive it: whatever still runs with the
+  // framework's home is ended with it.
+  ~Desktop() {
+    framework_.reset();
+    const std::string marker = "HOME=" + (dir_.path() / "fcitx-home").string();
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream in(entry.path() / "environ", std::ios::binary);
+      for (std::string variable; std::getline(in, variable, '\0');)
+        if (variable == marker) ::kill(std::stoi(name), SIGTERM);
+    }
+  }
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
 
   bool ready() const { return ready_ && app_ != nullptr; }
   std::string log() const {
