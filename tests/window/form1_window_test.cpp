@@ -302,5 +302,19 @@ TEST_F(FormWindowTest, MovingTheFocusBetweenTheEditBoxesKeepsTheInputMethodEnabl
   form->Edit2->setInputMethodSwitch(nullptr);
 }
 
+TEST_F(FormWindowTest, TheFirstExposureAndAnActivationTogetherCallUpOnce) {
+  // Where the first showing stands for the first activation, a compositor that activates the
+  // window after all must not bring a second call-up.
+  log_->SetList(std::string_view("C:\\MAIL\\A.TXT\0", 14));
+  WriteSettings("AutoExit=0\r\n");
+  TForm1* form = Create("/a");
+  form->show();
+  form->ActivateOnFirstExposure();
+  form->activateWindow();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return log_->reads > 0; }));
+  for (int i = 0; i < 5; ++i) ProcessEventsAndDeletes();
+  EXPECT_EQ(log_->reads, 1);
+}
+
 }  // namespace
 }  // namespace ravelko::testing
