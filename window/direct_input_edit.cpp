@@ -9,9 +9,9 @@
 namespace ravelko {
 namespace {
 
-// How long the box keeps asking a framework that knows no input context yet: 20 x 50 ms.
-constexpr int kTries = 20;
-constexpr int kRetryMs = 50;
+// How long the box keeps asking a framework that cannot tell yet: 30 x 100 ms.
+constexpr int kTries = 30;
+constexpr int kRetryMs = 100;
 
 }  // namespace
 
@@ -35,25 +35,32 @@ void DirectInputEdit::focusInEvent(QFocusEvent* event) {
 }
 
 void DirectInputEdit::AskForDirectInput(unsigned entry, int triesLeft) {
+  if (!StillEntered(entry)) return;
+  inputMethod_->AskState(this, [this, entry, triesLeft](InputMethodSwitch::State state) {
+    if (!StillEntered(entry)) return;
+    switch (state) {
+      case InputMethodSwitch::State::kNoFramework:
+        return;
+      case InputMethodSwitch::State::kNotYet:
+        // The framework makes the window's input, or loads its input method, in its own time.
+        if (triesLeft > 0)
+          QTimer::singleShot(kRetryMs, this,
+                             [this, entry, triesLeft] { AskForDirectInput(entry, triesLeft - 1); });
+        return;
+      case InputMethodSwitch::State::kDirect:
+        composingBefore_ = false;
+        return;
+      case InputMethodSwitch::State::kComposing:
+        composingBefore_ = true;
+        inputMethod_->SetComposing(false);
+        return;
+    }
+  });
+}
+
+bool DirectInputEdit::StillEntered(unsigned entry) const {
   // The focus has moved on (or left and come back) meanwhile.
-  if (!focused_ || entry != entry_ || inputMethod_ == nullptr) return;
-  switch (inputMethod_->Current()) {
-    case InputMethodSwitch::State::kNoFramework:
-      return;
-    case InputMethodSwitch::State::kNoInput:
-      // The framework makes the window's input when the window first takes input, in its own time.
-      if (triesLeft > 0)
-        QTimer::singleShot(kRetryMs, this,
-                           [this, entry, triesLeft] { AskForDirectInput(entry, triesLeft - 1); });
-      return;
-    case InputMethodSwitch::State::kDirect:
-      composingBefore_ = false;
-      return;
-    case InputMethodSwitch::State::kComposing:
-      composingBefore_ = true;
-      inputMethod_->SetComposing(false);
-      return;
-  }
+  return focused_ && entry == entry_ && inputMethod_ != nullptr;
 }
 
 void DirectInputEdit::focusOutEvent(QFocusEvent* event) {

@@ -23,9 +23,10 @@ class DirectInputEdit : public QLineEdit {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
-  // Finds the input method's state and closes it when open; asks again while the framework has no
-  // input for the window yet, at most triesLeft more times. entry: the focus entry it belongs to.
+  // Finds the input method's state and closes it when open; asks again while the framework cannot
+  // tell yet, at most triesLeft more times. entry: the focus entry it belongs to.
   void AskForDirectInput(unsigned entry, int triesLeft);
+  bool StillEntered(unsigned entry) const;
 
   InputMethodSwitch* inputMethod_;
   std::optional<bool> composingBefore_;  // the state found on entry; nullopt: none known

@@ -1,7 +1,11 @@
 #include "window/input_method_switch.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QMetaObject>
 #include <QString>
 
 namespace ravelko {
@@ -10,24 +14,39 @@ namespace {
 // The state the controller reports for the input context that had the focus last.
 constexpr int kFcitxNoInput = 0;
 constexpr int kFcitxActive = 2;  // 1: direct input
-// A running fcitx5 answers at once; a hung one must not hold the window for long.
-constexpr int kStateTimeoutMs = 250;
+// fcitx5 answers at once unless it is busy (loading an input method); then it is asked again.
+constexpr int kStateTimeoutMs = 1000;
+
+InputMethodSwitch::State StateFrom(const QDBusPendingReply<int>& reply) {
+  using State = InputMethodSwitch::State;
+  if (reply.isError())
+    return reply.error().type() == QDBusError::NoReply ? State::kNotYet : State::kNoFramework;
+  switch (reply.value()) {
+    case kFcitxNoInput:
+      return State::kNotYet;
+    case kFcitxActive:
+      return State::kComposing;
+    default:
+      return State::kDirect;
+  }
+}
 
 class FcitxControllerSwitch : public InputMethodSwitch {
  public:
-  State Current() override {
+  void AskState(QObject* context, std::function<void(State)> answer) override {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return State::kNoFramework;
-    const QDBusMessage reply = bus.call(Call(QStringLiteral("State")), QDBus::Block, kStateTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return State::kNoFramework;
-    switch (reply.arguments().first().toInt()) {
-      case kFcitxNoInput:
-        return State::kNoInput;
-      case kFcitxActive:
-        return State::kComposing;
-      default:
-        return State::kDirect;
+    if (!bus.isConnected()) {
+      QMetaObject::invokeMethod(
+          context, [answer] { answer(State::kNoFramework); }, Qt::QueuedConnection);
+      return;
     }
+    auto* watcher =
+        new QDBusPendingCallWatcher(bus.asyncCall(Call(QStringLiteral("State")), kStateTimeoutMs), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [answer = std::move(answer)](QDBusPendingCallWatcher* finished) {
+                       finished->deleteLater();
+                       answer(StateFrom(*finished));
+                     });
   }
 
   void SetComposing(bool composing) override {

@@ -4,8 +4,7 @@
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
-         "leak:libdbus-1.so\n"
-         "leak:libwayland-client.so\n";
+         "leak:libdbus-1.so\n";
 }
 
 // The suppressed leaks are known; listing them after every test only hides real output.

@@ -163,9 +163,9 @@ TEST_F(FormWindowTest, TheLayoutGrowsFromTheTopLeftCorner) {
 class RecordingInputMethod : public InputMethodSwitch {
  public:
   explicit RecordingInputMethod(State state) : state_(state) {}
-  State Current() override {
+  void AskState(QObject*, std::function<void(State)> answer) override {
     ++asked;
-    return state_;
+    answer(state_);
   }
   void SetComposing(bool composing) override {
     requests.push_back(composing);
@@ -182,7 +182,7 @@ class RecordingInputMethod : public InputMethodSwitch {
 using State = InputMethodSwitch::State;
 
 // Lets events through, waiting for timers, until the condition holds (the limit guards against a
-// hang; the box asks again after 50 ms).
+// hang; the box asks again after 100 ms).
 bool TimersUntil(const std::function<bool()>& condition) {
   QElapsedTimer timer;
   timer.start();
@@ -240,7 +240,7 @@ TEST_F(FormWindowTest, AFocusThatMovesOnAtOnceAsksNothing) {
 
 TEST_F(FormWindowTest, AFrameworkWithoutTheWindowsInputYetIsAskedAgain) {
   TForm1* form = Create();
-  RecordingInputMethod inputMethod(State::kNoInput);
+  RecordingInputMethod inputMethod(State::kNotYet);
   form->Edit1->setInputMethodSwitch(&inputMethod);
   QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
   QCoreApplication::sendEvent(form->Edit1, &in);

@@ -25,7 +25,6 @@
 #include "tests/support/temp_dir.h"
 #include "tests/window/program/child_process.h"
 #include "tests/window/program/xvfb_server.h"
-#include "tests/window/qt_test_app.h"
 #include "window/direct_input_edit.h"
 
 namespace ravelko {
@@ -33,7 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ravelko::testing::ChildProcess;
-using ravelko::testing::ProcessEventsUntil;
 using ravelko::testing::TempDir;
 using ravelko::testing::XvfbServer;
 
@@ -196,7 +194,7 @@ class Fcitx5Test : public ::testing::Test {
     layout->addWidget(edit_);
     window_->show();
     window_->activateWindow();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return window_->isActiveWindow(); }));
+    ASSERT_TRUE(Becomes([&] { return window_->isActiveWindow(); }));
     button_->setFocus();
   }
 
