@@ -439,7 +439,14 @@ bool TForm1::event(QEvent* event) {
 }
 
 void TForm1::ActivateOnFirstExposure() {
-  if (QWindow* window = windowHandle()) window->installEventFilter(this);
+  QWindow* window = windowHandle();
+  if (window == nullptr) return;
+  if (window->isExposed()) {  // shown on the screen already, while show() ran
+    QMetaObject::invokeMethod(
+        this, [this] { FormActivate(); }, Qt::QueuedConnection);
+    return;
+  }
+  window->installEventFilter(this);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

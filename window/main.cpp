@@ -99,6 +99,10 @@ int Run(int argc, char** argv) {
     Form1->ActivateOnFirstExposure();
   QApplication::exec();
   delete Form1.data();  // still there when the loop ended otherwise than by its close
+  if (EndsWithoutPlatformTeardown(QGuiApplication::platformName().toStdString())) {
+    std::fflush(nullptr);  // the settings are written; the lock goes with the process
+    std::_Exit(kExitDone);
+  }
   return kExitDone;
 }
 

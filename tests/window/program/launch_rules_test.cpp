@@ -39,6 +39,13 @@ TEST(FirstShowStandsForActivationTest, OnlyWhereTheCompositorDecidesActivation) 
   EXPECT_FALSE(FirstShowStandsForActivation(""));
 }
 
+TEST(EndsWithoutPlatformTeardownTest, OnlyWayland) {
+  EXPECT_TRUE(EndsWithoutPlatformTeardown("wayland"));
+  EXPECT_TRUE(EndsWithoutPlatformTeardown("wayland-egl"));
+  EXPECT_FALSE(EndsWithoutPlatformTeardown("xcb"));
+  EXPECT_FALSE(EndsWithoutPlatformTeardown("offscreen"));
+}
+
 TEST(IsHeadlessPlatformTest, PlatformsWithoutAScreen) {
   EXPECT_TRUE(IsHeadlessPlatform("offscreen"));
   EXPECT_TRUE(IsHeadlessPlatform("minimal"));

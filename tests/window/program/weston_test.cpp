@@ -55,12 +55,6 @@ class WestonTest : public ::testing::Test {
     // A Wayland session as a desktop sets it up, without an X display beside it.
     box_.env()["WAYLAND_DISPLAY"] = kSocket;
     box_.env()["XDG_SESSION_TYPE"] = "wayland";
-#ifdef RAVELKO_SANITIZED
-    // Qt's EGL buffers bring in Mesa's software driver, which is unloaded before the program ends
-    // and leaves memory that LeakSanitizer can no longer name, let alone suppress. The window draws
-    // into shared memory as it does without them.
-    box_.env()["QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"] = "none";
-#endif
     std::ofstream(box_.settingsFile(), std::ios::binary)
         << "[Ravelko]\r\nBolvane=c:\\comm\\log\r\nEditor=c:\\bin\\record.sh\r\nFormLeft=300\r\nFormTop="
            "200\r\n";
