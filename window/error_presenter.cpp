@@ -1,10 +1,14 @@
 #include "window/error_presenter.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QString>
 #include <iostream>
 
 #include "platform/cp932.h"
+#include "window/fixed_frame.h"
 #include "window/rules/window_rules.h"
 
 namespace ravelko {
@@ -13,9 +17,27 @@ static QString FromCp932(const std::string& text) {
   return QString::fromStdString(cp932::ToUtf8(text));
 }
 
+// Window managers cut a caption that does not fit beside their title-bar buttons, and a short error
+// text makes a narrow box. The box is kept wide enough for the caption in a bold face of its own font
+// with room on each side for an icon or three buttons, each about a line high.
+static void KeepCaptionWhole(QMessageBox& box) {
+  QFont bold = box.font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  constexpr int kTitleBarItemsEachSide = 4;
+  const int width =
+      metrics.horizontalAdvance(box.windowTitle()) + 2 * kTitleBarItemsEachSide * metrics.height();
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
 void MessageBoxErrorPresenter::ShowError(const std::string& textCp932, const std::string& captionCp932) {
   QMessageBox box(QMessageBox::Critical, FromCp932(ErrorBoxCaption(captionCp932)),
                   FromCp932(ErrorBoxText(textCp932)), QMessageBox::Ok, parent_);
+  KeepCaptionWhole(box);
+  MarkFixedDialogFrame(&box);
   box.exec();
 }
 

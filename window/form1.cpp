@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <new>
 
 #include "callup/call_up.h"
@@ -20,6 +21,7 @@
 #include "window/direct_input_edit.h"
 #include "window/error_presenter.h"
 #include "window/file_chooser.h"
+#include "window/fixed_frame.h"
 #include "window/fonts.h"
 #include "window/rules/browse_rules.h"
 #include "window/rules/editor_text.h"
@@ -118,6 +120,7 @@ TForm1::TForm1(FormContext context, QWidget* parent) : QDialog(parent), context_
 
   CreateControls();
   FormCreate();
+  MarkFixedDialogFrame(this);
 }
 
 TForm1::~TForm1() = default;
@@ -270,15 +273,18 @@ void TForm1::FormCreate() {
   namespace key = settings;
   {
     const SettingsStore store(context_.settingsHostPath, context_.settingsDosName);
+    // The stored edges and the screen rule count screen pixels, whatever the scale.
+    const double ratio = devicePixelRatioF();
     const QSize screen = ScreenSize();
     const QSize outer = DesignOuterSize();
     const int left =
         WindowEdgeFromStored(store.ReadInteger(key::kSection, key::kFormLeft, key::kFormLeftDefault),
-                             screen.width(), outer.width());
+                             ToScreenPixels(screen.width(), ratio), ToScreenPixels(outer.width(), ratio));
     const int top =
         WindowEdgeFromStored(store.ReadInteger(key::kSection, key::kFormTop, key::kFormTopDefault),
-                             screen.height(), outer.height());
-    move(left, top);
+                             ToScreenPixels(screen.height(), ratio), ToScreenPixels(outer.height(), ratio));
+    createdAt_ = QPoint(left, top);
+    move(FromScreenPixels(left, ratio), FromScreenPixels(top, ratio));
 
     std::string logDirectory = store.ReadString(key::kSection, key::kBolvane, key::kBolvaneDefault);
     if (logDirectory.empty()) logDirectory = context_.programDirectoryDos;
@@ -400,8 +406,12 @@ bool TForm1::FormClose() {
   namespace key = settings;
   try {
     SettingsStore store(context_.settingsHostPath, context_.settingsDosName, context_.settingsFolder);
-    store.WriteInteger(key::kSection, key::kFormLeft, x());
-    store.WriteInteger(key::kSection, key::kFormTop, y());
+    const double ratio = devicePixelRatioF();
+    const QPoint edges = PlatformReportsWindowPosition(QGuiApplication::platformName().toStdString())
+                             ? QPoint(ToScreenPixels(x(), ratio), ToScreenPixels(y(), ratio))
+                             : createdAt_;
+    store.WriteInteger(key::kSection, key::kFormLeft, edges.x());
+    store.WriteInteger(key::kSection, key::kFormTop, edges.y());
     store.WriteString(key::kSection, key::kBolvane, cp932::AnsiLower(Edit1Text()));
     store.WriteString(key::kSection, key::kEditor, EditorTextStored(Edit2Text()));
     store.WriteBool(key::kSection, key::kIcedFile, CheckBox1->isChecked());
@@ -429,6 +439,28 @@ bool TForm1::event(QEvent* event) {
         this, [this] { FormActivate(); }, Qt::QueuedConnection);
   }
   return QDialog::event(event);
+}
+
+void TForm1::ActivateOnFirstExposure() {
+  QWindow* window = windowHandle();
+  if (window == nullptr) return;
+  if (window->isExposed()) {  // shown on the screen already, while show() ran
+    QMetaObject::invokeMethod(
+        this, [this] { FormActivate(); }, Qt::QueuedConnection);
+    return;
+  }
+  window->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  auto* window = qobject_cast<QWindow*>(watched);
+  if (window != nullptr && event->type() == QEvent::Expose && window->isExposed()) {
+    window->removeEventFilter(this);
+    // Queued like a real activation, so the call-up runs once the exposure has been handled.
+    QMetaObject::invokeMethod(
+        this, [this] { FormActivate(); }, Qt::QueuedConnection);
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -59,6 +59,9 @@ class TForm1 : public QDialog {
   void FormActivate();
   // Run by the constructor.
   void FormCreate();
+  // Makes the window's first showing on the screen (its first exposure) run FormActivate, for the
+  // platforms that never activate a new window by themselves. Call after show().
+  void ActivateOnFirstExposure();
   // Writes the settings. True when all were written and the window is to be released; false when a
   // write failed (error shown, close abandoned).
   bool FormClose();
@@ -91,6 +94,7 @@ class TForm1 : public QDialog {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
@@ -115,6 +119,7 @@ class TForm1 : public QDialog {
   std::unique_ptr<FileChooser> ownFileChooser_;
   ErrorPresenter* errorPresenter_ = nullptr;
   int fontHeight_ = -14;
+  QPoint createdAt_;  // the edges FormCreate gave the window, in screen pixels
   bool firstActivation_ = false;
   bool lastCallUpFailed_ = false;
   bool closeAbandoned_ = false;

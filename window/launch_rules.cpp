@@ -19,6 +19,14 @@ bool IsHeadlessPlatform(std::string_view platformName) {
   return platformName == "offscreen" || platformName == "minimal";
 }
 
+bool FirstShowStandsForActivation(std::string_view platformName) {
+  return platformName.starts_with("wayland");  // "wayland", "wayland-egl", "wayland-brcm" ...
+}
+
+bool EndsWithoutPlatformTeardown(std::string_view platformName) {
+  return platformName.starts_with("wayland");
+}
+
 std::string ArgumentText(int argc, const char* const* argv) {
   std::string utf8;
   for (int i = 1; i < argc; ++i) {

@@ -15,6 +15,16 @@ bool NeedsOffscreenPlatform(const char* display, const char* waylandDisplay, con
 // True for the Qt platforms on which nobody can see a window or press its buttons.
 bool IsHeadlessPlatform(std::string_view platformName);
 
+// True for the Qt platforms on which a program cannot make its own window active (a Wayland
+// compositor activates a window only on its own terms, and may never do so for a new one): there
+// the window's first showing on the screen stands for its first activation.
+bool FirstShowStandsForActivation(std::string_view platformName);
+
+// True for the Qt platforms whose own teardown can hang at the program's end (Qt 6.4's Wayland
+// platform: its event thread can wait for ever on a display read while the program waits for it).
+// Once the window has closed and everything of the program's is done, the process ends without it.
+bool EndsWithoutPlatformTeardown(std::string_view platformName);
+
 // The argument text: the arguments after the program name joined by blanks, converted from the
 // host's UTF-8 to code page 932 (a character that does not convert becomes '?').
 std::string ArgumentText(int argc, const char* const* argv);

@@ -122,8 +122,14 @@ int Run(int argc, char** argv) {
   Form1->show();
   Form1->activateWindow();  // as the old system activates a program's first window; also without
                             // a window manager (a bare X server), where nothing else would
+  if (FirstShowStandsForActivation(QGuiApplication::platformName().toStdString()))
+    Form1->ActivateOnFirstExposure();
   QApplication::exec();
   delete Form1.data();  // still there when the loop ended otherwise than by its close
+  if (EndsWithoutPlatformTeardown(QGuiApplication::platformName().toStdString())) {
+    std::fflush(nullptr);  // the settings are written; the lock goes with the process
+    std::_Exit(kExitDone);
+  }
   return kExitDone;
 }
 

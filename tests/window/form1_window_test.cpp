@@ -2,14 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QFontInfo>
+#include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <functional>
+#include <vector>
 
 #include "tests/window/form_fixture.h"
 #include "window/direct_input_edit.h"
 #include "window/fonts.h"
+#include "window/input_method_switch.h"
 #include "window/rules/layout_by_cell.h"
 
 namespace ravelko::testing {
@@ -155,34 +159,161 @@ TEST_F(FormWindowTest, TheLayoutGrowsFromTheTopLeftCorner) {
   EXPECT_GT(form->width(), 389);
 }
 
-TEST_F(FormWindowTest, EditBoxesTakeDirectInputAndGiveTheInputMethodBack) {
+// The input method framework as the edit boxes see it: a state to report and the requests made.
+class RecordingInputMethod : public InputMethodSwitch {
+ public:
+  explicit RecordingInputMethod(State state) : state_(state) {}
+  void AskState(QObject*, std::function<void(State)> answer) override {
+    ++asked;
+    answer(state_);
+  }
+  void SetComposing(bool composing) override {
+    requests.push_back(composing);
+    state_ = composing ? State::kComposing : State::kDirect;
+  }
+  void Become(State state) { state_ = state; }
+  int asked = 0;
+  std::vector<bool> requests;
+
+ private:
+  State state_;
+};
+
+using State = InputMethodSwitch::State;
+
+// Lets events through, waiting for timers, until the condition holds (the limit guards against a
+// hang; the box asks again after 100 ms).
+bool TimersUntil(const std::function<bool()>& condition) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > 5000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+TEST_F(FormWindowTest, EditBoxesAskForDirectInputAndGiveTheStateBack) {
+  struct Case {
+    const char* name;
+    State before;
+    std::vector<bool> onEntry, onLeaving;
+  };
+  const Case cases[] = {
+      {"composing: closed on entry, opened again on leaving", State::kComposing, {false}, {false, true}},
+      {"direct input: left alone on entry, closed again on leaving", State::kDirect, {}, {false}},
+      {"no framework: nothing asked", State::kNoFramework, {}, {}},
+  };
   TForm1* form = Create();
-  for (const bool before : {true, false}) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingInputMethod inputMethod(c.before);
     DirectInputEdit* edit = form->Edit2;
-    edit->setAttribute(Qt::WA_InputMethodEnabled, before);
+    edit->setInputMethodSwitch(&inputMethod);
     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
     QCoreApplication::sendEvent(edit, &in);
-    EXPECT_FALSE(edit->testAttribute(Qt::WA_InputMethodEnabled)) << "off while focused";
+    EXPECT_TRUE(edit->testAttribute(Qt::WA_InputMethodEnabled)) << "the input method stays enabled";
     EXPECT_FALSE(edit->hasSelectedText()) << "entering by Tab selects nothing";
+    // Asked once Qt has told the input method about the new focus, not inside the focus change.
+    EXPECT_TRUE(inputMethod.requests.empty());
+    ProcessEventsAndDeletes();
+    EXPECT_EQ(inputMethod.requests, c.onEntry);
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(edit, &out);
-    EXPECT_EQ(edit->testAttribute(Qt::WA_InputMethodEnabled), before);
+    EXPECT_EQ(inputMethod.requests, c.onLeaving);
+    edit->setInputMethodSwitch(nullptr);
   }
 }
 
-TEST_F(FormWindowTest, MovingTheFocusBetweenTheEditBoxesRestoresEach) {
+TEST_F(FormWindowTest, AFocusThatMovesOnAtOnceAsksNothing) {
+  TForm1* form = Create();
+  RecordingInputMethod inputMethod(State::kComposing);
+  form->Edit1->setInputMethodSwitch(&inputMethod);
+  QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(form->Edit1, &in);
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(form->Edit1, &out);
+  ProcessEventsAndDeletes();
+  EXPECT_TRUE(inputMethod.requests.empty()) << "the request came after the box had lost the focus";
+  form->Edit1->setInputMethodSwitch(nullptr);
+}
+
+TEST_F(FormWindowTest, AFrameworkWithoutTheWindowsInputYetIsAskedAgain) {
+  TForm1* form = Create();
+  RecordingInputMethod inputMethod(State::kNotYet);
+  form->Edit1->setInputMethodSwitch(&inputMethod);
+  QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(form->Edit1, &in);
+  ASSERT_TRUE(TimersUntil([&] { return inputMethod.asked >= 2; }));
+  EXPECT_TRUE(inputMethod.requests.empty());
+  inputMethod.Become(State::kComposing);  // the framework has made the window's input now
+  EXPECT_TRUE(TimersUntil([&] { return inputMethod.requests == std::vector<bool>{false}; }));
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(form->Edit1, &out);
+  EXPECT_EQ(inputMethod.requests, (std::vector<bool>{false, true}));
+  form->Edit1->setInputMethodSwitch(nullptr);
+}
+
+TEST_F(FormWindowTest, AFocusThatLeavesAndComesBackAsksOnceAndKeepsTheFirstState) {
+  TForm1* form = Create();
+  RecordingInputMethod inputMethod(State::kComposing);
+  form->Edit1->setInputMethodSwitch(&inputMethod);
+  QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason), out(QEvent::FocusOut, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(form->Edit1, &in);
+  QCoreApplication::sendEvent(form->Edit1, &out);
+  QCoreApplication::sendEvent(form->Edit1, &in);
+  ProcessEventsAndDeletes();
+  EXPECT_EQ(inputMethod.asked, 1);
+  QCoreApplication::sendEvent(form->Edit1, &out);
+  EXPECT_EQ(inputMethod.requests, (std::vector<bool>{false, true}));
+  form->Edit1->setInputMethodSwitch(nullptr);
+}
+
+TEST_F(FormWindowTest, LeavingTheWindowAsksNothingOfTheNextProgramsInput) {
+  TForm1* form = Create();
+  RecordingInputMethod inputMethod(State::kComposing);
+  form->Edit1->setInputMethodSwitch(&inputMethod);
+  QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(form->Edit1, &in);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !inputMethod.requests.empty(); }, 5));
+  QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QCoreApplication::sendEvent(form->Edit1, &out);
+  EXPECT_EQ(inputMethod.requests, std::vector<bool>{false});
+  form->Edit1->setInputMethodSwitch(nullptr);
+}
+
+TEST_F(FormWindowTest, MovingTheFocusBetweenTheEditBoxesKeepsTheInputMethodEnabled) {
   TForm1* form = Create();
   form->show();
   form->activateWindow();
   ASSERT_TRUE(ProcessEventsUntil([&] { return form->isActiveWindow(); }));
+  RecordingInputMethod inputMethod(State::kComposing);
+  form->Edit1->setInputMethodSwitch(&inputMethod);
+  form->Edit2->setInputMethodSwitch(&inputMethod);
   form->Edit1->setFocus(Qt::TabFocusReason);
-  EXPECT_TRUE(form->Edit1->hasFocus());
-  EXPECT_FALSE(form->Edit1->testAttribute(Qt::WA_InputMethodEnabled));
-  form->Edit2->setFocus(Qt::TabFocusReason);
-  EXPECT_TRUE(form->Edit1->testAttribute(Qt::WA_InputMethodEnabled));
-  EXPECT_FALSE(form->Edit2->testAttribute(Qt::WA_InputMethodEnabled));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return inputMethod.requests.size() == 1; }, 5));
+  form->Edit2->setFocus(Qt::TabFocusReason);  // Edit1 gives back "composing"; Edit2 closes it again
+  ASSERT_TRUE(ProcessEventsUntil([&] { return inputMethod.requests.size() == 3; }, 5));
   form->Button3->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(inputMethod.requests, (std::vector<bool>{false, true, false, true}));
+  EXPECT_TRUE(form->Edit1->testAttribute(Qt::WA_InputMethodEnabled));
   EXPECT_TRUE(form->Edit2->testAttribute(Qt::WA_InputMethodEnabled));
+  form->Edit1->setInputMethodSwitch(nullptr);
+  form->Edit2->setInputMethodSwitch(nullptr);
+}
+
+TEST_F(FormWindowTest, TheFirstExposureAndAnActivationTogetherCallUpOnce) {
+  // Where the first showing stands for the first activation, a compositor that activates the
+  // window after all must not bring a second call-up.
+  log_->SetList(std::string_view("C:\\MAIL\\A.TXT\0", 14));
+  WriteSettings("AutoExit=0\r\n");
+  TForm1* form = Create("/a");
+  form->show();
+  form->ActivateOnFirstExposure();
+  form->activateWindow();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return log_->reads > 0; }));
+  for (int i = 0; i < 5; ++i) ProcessEventsAndDeletes();
+  EXPECT_EQ(log_->reads, 1);
 }
 
 }  // namespace

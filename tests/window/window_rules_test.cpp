@@ -65,6 +65,22 @@ TEST(WindowEdgeFromStored, CentresOnlyBeyondTheScreen) {
     EXPECT_EQ(WindowEdgeFromStored(c.stored, c.screen, c.outer), c.expected) << c.stored;
 }
 
+TEST(ScreenPixels, IndependentPixelsSurviveTheWayThereAndBack) {
+  for (double ratio : {1.0, 1.25, 1.5, 1.75, 2.0, 3.0})
+    for (int independent = -40; independent <= 1200; ++independent)
+      ASSERT_EQ(FromScreenPixels(ToScreenPixels(independent, ratio), ratio), independent) << ratio;
+  EXPECT_EQ(ToScreenPixels(300, 2.0), 600);
+  EXPECT_EQ(FromScreenPixels(301, 2.0), 151);  // the nearest place the window can take, rounded up
+  EXPECT_EQ(ToScreenPixels(-10, 1.5), -15);
+}
+
+TEST(PlatformReportsWindowPosition, AllButWayland) {
+  EXPECT_TRUE(PlatformReportsWindowPosition("xcb"));
+  EXPECT_TRUE(PlatformReportsWindowPosition("offscreen"));
+  EXPECT_FALSE(PlatformReportsWindowPosition("wayland"));
+  EXPECT_FALSE(PlatformReportsWindowPosition("wayland-egl"));
+}
+
 TEST(MulDiv16, RoundsHalfAwayFromZeroAndSaturates) {
   EXPECT_EQ(MulDiv16(11, 96, 72), 15);    // 14.67
   EXPECT_EQ(MulDiv16(-14, 72, 96), -11);  // -10.5

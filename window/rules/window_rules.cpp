@@ -1,5 +1,6 @@
 #include "window/rules/window_rules.h"
 
+#include <cmath>
 #include <limits>
 
 #include "platform/cp932.h"
@@ -11,6 +12,18 @@ int WindowEdgeFromStored(std::int32_t stored, int screenExtent, int outerExtent)
   const int low16 = static_cast<std::uint16_t>(stored);
   if (low16 > screenExtent) return (screenExtent - outerExtent) / 2;
   return low16;
+}
+
+int ToScreenPixels(int independent, double ratio) {
+  return static_cast<int>(std::lround(independent * ratio));
+}
+
+int FromScreenPixels(int screenPixels, double ratio) {
+  return static_cast<int>(std::lround(screenPixels / ratio));
+}
+
+bool PlatformReportsWindowPosition(std::string_view platformName) {
+  return !platformName.starts_with("wayland");
 }
 
 std::int16_t MulDiv16(std::int16_t a, std::int16_t b, std::int16_t c) {

@@ -13,6 +13,18 @@ namespace ravelko {
 // so a window larger than the screen gets a negative edge); L equal to the extent is kept.
 int WindowEdgeFromStored(std::int32_t stored, int screenExtent, int outerExtent);
 
+// Qt places a window in device-independent pixels, while the stored position and the screen rules
+// count screen pixels. ratio: screen pixels per independent pixel (QT_SCALE_FACTOR times the
+// screen's own scale; at least 1). Both round to the nearest pixel, so a position in independent
+// pixels survives the way there and back.
+int ToScreenPixels(int independent, double ratio);
+int FromScreenPixels(int screenPixels, double ratio);
+
+// False for the Qt platforms on which a program neither chooses nor learns where its window stands
+// (Wayland: the compositor places it). There the edges written at a close are the ones the window
+// was given at its creation, so a session there leaves the stored position as it found it.
+bool PlatformReportsWindowPosition(std::string_view platformName);
+
 // The old system's MulDiv on 16-bit numbers: a * b / c rounded half away from zero; a result
 // beyond 16 bits (or c == 0) saturates to 32767 or -32768 by the sign of the true result.
 std::int16_t MulDiv16(std::int16_t a, std::int16_t b, std::int16_t c);

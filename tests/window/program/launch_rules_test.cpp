@@ -31,6 +31,21 @@ TEST(NeedsOffscreenPlatformTest, OnlyWhenNothingNamesADisplayOrPlatform) {
   }
 }
 
+TEST(FirstShowStandsForActivationTest, OnlyWhereTheCompositorDecidesActivation) {
+  EXPECT_TRUE(FirstShowStandsForActivation("wayland"));
+  EXPECT_TRUE(FirstShowStandsForActivation("wayland-egl"));
+  EXPECT_FALSE(FirstShowStandsForActivation("xcb"));
+  EXPECT_FALSE(FirstShowStandsForActivation("offscreen"));
+  EXPECT_FALSE(FirstShowStandsForActivation(""));
+}
+
+TEST(EndsWithoutPlatformTeardownTest, OnlyWayland) {
+  EXPECT_TRUE(EndsWithoutPlatformTeardown("wayland"));
+  EXPECT_TRUE(EndsWithoutPlatformTeardown("wayland-egl"));
+  EXPECT_FALSE(EndsWithoutPlatformTeardown("xcb"));
+  EXPECT_FALSE(EndsWithoutPlatformTeardown("offscreen"));
+}
+
 TEST(IsHeadlessPlatformTest, PlatformsWithoutAScreen) {
   EXPECT_TRUE(IsHeadlessPlatform("offscreen"));
   EXPECT_TRUE(IsHeadlessPlatform("minimal"));

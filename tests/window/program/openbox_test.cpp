@@ -1,0 +1,232 @@
+// The program under a real window manager: Debian's openbox on a private Xvfb display, with the
+// system's own openbox configuration. What openbox makes of the window is read back from the X
+// server: the actions it allows, the hints the window gave it, and the pixels of its caption.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/window/program/child_process.h"
+#include "tests/window/program/program_runner.h"
+#include "tests/window/program/x11_probe.h"
+#include "tests/window/program/xvfb_server.h"
+
+namespace ravelko {
+namespace {
+
+namespace fs = std::filesystem;
+using ravelko::testing::ChildProcess;
+using ravelko::testing::ProgramRun;
+using ravelko::testing::ProgramSandbox;
+using ravelko::testing::WaitUntil;
+using ravelko::testing::X11Probe;
+using ravelko::testing::XvfbServer;
+
+constexpr char kOpenbox[] = "/usr/bin/openbox";
+constexpr char kWindowCaption[] = "送信ﾃｷｽﾄﾗﾝﾁｬ for Bolvane";
+constexpr char kApplicationTitle[] = "送信ﾃｷｽﾄﾗﾝﾁｬ forＢolvane";
+
+// _MOTIF_WM_HINTS words and bits.
+constexpr std::size_t kMotifFlags = 0, kMotifFunctions = 1, kMotifDecorations = 2;
+constexpr std::uint32_t kHasFunctions = 1, kHasDecorations = 2;
+constexpr std::uint32_t kFunctionAll = 1, kFunctionResize = 2, kFunctionMove = 4, kFunctionMinimize = 8,
+                        kFunctionMaximize = 16, kFunctionClose = 32;
+constexpr std::uint32_t kDecorAll = 1, kDecorResizeHandle = 4, kDecorTitle = 8, kDecorMinimize = 32,
+                        kDecorMaximize = 64;
+
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+class OpenboxTest : public ::testing::Test {
+ protected:
+  OpenboxTest() : box_(RAVELKO_PROGRAM) {
+    box_.env()["LSAN_OPTIONS"] = "suppressions=" RAVELKO_SOURCE_DIR "/tests/third_party_leaks.supp";
+  }
+
+  void SetUp() override {
+    if (!XvfbServer::Available()) GTEST_SKIP() << XvfbServer::kProgram << " is not installed";
+    if (::access(kOpenbox, X_OK) != 0) GTEST_SKIP() << kOpenbox << " is not installed";
+    server_ = std::make_unique<XvfbServer>();
+    ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
+    probe_ = std::make_unique<X11Probe>(server_->display());
+    ASSERT_TRUE(probe_->connected());
+    const fs::path home = box_.dir().MakeDir("openbox-home");
+    // Openbox names itself on the root window before it takes over the mapping of windows; the
+    // command it runs at the end of its start is the sign that it manages new windows.
+    const fs::path ready = home / "ready";
+    wm_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{kOpenbox, "--startup", "/usr/bin/touch " + ready.string()},
+        std::map<std::string, std::string>{{"DISPLAY", server_->display()},
+                                           {"HOME", home.string()},
+                                           {"XDG_CONFIG_HOME", (home / "config").string()},
+                                           {"XDG_CACHE_HOME", (home / "cache").string()},
+                                           {"PATH", "/usr/bin:/bin"}},
+        box_.dir().path() / "openbox.log");
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(ready); })) << "openbox did not start";
+    box_.env()["DISPLAY"] = server_->display();
+  }
+
+  // The client window with this title once openbox manages it (it has set its allowed actions).
+  xcb_window_t WaitForManaged(const std::string& title) {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    WaitUntil([&] {
+      window = probe_->FindClient(title);
+      return window != XCB_WINDOW_NONE && probe_->Property(window, "_NET_WM_ALLOWED_ACTIONS").has_value();
+    });
+    return window;
+  }
+
+  bool WaitUntilActive(xcb_window_t window) {
+    return WaitUntil([&] {
+      const std::vector<std::uint32_t> active = probe_->Words(probe_->root(), "_NET_ACTIVE_WINDOW");
+      return !active.empty() && active[0] == window && probe_->Viewable(probe_->TopLevel(window));
+    });
+  }
+
+  // Asks the window manager to add one or two states to a window (EWMH _NET_WM_STATE).
+  void SendState(xcb_window_t window, const char* first, const char* second) const {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = probe_->Atom("_NET_WM_STATE");
+    message.data.data32[0] = 1;  // add
+    message.data.data32[1] = probe_->Atom(first);
+    message.data.data32[2] = second ? probe_->Atom(second) : 0;
+    message.data.data32[3] = 1;  // from a normal application
+    xcb_send_event(probe_->connection(), 0, probe_->root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(probe_->connection());
+  }
+
+  // Openbox draws the caption in a label window inside the frame's title bar: the frame child
+  // with the most parts, and in it the widest part shown that is not a thin edge of the frame.
+  xcb_window_t CaptionLabel(xcb_window_t client) const {
+    const xcb_window_t frame = probe_->TopLevel(client);
+    xcb_window_t titleBar = XCB_WINDOW_NONE;
+    std::size_t parts = 0;
+    for (xcb_window_t child : probe_->Children(frame)) {
+      const std::size_t count = probe_->Children(child).size();
+      if (child != client && probe_->Viewable(child) && count > parts) titleBar = child, parts = count;
+    }
+    const auto bar = probe_->Geometry(titleBar);
+    xcb_window_t label = XCB_WINDOW_NONE;
+    int widest = 0;
+    for (xcb_window_t part : probe_->Children(titleBar)) {
+      const auto box = probe_->Geometry(part);
+      if (box && bar && probe_->Viewable(part) && 2 * box->height > bar->height && box->width > widest)
+        label = part, widest = box->width;
+    }
+    return label;
+  }
+
+  // The columns of a caption label that hold the caption's text: from the first to the last column
+  // that differs anywhere from the label's background (one colour a row).
+  static int InkWidth(const X11Probe::Image& label, const std::vector<std::uint32_t>& background) {
+    int first = -1, last = -1;
+    for (int x = 0; x < label.width; ++x)
+      for (int y = 0; y < label.height && y < static_cast<int>(background.size()); ++y)
+        if (label.at(x, y) != background[static_cast<std::size_t>(y)]) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+    return first < 0 ? 0 : last - first + 1;
+  }
+
+  ProgramSandbox box_;
+  std::unique_ptr<XvfbServer> server_;
+  std::unique_ptr<X11Probe> probe_;
+  std::unique_ptr<ChildProcess> wm_;
+};
+
+TEST_F(OpenboxTest, TheFixedFrameCanNeitherBeResizedNorMaximised) {
+  ProgramRun run = box_.Start({});
+  const xcb_window_t window = WaitForManaged(kWindowCaption);
+  ASSERT_NE(window, XCB_WINDOW_NONE) << "the window was not managed; " << run.Stderr();
+
+  // What the window asks for: move and close; a border, a caption and a system menu, nothing else.
+  const std::vector<std::uint32_t> motif = probe_->Words(window, "_MOTIF_WM_HINTS");
+  ASSERT_GE(motif.size(), 3u);
+  EXPECT_EQ(motif[kMotifFlags] & (kHasFunctions | kHasDecorations), kHasFunctions | kHasDecorations);
+  EXPECT_EQ(motif[kMotifFunctions], kFunctionMove | kFunctionClose);
+  EXPECT_EQ(motif[kMotifFunctions] & (kFunctionAll | kFunctionResize | kFunctionMinimize | kFunctionMaximize),
+            0u);
+  EXPECT_NE(motif[kMotifDecorations] & kDecorTitle, 0u);
+  EXPECT_EQ(motif[kMotifDecorations] & (kDecorAll | kDecorResizeHandle | kDecorMinimize | kDecorMaximize),
+            0u);
+
+  // What openbox allows. It keeps minimising for every normal and dialog window whatever the
+  // Motif hints say (by its own rule), so only sizing and maximising can be shown gone here.
+  const std::vector<std::string> actions = probe_->AtomNames(window, "_NET_WM_ALLOWED_ACTIONS");
+  EXPECT_TRUE(Contains(actions, "_NET_WM_ACTION_MOVE"));
+  EXPECT_TRUE(Contains(actions, "_NET_WM_ACTION_CLOSE"));
+  for (const char* refused :
+       {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+    EXPECT_FALSE(Contains(actions, refused)) << refused;
+
+  // And what it does: a request for another size and one to maximise leave the size as it is.
+  const auto before = probe_->Geometry(window);
+  ASSERT_TRUE(before);
+  const std::uint32_t size[] = {700, 300};
+  xcb_configure_window(probe_->connection(), window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                       size);
+  SendState(window, "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT");
+  // Nothing is to change, so there is no event to wait for: openbox handles requests in order, so
+  // once a later, harmless one (keep above) shows, the two before it have been handled.
+  SendState(window, "_NET_WM_STATE_ABOVE", nullptr);
+  ASSERT_TRUE(
+      WaitUntil([&] { return Contains(probe_->AtomNames(window, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"); }));
+  const auto after = probe_->Geometry(window);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->width, before->width);
+  EXPECT_EQ(after->height, before->height);
+  const std::vector<std::string> state = probe_->AtomNames(window, "_NET_WM_STATE");
+  EXPECT_FALSE(Contains(state, "_NET_WM_STATE_MAXIMIZED_HORZ"));
+  EXPECT_FALSE(Contains(state, "_NET_WM_STATE_MAXIMIZED_VERT"));
+}
+
+TEST_F(OpenboxTest, TheErrorBoxShowsItsCaptionWhole) {
+  // How openbox draws the application title when nothing cuts it: on a wide plain window.
+  const xcb_window_t wide = probe_->MapPlainWindow(kApplicationTitle, 900, 120);
+  ASSERT_EQ(WaitForManaged(kApplicationTitle), wide);
+  ASSERT_TRUE(WaitUntilActive(wide));
+  std::optional<X11Probe::Image> whole;
+  std::vector<std::uint32_t> background;
+  int wholeWidth = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    whole = probe_->Grab(CaptionLabel(wide));
+    if (!whole) return false;
+    background.clear();
+    for (int y = 0; y < whole->height; ++y) background.push_back(whole->at(0, y));
+    wholeWidth = InkWidth(*whole, background);
+    return wholeWidth > 0;
+  })) << "no caption drawn on the plain window";
+  probe_->Destroy(wide);
+
+  // No to-do list in the program's folder: "/a" shows the error box over the window.
+  ProgramRun run = box_.Start({"/a"});
+  const xcb_window_t errorBox = WaitForManaged(kApplicationTitle);
+  ASSERT_NE(errorBox, XCB_WINDOW_NONE) << "no error box; " << run.Stderr();
+  ASSERT_TRUE(WaitUntilActive(errorBox));
+  int shownWidth = 0, labelWidth = 0;
+  WaitUntil(
+      [&] {
+        const std::optional<X11Probe::Image> label = probe_->Grab(CaptionLabel(errorBox));
+        if (!label || label->height != whole->height) return false;
+        labelWidth = label->width;
+        shownWidth = InkWidth(*label, background);
+        return shownWidth == wholeWidth;
+      },
+      std::chrono::seconds(5));
+  EXPECT_EQ(shownWidth, wholeWidth) << "caption label " << labelWidth << " pixels wide";
+}
+
+}  // namespace
+}  // namespace ravelko

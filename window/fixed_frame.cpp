@@ -1,0 +1,49 @@
+#include "window/fixed_frame.h"
+
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace ravelko {
+namespace {
+
+// _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+constexpr std::uint32_t kHintFunctions = 1u << 0;
+constexpr std::uint32_t kHintDecorations = 1u << 1;
+constexpr std::uint32_t kFunctionMove = 1u << 2;
+constexpr std::uint32_t kFunctionClose = 1u << 5;
+constexpr std::uint32_t kDecorBorder = 1u << 1;
+constexpr std::uint32_t kDecorTitle = 1u << 3;
+constexpr std::uint32_t kDecorMenu = 1u << 4;
+
+xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
+  const xcb_intern_atom_cookie_t cookie =
+      xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+  const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+      xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+}  // namespace
+
+void MarkFixedDialogFrame(QWidget* window) {
+  const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (x11 == nullptr || x11->connection() == nullptr) return;
+  xcb_connection_t* connection = x11->connection();
+  const auto native = static_cast<xcb_window_t>(window->winId());
+  const xcb_atom_t hints = InternAtom(connection, "_MOTIF_WM_HINTS");
+  if (native == 0 || hints == XCB_ATOM_NONE) return;
+  const std::array<std::uint32_t, 5> value{kHintFunctions | kHintDecorations, kFunctionMove | kFunctionClose,
+                                           kDecorBorder | kDecorTitle | kDecorMenu, 0, 0};
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, native, hints, hints, 32,
+                      static_cast<std::uint32_t>(value.size()), value.data());
+  xcb_flush(connection);
+}
+
+}  // namespace ravelko
