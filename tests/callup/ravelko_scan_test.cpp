@@ -129,8 +129,11 @@ TEST_F(RavelkoScan, EditorFieldShowsThePlannedStart) {
   const Case cases[] = {
       {{"--editor", "notepad.exe /w"},
        bin,
-       "WINEPREFIX=" + prefix_.dir().str() + " " + wine.string() + " 'C:\\windows\\notepad.exe' /w 'C:\\MAIL\\A.STX'"},
-      {{"--editor=NOTEPAD.EXE"}, "/nowhere", "- a Windows program, and no Wine to run it (install wine, or set WINELOADER)"},
+       "WINEPREFIX=" + prefix_.dir().str() + " " + wine.string() +
+           " 'C:\\windows\\notepad.exe' /w 'C:\\MAIL\\A.STX'"},
+      {{"--editor=NOTEPAD.EXE"},
+       "/nowhere",
+       "- a Windows program, and no Wine to run it (install wine, or set WINELOADER)"},
       {{"--editor", "c:\\bin\\ED -s"}, bin, native.string() + " -s " + a.string()},
       {{"--editor", "no-such-editor"}, bin, "- program not found"},
   };

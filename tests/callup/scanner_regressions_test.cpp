@@ -31,7 +31,8 @@ class AcceptingServices : public CallUpServices {
   explicit AcceptingServices(std::vector<unsigned char> list) : list_(std::move(list)) {}
   std::vector<unsigned char> ReadList(const std::string&) override { return list_; }
   std::optional<std::string> FindFile(const std::string& dosName) override { return dosName; }
-  StartOutcome StartEditor(const std::string& editor, const std::string& dosPath, const std::string&) override {
+  StartOutcome StartEditor(const std::string& editor, const std::string& dosPath,
+                           const std::string&) override {
     commandLines.push_back(BuildEditorCommand(editor, dosPath).commandLine);
     return {};
   }

@@ -188,11 +188,9 @@ TEST_F(DosFileTest, FolderThatCannotBeListedIsAccessDenied) {
     std::string dos;
     int code;
   } rows[] = {
-      {"C:\\LOG\\a.txt", 0},  // the exact name needs no listing
-      {"C:\\LOG\\A.TXT", 5},
-      {"C:\\LOG\\MISSING.TXT", 5},  // whether it is there cannot be told
-      {"C:\\LOG\\SUB\\B.TXT", 5},
-      {"C:\\LOG\\sub\\b.txt", 0},
+      {"C:\\LOG\\a.txt", 0},                                    // the exact name needs no listing
+      {"C:\\LOG\\A.TXT", 5},      {"C:\\LOG\\MISSING.TXT", 5},  // whether it is there cannot be told
+      {"C:\\LOG\\SUB\\B.TXT", 5}, {"C:\\LOG\\sub\\b.txt", 0},
       {"C:\\LOG\\SUB\\B.TXT", 0},  // the folder is known now, from the walk by its exact name
   };
   for (const auto& row : rows) EXPECT_EQ(ReadError(resolver, row.dos), row.code) << row.dos;

@@ -383,15 +383,11 @@ TEST(FolderListingTest, NamesCompareWithAsciiCaseIgnored) {
     std::string a, b;
     bool same;
   } rows[] = {
-      {"a.txt", "A.TXT", true},
-      {"Mixed.Stx", "mIXED.sTX", true},
-      {"纊a", "纊A", true},   // a letter after a character whose last byte is a code page 932 lead
-      {"表a", "表A", true},
-      {"Ａ", "ａ", false},    // full-width letters are no ASCII letters
-      {"é", "É", false},
-      {"a.txt", "a.txt ", false},
-      {"", "", true},
-      {"[", "{", false},  // not letters
+      {"a.txt", "A.TXT", true}, {"Mixed.Stx", "mIXED.sTX", true},
+      {"纊a", "纊A", true},  // a letter after a character whose last byte is a code page 932 lead
+      {"表a", "表A", true},     {"Ａ", "ａ", false},  // full-width letters are no ASCII letters
+      {"é", "É", false},        {"a.txt", "a.txt ", false},
+      {"", "", true},           {"[", "{", false},  // not letters
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.a + " / " + row.b);

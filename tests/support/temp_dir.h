@@ -27,8 +27,8 @@ class TempDir {
         std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
     }
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ec);
     std::filesystem::remove_all(path_, ec);
   }
   TempDir(const TempDir&) = delete;
@@ -75,6 +75,8 @@ class TempPrefix {
 };
 
 // Bytes from a string literal holding zero bytes: Bytes("A.TXT\0"sv).
-inline std::string Bytes(std::string_view s) { return std::string(s); }
+inline std::string Bytes(std::string_view s) {
+  return std::string(s);
+}
 
 }  // namespace ravelko::testing

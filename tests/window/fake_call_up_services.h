@@ -36,7 +36,8 @@ class FakeCallUpServices : public CallUpServices {
     return log_->list;
   }
   std::optional<std::string> FindFile(const std::string& dosName) override { return "/host/" + dosName; }
-  StartOutcome StartEditor(const std::string& editor, const std::string& dosPath, const std::string&) override {
+  StartOutcome StartEditor(const std::string& editor, const std::string& dosPath,
+                           const std::string&) override {
     log_->commandLines.push_back(BuildEditorCommand(editor, dosPath).commandLine);
     if (log_->startsFail) return {false, "program not found"};
     return {};

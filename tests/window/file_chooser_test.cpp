@@ -10,8 +10,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
-#include <QSplitter>
 #include <QMessageBox>
+#include <QSplitter>
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>

@@ -282,7 +282,11 @@ INSTANTIATE_TEST_SUITE_P(
                       EditorCaseRow{"LeadingAndDoubleBlanksKept", "  ed  -X", "  ED  -X"},
                       EditorCaseRow{"QuotedWord", "\"c:\\a b\\ed.exe\" /N", "\"C:\\A B\\ED.EXE\" /N"},
                       // The second byte of 'ソ' (0x83 0x5C) is no letter and never changes.
-                      EditorCaseRow{"DoubleByte", "c:\\\x83\x5C" "ed.exe Ab", "C:\\\x83\x5C" "ED.EXE Ab"},
+                      EditorCaseRow{"DoubleByte",
+                                    "c:\\\x83\x5C"
+                                    "ed.exe Ab",
+                                    "C:\\\x83\x5C"
+                                    "ED.EXE Ab"},
                       EditorCaseRow{"Empty", "", ""}),
     [](const auto& row) { return std::string(row.param.name); });
 

@@ -85,8 +85,8 @@ class WineCallUp : public ::testing::Test {
 
   // The titles of the notepad windows on our display, once `count` are there (at most a minute).
   std::vector<std::string> NotepadTitles(std::size_t count) {
-    const std::string command = "DISPLAY=" + xvfb_.display() +
-                                " xdotool search --name ' - Notepad$' getwindowname %@ 2>/dev/null";
+    const std::string command =
+        "DISPLAY=" + xvfb_.display() + " xdotool search --name ' - Notepad$' getwindowname %@ 2>/dev/null";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::vector<std::string> titles;
     while ((titles = RunLines(command)).size() < count && std::chrono::steady_clock::now() < deadline)

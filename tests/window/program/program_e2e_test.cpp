@@ -55,8 +55,7 @@ class ProgramTest : public ::testing::Test {
  protected:
   ProgramTest() : box_(kProgramBinary) {
     // Only matters in the sanitizer build: what the system's libraries leak is not ours to mend.
-    box_.env()["LSAN_OPTIONS"] =
-        "suppressions=" RAVELKO_SOURCE_DIR "/tests/third_party_leaks.supp";
+    box_.env()["LSAN_OPTIONS"] = "suppressions=" RAVELKO_SOURCE_DIR "/tests/third_party_leaks.supp";
   }
 
   // Settings naming the list folder C:\COMM\LOG and the recording editor.
@@ -167,8 +166,9 @@ TEST_F(ProgramTest, HeadlessAutoRunWithAWindowsEditorAndNoWineReportsEachFailedS
   EXPECT_EQ(run.Wait(), 3);
   const std::string because = ": a Windows program, and no Wine to run it (install wine, or set WINELOADER)";
   EXPECT_EQ(Lines(run.Stderr()),
-            (std::vector<std::string>{"ravelko: could not start \"NOTEPAD.EXE\" for C:\\COMM\\SEND\\A.STX" + because,
-                                      "ravelko: could not start \"NOTEPAD.EXE\" for C:\\COMM\\SEND\\B.TXT" + because}));
+            (std::vector<std::string>{
+                "ravelko: could not start \"NOTEPAD.EXE\" for C:\\COMM\\SEND\\A.STX" + because,
+                "ravelko: could not start \"NOTEPAD.EXE\" for C:\\COMM\\SEND\\B.TXT" + because}));
   EXPECT_EQ(Setting("Editor"), "notepad.exe");
   EXPECT_EQ(Setting("AutoExit"), "1");
 }
