@@ -1,8 +1,10 @@
 #include "settings/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,33 +27,15 @@ std::string Slurp(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The seven values as the window reads them.
-struct Values {
-  std::int32_t left, top;
-  std::string bolvane, editor;
-  bool iced, autoExit;
-  std::int32_t fontSize;
-  bool operator==(const Values&) const = default;
-};
+// The seven values as the window reads and writes them, through the settings record.
+using Values = RavelkoSettings;
 
 Values ReadAll(const SettingsStore& store) {
-  return Values{store.ReadInteger(keys::kSection, keys::kFormLeft, keys::kFormLeftDefault),
-                store.ReadInteger(keys::kSection, keys::kFormTop, keys::kFormTopDefault),
-                store.ReadString(keys::kSection, keys::kBolvane, keys::kBolvaneDefault),
-                store.ReadString(keys::kSection, keys::kEditor, keys::kEditorDefault),
-                store.ReadBool(keys::kSection, keys::kIcedFile, keys::kIcedFileDefault),
-                store.ReadBool(keys::kSection, keys::kAutoExit, keys::kAutoExitDefault),
-                store.ReadInteger(keys::kSection, keys::kFontSize, keys::kFontSizeDefault)};
+  return LoadRavelkoSettings(store);
 }
 
 void WriteAll(SettingsStore& store, const Values& v) {
-  store.WriteInteger(keys::kSection, keys::kFormLeft, v.left);
-  store.WriteInteger(keys::kSection, keys::kFormTop, v.top);
-  store.WriteString(keys::kSection, keys::kBolvane, v.bolvane);
-  store.WriteString(keys::kSection, keys::kEditor, v.editor);
-  store.WriteBool(keys::kSection, keys::kIcedFile, v.iced);
-  store.WriteBool(keys::kSection, keys::kAutoExit, v.autoExit);
-  store.WriteInteger(keys::kSection, keys::kFontSize, v.fontSize);
+  SaveRavelkoSettings(store, v);
 }
 
 const Values kDefaults{65535, 65535, "", "notepad.exe", false, true, 11};
@@ -90,10 +74,10 @@ TEST_F(SettingsFile, EncodedValuesReadAsStated) {
   SettingsStore store = StoreWith(
       "[Ravelko]\r\nFormLeft=0x20\r\nFormTop=12px\r\nFontSize=-12\r\nIcedFile=2\r\nAutoExit=\r\nEditor=\r\n");
   Values v = ReadAll(store);
-  EXPECT_EQ(v.left, 32);
-  EXPECT_EQ(v.top, 65535);
+  EXPECT_EQ(v.formLeft, 32);
+  EXPECT_EQ(v.formTop, 65535);
   EXPECT_EQ(v.fontSize, -12);
-  EXPECT_TRUE(v.iced);
+  EXPECT_TRUE(v.icedFile);
   EXPECT_TRUE(v.autoExit);  // present but empty is no number: the default
   EXPECT_EQ(v.editor, "");  // present but empty is the empty text
   EXPECT_EQ(v.bolvane, "");
@@ -157,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"KeyBeforeAnySection", "Editor=vi\r\nFontSize=9\r\n[Ravelko]\r\nFormTop=5\r\n",
                     [] {
                       Values v = kDefaults;
-                      v.top = 5;
+                      v.formTop = 5;
                       return v;
                     }()},
         BadFileCase{"DuplicateKeysFirstWins",
@@ -225,6 +209,26 @@ TEST(SettingsStoreErrors, FolderReplacedByAFileRefusesWrites) {
   EXPECT_EQ(ErrorOf([&] { store.WriteInteger(keys::kSection, keys::kFontSize, 11); }),
             WriteErrorText("C:\\PROG\\ravelko.ini"));
   EXPECT_EQ(Slurp(blocker), "not a folder");
+}
+
+// The record is written key by key: a refused write keeps the keys before it and tries none after.
+TEST_F(SettingsFile, RecordWriteStopsAtTheFirstRefusedKey) {
+  SettingsStore store = Store();
+  Values v = kDefaults;
+  v.bolvane = "c:\\" + std::string(200, 'l');
+  // The file may not grow past 100 bytes: the two positions fit, the long log directory does not.
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 100;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string error = ErrorOf([&] { WriteAll(store, v); });
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(error, WriteErrorText(store.dosName()));
+  EXPECT_EQ(Slurp(file()), "[Ravelko]\r\nFormLeft=65535\r\nFormTop=65535\r\n");
 }
 
 // --- Hand edits ---------------------------------------------------------------------------------
