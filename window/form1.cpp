@@ -9,11 +9,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
-#include <new>
 
 #include "callup/call_up.h"
 #include "platform/cp932.h"
-#include "platform/platform_error.h"
 #include "platform/short_text.h"
 #include "settings/ravelko_settings.h"
 #include "settings/settings_store.h"
@@ -23,8 +21,8 @@
 #include "window/file_chooser.h"
 #include "window/fixed_frame.h"
 #include "window/fonts.h"
+#include "window/model/form_model.h"
 #include "window/rules/browse_rules.h"
-#include "window/rules/editor_text.h"
 #include "window/rules/layout_by_cell.h"
 #include "window/rules/normalize_dir.h"
 #include "window/rules/window_rules.h"
@@ -57,13 +55,6 @@ constexpr QPoint kDesignPosition{0, 1};
 
 constexpr int kWindowFontHeight = -14;  // character height 14 pixels
 constexpr int kOwnFontHeight = -13;     // the controls with a font of their own
-
-// The text of an error that ends a handler, as the error box shows it (cp932).
-std::string ErrorText(const std::exception& error) {
-  if (const auto* platform = dynamic_cast<const PlatformError*>(&error)) return platform->text();
-  if (dynamic_cast<const std::bad_alloc*>(&error)) return OutOfMemoryError().text();
-  return cp932::FromUtf8(error.what());
-}
 
 Bounds16 BoundsOf(const QWidget* widget) {
   const QRect r = widget->geometry();
@@ -271,36 +262,46 @@ void TForm1::FormCreate() {
   HandlerScope scope(*this);
   StoredApplicationTitle() = cp932::Literal("送信ﾃｷｽﾄﾗﾝﾁｬ forＢolvane");
   firstActivation_ = true;
-  namespace key = settings;
-  {
-    const SettingsStore store(context_.settingsHostPath, context_.settingsDosName);
-    // The stored edges and the screen rule count screen pixels, whatever the scale.
-    const double ratio = devicePixelRatioF();
-    const QSize screen = ScreenSize();
-    const QSize outer = DesignOuterSize();
-    const int left =
-        WindowEdgeFromStored(store.ReadInteger(key::kSection, key::kFormLeft, key::kFormLeftDefault),
-                             ToScreenPixels(screen.width(), ratio), ToScreenPixels(outer.width(), ratio));
-    const int top =
-        WindowEdgeFromStored(store.ReadInteger(key::kSection, key::kFormTop, key::kFormTopDefault),
-                             ToScreenPixels(screen.height(), ratio), ToScreenPixels(outer.height(), ratio));
-    createdAt_ = QPoint(left, top);
-    move(FromScreenPixels(left, ratio), FromScreenPixels(top, ratio));
-
-    std::string logDirectory = store.ReadString(key::kSection, key::kBolvane, key::kBolvaneDefault);
-    if (logDirectory.empty()) logDirectory = context_.programDirectoryDos;
-    SetEdit1Text(NormalizeDir(logDirectory));
-    SetEdit2Text(EditorTextShown(store.ReadString(key::kSection, key::kEditor, key::kEditorDefault)));
-    CheckBox1->setChecked(store.ReadBool(key::kSection, key::kIcedFile, key::kIcedFileDefault));
-    CheckBox2->setChecked(store.ReadBool(key::kSection, key::kAutoExit, key::kAutoExitDefault));
-    const std::int16_t points =
-        NarrowFontSize(store.ReadInteger(key::kSection, key::kFontSize, key::kFontSizeDefault));
-    ApplyWindowFont(FontHeightFromPoints(points));
-  }
+  const RavelkoSettings stored =
+      LoadRavelkoSettings(SettingsStore(context_.settingsHostPath, context_.settingsDosName));
+  // The stored edges and the screen rule count screen pixels, whatever the scale.
+  const double ratio = devicePixelRatioF();
+  const QSize screen = ScreenSize();
+  const QSize outer = DesignOuterSize();
+  const ScreenFit fit{ToScreenPixels(screen.width(), ratio), ToScreenPixels(screen.height(), ratio),
+                      ToScreenPixels(outer.width(), ratio), ToScreenPixels(outer.height(), ratio)};
+  const FormValues form = FormValuesFromSettings(stored, fit, context_.programDirectoryDos);
+  createdAt_ = QPoint(form.left, form.top);
+  SetValues(form);
   // The own-font controls take the size the window font reports back, which can differ from the
   // stored number.
   ApplyOwnFont(FontHeightFromPoints(static_cast<std::int16_t>(fontSizePoints())));
   LayoutByCell();
+}
+
+FormValues TForm1::Values() const {
+  FormValues form;
+  // In screen pixels; where the platform does not say where the window stands, where it was put.
+  const double ratio = devicePixelRatioF();
+  const bool known = PlatformReportsWindowPosition(QGuiApplication::platformName().toStdString());
+  form.left = known ? ToScreenPixels(x(), ratio) : createdAt_.x();
+  form.top = known ? ToScreenPixels(y(), ratio) : createdAt_.y();
+  form.logDirectory = Edit1Text();
+  form.editor = Edit2Text();
+  form.includeHeld = CheckBox1->isChecked();
+  form.autoExit = CheckBox2->isChecked();
+  form.fontHeight = static_cast<std::int16_t>(fontHeight_);
+  return form;
+}
+
+void TForm1::SetValues(const FormValues& form) {
+  const double ratio = devicePixelRatioF();
+  move(FromScreenPixels(form.left, ratio), FromScreenPixels(form.top, ratio));
+  SetEdit1Text(form.logDirectory);
+  SetEdit2Text(form.editor);
+  CheckBox1->setChecked(form.includeHeld);
+  CheckBox2->setChecked(form.autoExit);
+  ApplyWindowFont(form.fontHeight);
 }
 
 void TForm1::LayoutByCell() {
@@ -342,24 +343,20 @@ void TForm1::FormActivate() {
 void TForm1::Button3Click() {
   HandlerScope scope(*this);
   const QPointer<TForm1> self(this);
-  try {
-    std::unique_ptr<CallUpServices> services = context_.makeCallUpServices
-                                                   ? context_.makeCallUpServices()
-                                                   : std::make_unique<HostCallUpServices>(*context_.driveMap);
-    const std::string editor = Edit2Text();
-    const CallUpReport report = CallUp(Edit1Text(), editor, CheckBox1->isChecked(), *services);
-    if (context_.callUpReported) context_.callUpReported(editor, report);
-  } catch (const std::exception& error) {
-    lastCallUpFailed_ = true;
-    ShowError(ErrorText(error));
+  const CallUpOutcome outcome = RunFormCallUp(Values(), [this]() -> std::unique_ptr<CallUpServices> {
+    if (context_.makeCallUpServices) return context_.makeCallUpServices();
+    return std::make_unique<HostCallUpServices>(*context_.driveMap);
+  });
+  lastCallUpFailed_ = outcome.failed();
+  if (outcome.failed()) {
+    ShowError(*outcome.errorText);
     return;
   }
-  lastCallUpFailed_ = false;
   // Input that waited during the call-up runs now; it may hold a second call-up that closes the
   // window, after which this one must leave it alone.
   QCoreApplication::processEvents();
   if (!self || self->released_) return;
-  if (CheckBox2->isChecked()) close();
+  if (ClosesAfterCallUp(outcome, CheckBox2->isChecked())) close();
 }
 
 std::optional<std::string> TForm1::Browse(const BrowseSettings& browse) {
@@ -404,23 +401,10 @@ void TForm1::BrowseInto(const BrowseSettings& browse, std::string (*fromChosen)(
 
 bool TForm1::FormClose() {
   HandlerScope scope(*this);
-  namespace key = settings;
-  try {
-    SettingsStore store(context_.settingsHostPath, context_.settingsDosName, context_.settingsFolder);
-    const double ratio = devicePixelRatioF();
-    const QPoint edges = PlatformReportsWindowPosition(QGuiApplication::platformName().toStdString())
-                             ? QPoint(ToScreenPixels(x(), ratio), ToScreenPixels(y(), ratio))
-                             : createdAt_;
-    store.WriteInteger(key::kSection, key::kFormLeft, edges.x());
-    store.WriteInteger(key::kSection, key::kFormTop, edges.y());
-    store.WriteString(key::kSection, key::kBolvane, cp932::AnsiLower(Edit1Text()));
-    store.WriteString(key::kSection, key::kEditor, EditorTextStored(Edit2Text()));
-    store.WriteBool(key::kSection, key::kIcedFile, CheckBox1->isChecked());
-    store.WriteBool(key::kSection, key::kAutoExit, CheckBox2->isChecked());
-    store.WriteInteger(key::kSection, key::kFontSize, fontSizePoints());
-  } catch (const std::exception& error) {
+  SettingsStore store(context_.settingsHostPath, context_.settingsDosName, context_.settingsFolder);
+  if (const std::optional<std::string> error = WriteFormSettings(store, Values())) {
     closeAbandoned_ = true;
-    ShowError(ErrorText(error));
+    ShowError(*error);
     return false;
   }
   closeAbandoned_ = false;

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "window/form_context.h"
+#include "window/model/form_model.h"
 
 class QCheckBox;
 class QLabel;
@@ -55,7 +56,7 @@ class TForm1 : public QDialog {
   void Button1Click();
   void Button2Click();
   void Button3Click();
-  // Runs on every activation of the window; callable directly (the headless program run).
+  // Runs on every activation of the window.
   void FormActivate();
   // Run by the constructor.
   void FormCreate();
@@ -72,11 +73,15 @@ class TForm1 : public QDialog {
   // Sizes and places the controls and the client area from the window font's "W" cell.
   void LayoutByCell();
 
-  // Outcomes for the program's headless run.
+  // How the last handlers ended (read by the tests).
   bool lastCallUpFailed() const noexcept { return lastCallUpFailed_; }  // last Button3Click raised
   bool closeAbandoned() const noexcept { return closeAbandoned_; }      // last FormClose failed
   bool released() const noexcept { return released_; }  // FormClose succeeded; deletion pending
   bool firstActivationPending() const noexcept { return firstActivation_; }
+
+  // What the controls hold, and filling them: the position, the texts, the options, the font.
+  FormValues Values() const;
+  void SetValues(const FormValues& form);
 
   // Texts of the edit boxes as the core sees them: cp932, at most 255 bytes.
   std::string Edit1Text() const;

@@ -35,9 +35,6 @@ struct FormContext {
   FileChooser* fileChooser = nullptr;
   // Services for one call-up; empty: HostCallUpServices over *driveMap.
   std::function<std::unique_ptr<CallUpServices>()> makeCallUpServices;
-  // Told what each call-up that ran to its end did (the editor text, cp932, and the report); empty:
-  // nobody is told, and failed starts pass without a word, as in the window.
-  std::function<void(const std::string& editor, const CallUpReport& report)> callUpReported;
   // Screen width and height in device-independent pixels, as Qt gives them (the GetSystemMetrics
   // stand-in, which the window turns into screen pixels); empty: the primary screen's size.
   std::function<QSize()> screenSize;

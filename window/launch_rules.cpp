@@ -27,6 +27,13 @@ bool EndsWithoutPlatformTeardown(std::string_view platformName) {
   return platformName.starts_with("wayland");
 }
 
+bool RunsWithoutDisplay(const char* display, const char* waylandDisplay, const char* qpaPlatform) {
+  if (NeedsOffscreenPlatform(display, waylandDisplay, qpaPlatform)) return true;
+  if (!IsSet(qpaPlatform)) return false;
+  const std::string_view named = qpaPlatform;
+  return IsHeadlessPlatform(named.substr(0, named.find(':')));
+}
+
 std::string ArgumentText(int argc, const char* const* argv) {
   std::string utf8;
   for (int i = 1; i < argc; ++i) {

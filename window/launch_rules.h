@@ -25,6 +25,11 @@ bool FirstShowStandsForActivation(std::string_view platformName);
 // Once the window has closed and everything of the program's is done, the process ends without it.
 bool EndsWithoutPlatformTeardown(std::string_view platformName);
 
+// True when the program is to run without a window, before any Qt is started: nothing names a
+// display or a platform, or the platform named ("offscreen", "minimal:..." with its options) is one
+// on which nobody sees a window.
+bool RunsWithoutDisplay(const char* display, const char* waylandDisplay, const char* qpaPlatform);
+
 // The argument text: the arguments after the program name joined by blanks, converted from the
 // host's UTF-8 to code page 932 (a character that does not convert becomes '?').
 std::string ArgumentText(int argc, const char* const* argv);

@@ -1,11 +1,10 @@
 // The program's entry: one copy at a time, then the window and its event loop. Without a display
-// the program runs on Qt's offscreen platform, where "/a" makes it a command for terminals and cron:
-// one call-up, the settings written as at a close, exit status 0 (1 after an error, 2 without "/a",
-// 3 when an editor start failed: one line for each on standard error).
+// "/a" makes it a command for terminals and cron, run without a window and without Qt: one call-up,
+// the settings written as at a close, exit status 0 (1 after an error, 2 without "/a", 3 when an
+// editor start failed: one line for each on standard error).
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QPointer>
 #include <QScreen>
 #include <cstdio>
 #include <cstdlib>
@@ -17,10 +16,10 @@
 #include "platform/program_path.h"
 #include "platform/single_instance.h"
 #include "settings/settings_location.h"
-#include "window/error_presenter.h"
 #include "window/fonts.h"
 #include "window/form1.h"
 #include "window/form_context.h"
+#include "window/headless_run.h"
 #include "window/launch_rules.h"
 #include "window/rules/window_rules.h"
 #include "window/translations.h"
@@ -33,17 +32,23 @@ QSize PrimaryScreenSize() {
   return screen ? screen->size() : QSize(640, 480);
 }
 
-// Nobody can see the window or press its buttons: the first activation runs the call-up, and the
-// window is closed as the automatic exit closes it, unless the call-up failed.
-int RunHeadless(const bool& startFailed) {
-  QPointer<TForm1> form = Form1;
-  form->FormActivate();
-  if (!form) return HeadlessExitStatus(false, false, startFailed);  // closed by the automatic exit
-  const bool failed = form->lastCallUpFailed();
-  if (!failed && !form->released() && !form->closeAbandoned()) form->close();  // tried once only
-  const int status = HeadlessExitStatus(failed, form && form->closeAbandoned(), startFailed);
-  delete form.data();  // no close here: after a failure the settings stay as they were
-  return status;
+// Nobody can see a window or press its buttons: only "/a" has something to do.
+int RunHeadless(const std::string& argumentText) {
+  if (!IsAutoCallUpArgument(argumentText)) {
+    std::fputs(
+        "ravelko: needs a display; without one only \"ravelko /a\" runs "
+        "(one call-up, then it closes)\n",
+        stderr);
+    return kExitNoDisplay;
+  }
+  const DriveMap driveMap = DriveMap::FromEnvironment();
+  HeadlessRun run;
+  run.settings = ProgramSettingsLocation(driveMap);
+  run.programDirectoryDos = ProgramDirectoryDos(driveMap);
+  run.makeServices = [&driveMap]() -> std::unique_ptr<CallUpServices> {
+    return std::make_unique<HostCallUpServices>(driveMap);
+  };
+  return RunWithoutWindow(run, stderr);
 }
 
 // --help and --version answer on standard output, also while another copy runs.
@@ -67,32 +72,24 @@ int Run(int argc, char** argv) {
   if (!lock->held())
     std::fprintf(stderr, "ravelko: running without the single-instance lock: %s\n", lock->problem().c_str());
 
-  if (NeedsOffscreenPlatform(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                             std::getenv("QT_QPA_PLATFORM")))
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::string argumentText = ArgumentText(argc, argv);
+  if (RunsWithoutDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                         std::getenv("QT_QPA_PLATFORM")))
+    return RunHeadless(argumentText);
 
   // The command line is the program's own: Qt sees only the program name, so no argument of ours
   // is taken for a Qt option.
-  const std::string argumentText = ArgumentText(argc, argv);
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
   QApplication app(qtArgc, qtArgv);
+  // A platform list in QT_QPA_PLATFORM may still have come down to one without a screen.
+  if (IsHeadlessPlatform(QGuiApplication::platformName().toStdString())) return RunHeadless(argumentText);
   LoadQtJapaneseTranslation(app);  // the file dialog's and the message box's own texts
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/ravelko.svg")));
   RegisterFontSubstitutions();  // "ＭＳ ゴシック" stands for IPA Gothic
 
-  const bool headless = IsHeadlessPlatform(QGuiApplication::platformName().toStdString());
-  if (headless && !IsAutoCallUpArgument(argumentText)) {
-    std::fputs(
-        "ravelko: needs a display; without one only \"ravelko /a\" runs "
-        "(one call-up, then it closes)\n",
-        stderr);
-    return kExitNoDisplay;
-  }
-
   const DriveMap driveMap = DriveMap::FromEnvironment();
   const SettingsLocation settings = ProgramSettingsLocation(driveMap);
-  StandardErrorPresenter standardError;
 
   FormContext context;
   context.driveMap = &driveMap;
@@ -101,24 +98,14 @@ int Run(int argc, char** argv) {
   context.settingsDosName = settings.dosName;
   context.settingsFolder = settings.folder;
   context.argumentText = argumentText;
-  context.errorPresenter = headless ? &standardError : nullptr;  // nullptr: the window's error box
-  context.fileChooser = nullptr;                                 // nullptr: Qt's file dialog
+  context.errorPresenter = nullptr;  // nullptr: the window's error box
+  context.fileChooser = nullptr;     // nullptr: Qt's file dialog
   context.makeCallUpServices = [&driveMap]() -> std::unique_ptr<CallUpServices> {
     return std::make_unique<HostCallUpServices>(driveMap);
   };
   context.screenSize = PrimaryScreenSize;
-  bool startFailed = false;
-  if (headless) {
-    context.callUpReported = [&startFailed](const std::string& editor, const CallUpReport& report) {
-      for (const FailedStart& failed : report.failedStarts) {
-        std::fprintf(stderr, "%s\n", FailedStartLine(editor, failed).c_str());
-        startFailed = true;
-      }
-    };
-  }
 
   new TForm1(std::move(context));  // Form1; released by its own close
-  if (headless) return RunHeadless(startFailed);
   Form1->show();
   Form1->activateWindow();  // as the old system activates a program's first window; also without
                             // a window manager (a bare X server), where nothing else would

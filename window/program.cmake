@@ -1,9 +1,14 @@
 # The ravelko program: its entry, its start rules, its icon, and the install rules.
 # Included by window/CMakeLists.txt after the window library is defined.
 
-add_library(ravelko_launch STATIC ${CMAKE_CURRENT_LIST_DIR}/launch_rules.cpp)
+# ravelko_launch: the start rules and the run without a display (no Qt).
+add_library(ravelko_launch STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/headless_run.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/launch_rules.cpp)
 target_include_directories(ravelko_launch PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(ravelko_launch PUBLIC ravelko_callup ravelko_platform PRIVATE ravelko_warnings)
+target_link_libraries(ravelko_launch
+  PUBLIC ravelko_form_model ravelko_settings ravelko_callup ravelko_platform
+  PRIVATE ravelko_window_rules ravelko_warnings)
 
 # The program needs the window library; until it is defined only the start rules build.
 if(TARGET ravelko_window)

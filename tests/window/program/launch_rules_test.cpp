@@ -54,6 +54,33 @@ TEST(IsHeadlessPlatformTest, PlatformsWithoutAScreen) {
   EXPECT_FALSE(IsHeadlessPlatform(""));
 }
 
+TEST(RunsWithoutDisplayTest, NoDisplayNamedOrAPlatformWithoutAScreen) {
+  struct Case {
+    const char* display;
+    const char* wayland;
+    const char* qpa;
+    bool withoutDisplay;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, true},
+      {"", "", "", true},
+      {":0", nullptr, nullptr, false},
+      {nullptr, "wayland-0", nullptr, false},
+      {nullptr, nullptr, "xcb", false},
+      {nullptr, nullptr, "offscreen", true},
+      {":0", nullptr, "offscreen", true},  // the platform named wins over the display
+      {nullptr, nullptr, "minimal:enable_fonts", true},
+      {nullptr, nullptr, "offscreenx", false},
+      {nullptr, nullptr, "wayland;offscreen", false},  // a list: Qt decides, the window then checks
+      {":0", nullptr, "xcb", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.display ? c.display : "-") + "|" + (c.wayland ? c.wayland : "-") + "|" +
+                 (c.qpa ? c.qpa : "-"));
+    EXPECT_EQ(RunsWithoutDisplay(c.display, c.wayland, c.qpa), c.withoutDisplay);
+  }
+}
+
 TEST(ArgumentTextTest, ArgumentsJoinedByBlanksInCodePage932) {
   struct Case {
     std::vector<const char*> argv;

@@ -1,0 +1,27 @@
+// "ravelko /a" without a display: the form's creation, its one call-up and its close, worked on the
+// form's values alone, with no window and no Qt. Nothing can be seen or pressed, so the run closes
+// after its call-up whatever the automatic exit says, and with no screen the stored position is
+// written back as it was read.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "settings/settings_location.h"
+#include "window/model/form_model.h"
+
+namespace ravelko {
+
+struct HeadlessRun {
+  SettingsLocation settings;        // the settings file, read at the start and written at the close
+  std::string programDirectoryDos;  // the log directory when none is stored (cp932)
+  CallUpServicesFactory makeServices;
+};
+
+// Runs it and returns the exit status (kExitDone, kExitFailed or kExitStartFailed). An error (the
+// list, or the settings write) prints its text and "。" on `errors` and ends the run; no settings
+// are written after a failed call-up. Each failed editor start prints one line there. A run that
+// goes well prints nothing.
+int RunWithoutWindow(const HeadlessRun& run, std::FILE* errors);
+
+}  // namespace ravelko

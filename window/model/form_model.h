@@ -1,0 +1,80 @@
+// The form without its window: what the controls hold, how creation fills them from the settings,
+// what the call-up command comes to and what a close writes. No Qt: the window maps these values to
+// its controls, and a run without a display works on them alone.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "callup/call_up.h"
+#include "settings/ravelko_settings.h"
+#include "settings/settings_store.h"
+
+namespace ravelko {
+
+// What the form's controls hold. Texts are cp932, as the edit boxes hold them.
+struct FormValues {
+  std::int32_t left = 0;  // the window's edges in screen pixels
+  std::int32_t top = 0;
+  std::string logDirectory;     // Edit1
+  std::string editor;           // Edit2
+  bool includeHeld = false;     // CheckBox1
+  bool autoExit = true;         // CheckBox2
+  std::int16_t fontHeight = 0;  // the window font's height (negative: character height, pixels)
+  bool operator==(const FormValues&) const = default;
+};
+
+// The screen the window is placed on and the window's outer size for centring, in screen pixels.
+struct ScreenFit {
+  int screenWidth = 0;
+  int screenHeight = 0;
+  int outerWidth = 0;
+  int outerHeight = 0;
+};
+
+// A text as an edit box holds it: cut at 255 bytes, and through the host's text form and back
+// (a byte that does not convert becomes '?').
+std::string EditBoxText(std::string_view cp932);
+
+// Creation: the controls' values from the stored settings. On a screen each edge follows the
+// stored-position rule; without one (no display) the stored edges stay as they were read, so a run
+// without a window writes back the position the next window will start from. An empty log
+// directory is the program directory (a DOS name with its trailing backslash).
+FormValues FormValuesFromSettings(const RavelkoSettings& stored, const std::optional<ScreenFit>& screen,
+                                  std::string_view programDirectoryDos);
+
+// Close: the settings a close writes from the controls' values: the log directory in ANSI lower
+// case, the editor's program word in lower case, the font's size as the font reports it back.
+RavelkoSettings SettingsFromForm(const FormValues& form);
+
+// The text of an error that ends a handler, as the error box shows it (cp932, without "。").
+std::string ErrorText(const std::exception& error);
+
+// What the call-up command's call-up came to: its report when it ran to its end, else the error's
+// text.
+struct CallUpOutcome {
+  std::optional<std::string> errorText;
+  CallUpReport report;
+  bool failed() const noexcept { return errorText.has_value(); }
+};
+
+// Services for one call-up (HostCallUpServices in the program, a recorder in tests).
+using CallUpServicesFactory = std::function<std::unique_ptr<CallUpServices>()>;
+
+// Runs one call-up on the form's log directory, editor and held option, with services made for it.
+CallUpOutcome RunFormCallUp(const FormValues& form, const CallUpServicesFactory& makeServices);
+
+// After a call-up that ran to its end the window closes when the automatic exit is on; after an
+// error it stays open.
+bool ClosesAfterCallUp(const CallUpOutcome& outcome, bool autoExit);
+
+// The close's write: the seven values in their order into the settings file. The refused write's
+// error text, or nullopt when all were written; the values before a refused write stay written.
+std::optional<std::string> WriteFormSettings(SettingsStore& store, const FormValues& form);
+
+}  // namespace ravelko
