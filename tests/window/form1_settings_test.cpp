@@ -8,8 +8,10 @@
 #include <filesystem>
 
 #include "platform/profile.h"
+#include "settings/ravelko_settings.h"
 #include "tests/window/form_fixture.h"
 #include "window/direct_input_edit.h"
+#include "window/model/form_model.h"
 
 namespace ravelko::testing {
 namespace {
@@ -98,6 +100,27 @@ TEST_F(FormCreateTest, FontSizeIsNarrowedAndReportedBack) {
     TForm1* form = Create();
     EXPECT_EQ(form->fontHeight(), c.height) << c.stored;
     EXPECT_EQ(form->fontSizePoints(), c.reported) << c.stored;
+    delete form;
+  }
+}
+
+// The run without a window works on the form's values alone: the window's controls must hold
+// exactly those values, odd texts included.
+TEST_F(FormCreateTest, TheControlsHoldTheValuesTheFormModelGives) {
+  const std::string files[] = {
+      "",
+      "FormLeft=100\r\nFormTop=50\r\nBolvane=c:\\" + J("予定表") +
+          "\r\nEditor=gedit --New\r\nIcedFile=1\r\n"
+          "AutoExit=0\r\nFontSize=14\r\n",
+      "Bolvane=c:\\\xA0\x81\tx\\\r\nEditor=" + std::string(300, 'e') + "\r\nFontSize=65547\r\n",
+  };
+  for (const std::string& lines : files) {
+    WriteSettings(lines);
+    const FormValues expected =
+        FormValuesFromSettings(LoadRavelkoSettings(SettingsStore(SettingsPath(), "X")),
+                               ScreenFit{screen_.width(), screen_.height(), 397, 127}, "Z:\\opt\\ravelko\\");
+    TForm1* form = Create();
+    EXPECT_EQ(form->Values(), expected) << lines;
     delete form;
   }
 }

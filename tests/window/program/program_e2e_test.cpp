@@ -152,6 +152,38 @@ TEST_F(ProgramTest, HeadlessAutoRunClosesEvenWithTheAutomaticExitOff) {
   EXPECT_EQ(Setting("FontSize"), "14");
 }
 
+// No screen: the position read is written back as it was, so a cron run leaves the place the next
+// desktop start opens at alone (centring on some stand-in screen would move it).
+TEST_F(ProgramTest, HeadlessAutoRunWritesTheStoredPositionBackUnchanged) {
+  box_.WriteOnC(kListFile, "no entries");
+  for (const auto& [left, top] : {std::pair{"1500", "900"}, std::pair{"-10", "65636"}}) {
+    SCOPED_TRACE(left);
+    WriteSettings("FormLeft="s + left + "\r\nFormTop=" + top + "\r\n");
+    ProgramRun run = box_.Start({"/a"});
+    ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+    EXPECT_EQ(Setting("FormLeft"), std::string(left));
+    EXPECT_EQ(Setting("FormTop"), std::string(top));
+  }
+}
+
+// Under cron there is often no XDG_RUNTIME_DIR: a run that goes well still says nothing at all.
+TEST_F(ProgramTest, HeadlessAutoRunWithoutARuntimeFolderSucceedsSilently) {
+  fs::path record = box_.WriteRecordingEditor();
+  fs::path a = box_.WriteOnC("comm/send/A.STX", "a");
+  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.STX\0"s);
+  WriteSettings();
+  box_.env().erase("XDG_RUNTIME_DIR");
+
+  ProgramRun run = box_.Start({"/a"});
+  ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+  EXPECT_EQ(run.Stderr(), "");
+  EXPECT_EQ(run.Stdout(), "");
+  std::vector<std::string> started = WaitForRecord(record, 1);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_TRUE(fs::equivalent(started[0], a));
+  EXPECT_EQ(Setting("AutoExit"), "1");
+}
+
 // The prefix's own notepad is a Windows program; with no Wine to run it every start fails: one line
 // each on standard error, the settings written all the same, exit status 3.
 TEST_F(ProgramTest, HeadlessAutoRunWithAWindowsEditorAndNoWineReportsEachFailedStart) {

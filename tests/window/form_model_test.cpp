@@ -1,0 +1,187 @@
+// The form without its window: creation from the settings (on a screen and without one), the
+// close's values, the call-up command's outcome and the close's write.
+#include "window/model/form_model.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "platform/cp932.h"
+#include "platform/profile.h"
+#include "tests/support/temp_dir.h"
+#include "tests/window/fake_call_up_services.h"
+
+namespace ravelko {
+namespace {
+
+using ravelko::testing::CallUpLog;
+using ravelko::testing::FakeCallUpServices;
+using ravelko::testing::TempDir;
+using namespace std::string_literals;
+
+constexpr char kProgramDirectory[] = "Z:\\opt\\ravelko\\";
+// The design outer size 397 x 127 on a 1024 x 768 screen.
+constexpr ScreenFit kScreen{1024, 768, 397, 127};
+
+std::string J(std::string_view utf8) {
+  return cp932::Literal(utf8);
+}
+
+TEST(FormValuesFromSettingsTest, PositionOnAScreenFollowsTheStoredPositionRuleAndWithoutOneStaysAsRead) {
+  struct Case {
+    const char* name;
+    std::int32_t left, top;
+    std::optional<ScreenFit> screen;
+    std::int32_t expectedLeft, expectedTop;
+  };
+  const Case cases[] = {
+      {"defaults, screen: centred", 65535, 65535, kScreen, 313, 320},
+      {"defaults, no screen: kept", 65535, 65535, std::nullopt, 65535, 65535},
+      {"beyond a small screen: centred", 1500, 900, kScreen, 313, 320},
+      {"beyond a small screen, no screen: kept", 1500, 900, std::nullopt, 1500, 900},
+      {"on a large screen: kept", 1500, 900, ScreenFit{1920, 1080, 397, 127}, 1500, 900},
+      {"negative, screen: 16 unsigned bits, centred", -10, -10, kScreen, 313, 320},
+      {"negative, no screen: kept", -10, -10, std::nullopt, -10, -10},
+      {"65535 + 101, screen: 100", 65636, 65636, kScreen, 100, 100},
+      {"65535 + 101, no screen: kept", 65636, 65636, std::nullopt, 65636, 65636},
+  };
+  for (const Case& c : cases) {
+    RavelkoSettings stored;
+    stored.formLeft = c.left;
+    stored.formTop = c.top;
+    const FormValues form = FormValuesFromSettings(stored, c.screen, kProgramDirectory);
+    EXPECT_EQ(form.left, c.expectedLeft) << c.name;
+    EXPECT_EQ(form.top, c.expectedTop) << c.name;
+  }
+}
+
+TEST(FormValuesFromSettingsTest, TextsOptionsAndFontAsTheControlsHoldThem) {
+  struct Case {
+    const char* name;
+    RavelkoSettings stored;
+    FormValues expected;  // position left out
+  };
+  RavelkoSettings held;
+  held.bolvane = "c:\\comm\\log\\";
+  held.editor = "c:\\tools\\ed.exe --New";
+  held.icedFile = true;
+  held.autoExit = false;
+  held.fontSize = 14;
+  RavelkoSettings narrowed;
+  narrowed.bolvane = "c:\\" + J("予定表");  // ends in a 0x5C trail byte: no backslash to drop
+  narrowed.editor = "";
+  narrowed.fontSize = 65536 + 9;
+  const Case cases[] = {
+      {"defaults", RavelkoSettings{}, {0, 0, "Z:\\OPT\\RAVELKO", "NOTEPAD.EXE", false, true, -15}},
+      {"stored", held, {0, 0, "C:\\COMM\\LOG", "C:\\TOOLS\\ED.EXE --New", true, false, -19}},
+      {"narrowed", narrowed, {0, 0, "C:\\" + J("予定表"), "", false, true, -12}},
+  };
+  for (const Case& c : cases) {
+    FormValues form = FormValuesFromSettings(c.stored, kScreen, kProgramDirectory);
+    form.left = form.top = 0;
+    EXPECT_EQ(form, c.expected) << c.name;
+  }
+}
+
+TEST(EditBoxTextTest, CutAt255BytesAndThroughTheHostTextForm) {
+  struct Case {
+    std::string text, held;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"C:\\" + J("ログ"), "C:\\" + J("ログ")},
+      {std::string(300, 'a'), std::string(255, 'a')},
+      {std::string(254, 'a') + J("表"), std::string(254, 'a') + "?"},  // a cut lead byte alone
+      {"C:\\\xA0X", "C:\\?X"},                                         // no character in cp932
+      {"a\tb", "a\tb"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EditBoxText(c.text), c.held) << c.text;
+}
+
+TEST(SettingsFromFormTest, TextsInLowerCaseButTheEditorsArgumentsAndTheFontSizeReportedBack) {
+  const FormValues form{-48, 1500, "C:\\COMM\\" + J("ログ"), "C:\\TOOLS\\ED.EXE --New", true, false, -19};
+  RavelkoSettings expected;
+  expected.formLeft = -48;
+  expected.formTop = 1500;
+  expected.bolvane = "c:\\comm\\" + J("ログ");
+  expected.editor = "c:\\tools\\ed.exe --New";
+  expected.icedFile = true;
+  expected.autoExit = false;
+  expected.fontSize = 14;
+  EXPECT_EQ(SettingsFromForm(form), expected);
+}
+
+// A run without a screen reads and writes the same settings: what it writes is what a new start
+// reads as before, the position included.
+TEST(SettingsFromFormTest, WithoutAScreenTheReadSettingsComeBackAsTheyWere) {
+  RavelkoSettings stored;
+  stored.formLeft = 1500;
+  stored.formTop = 900;
+  stored.bolvane = "c:\\comm\\log";
+  stored.editor = "c:\\bin\\record.sh";
+  stored.icedFile = true;
+  stored.fontSize = 14;
+  EXPECT_EQ(SettingsFromForm(FormValuesFromSettings(stored, std::nullopt, kProgramDirectory)), stored);
+}
+
+class FormCallUpTest : public ::testing::Test {
+ protected:
+  CallUpServicesFactory Services() {
+    return [log = log_]() -> std::unique_ptr<CallUpServices> {
+      return std::make_unique<FakeCallUpServices>(log);
+    };
+  }
+  FormValues Form() const { return FormValuesFromSettings(RavelkoSettings{}, kScreen, "C:\\LOG\\"); }
+  std::shared_ptr<CallUpLog> log_ = std::make_shared<CallUpLog>();
+};
+
+TEST_F(FormCallUpTest, RunsOnTheFormsValuesAndReportsWhatItDid) {
+  log_->SetList("C:\\A.STX\0C:\\B.TXT\x01"s);
+  log_->startsFail = true;
+  FormValues form = Form();
+  form.includeHeld = true;
+  const CallUpOutcome outcome = RunFormCallUp(form, Services());
+  EXPECT_FALSE(outcome.failed());
+  EXPECT_EQ(log_->listPaths, std::vector<std::string>{"C:\\LOG\\todolst2.dat"});
+  EXPECT_EQ(log_->commandLines, (std::vector<std::string>{"NOTEPAD.EXE C:\\A.STX", "NOTEPAD.EXE C:\\B.TXT"}));
+  EXPECT_EQ(outcome.report.failedStarts.size(), 2u);
+}
+
+TEST_F(FormCallUpTest, AnErrorBecomesItsText) {
+  log_->failWith = 2;
+  EXPECT_EQ(RunFormCallUp(Form(), Services()).errorText, J("ファイルが見つかりません"));
+  const CallUpServicesFactory outOfMemory = []() -> std::unique_ptr<CallUpServices> {
+    throw std::bad_alloc();
+  };
+  EXPECT_EQ(RunFormCallUp(Form(), outOfMemory).errorText, J("メモリが足りません"));
+}
+
+TEST(ClosesAfterCallUpTest, OnlyAfterACallUpThatRanToItsEndWithTheAutomaticExitOn) {
+  const CallUpOutcome ran;
+  CallUpOutcome failed;
+  failed.errorText = "x";
+  EXPECT_TRUE(ClosesAfterCallUp(ran, true));
+  EXPECT_FALSE(ClosesAfterCallUp(ran, false));
+  EXPECT_FALSE(ClosesAfterCallUp(failed, true));
+  EXPECT_FALSE(ClosesAfterCallUp(failed, false));
+}
+
+TEST(WriteFormSettingsTest, WritesTheSevenKeysOrGivesTheRefusedWritesText) {
+  TempDir dir;
+  const FormValues form{313, 320, "Z:\\OPT\\RAVELKO", "NOTEPAD.EXE", false, true, -15};
+  SettingsStore store((dir.path() / "ravelko.ini").string(), "Z:\\OPT\\RAVELKO\\ravelko.ini");
+  EXPECT_EQ(WriteFormSettings(store, form), std::nullopt);
+  EXPECT_EQ(ReadProfileString(store.hostPath(), "Ravelko", "FontSize"), "11");
+  EXPECT_EQ(ReadProfileString(store.hostPath(), "Ravelko", "Bolvane"), "z:\\opt\\ravelko");
+
+  dir.MakeDir("taken/ravelko.ini");
+  SettingsStore refused((dir.path() / "taken" / "ravelko.ini").string(), "C:\\TAKEN\\ravelko.ini");
+  EXPECT_EQ(WriteFormSettings(refused, form), "C:\\TAKEN\\ravelko.ini" + J(" に書き込めません"));
+}
+
+}  // namespace
+}  // namespace ravelko
