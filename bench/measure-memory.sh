@@ -2,7 +2,8 @@
 # Peak resident memory of one headless "ravelko /a" call-up, measured with /usr/bin/time -v in a
 # temporary program folder and Wine-style prefix, for a list of the size Bolvane writes (40 KiB)
 # and for the largest list the program reads (64 MiB). Goal for each: at most 1.2 x the list's
-# size + 32 MiB. Fails when a peak is above its goal.
+# size + 32 MiB. Fails when a peak is above its goal. Beside them, the peak of qt_linked_idle, which
+# links the same Qt libraries and does nothing: the floor a run of the program cannot go below.
 # RAVELKO_BUILD_DIR picks the build folder (default: build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +11,7 @@ build=${RAVELKO_BUILD_DIR:-build}
 source bench/interleaved.sh
 
 cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" -j4 --target ravelko bench_make_list >/dev/null
+cmake --build "$build" -j4 --target ravelko bench_make_list qt_linked_idle >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ravelko-memory-XXXXXX")
 trap 'rm -rf "$work" "$(lock_file_of "$work/prog/ravelko")"' EXIT
@@ -53,4 +54,7 @@ for size in small large; do
            list, peak / 1024, goal / 1024, (peak <= goal) ? "" : "  MISSED" }'
   [ "$peak_kib" -le "$goal_kib" ] || missed=1
 done
+timed "$build/bin/qt_linked_idle"
+awk -v peak="$(peak_of_last_run)" 'BEGIN {
+  printf "peak resident memory of a program linking the same Qt libraries and doing nothing: %.1f MiB\n", peak / 1024 }'
 exit $missed
