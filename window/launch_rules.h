@@ -40,8 +40,8 @@ inline constexpr int kExitFailed = 1;       // the call-up or the closing's sett
 inline constexpr int kExitNoDisplay = 2;    // started without "/a": nothing to do without a display
 inline constexpr int kExitStartFailed = 3;  // the call-up ran, but an editor start failed
 
-// The exit status of a headless "/a" run from what happened to the window: an error (the call-up or
-// the closing's settings write) counts before a failed editor start.
+// The exit status of a headless "/a" run from how its call-up and its close went: an error (the
+// call-up or the closing's settings write) counts before a failed editor start.
 int HeadlessExitStatus(bool callUpFailed, bool closeAbandoned, bool startFailed);
 
 // The line a run without a window prints for a failed editor start (UTF-8): the editor text, the

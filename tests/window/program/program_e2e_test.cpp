@@ -184,6 +184,22 @@ TEST_F(ProgramTest, HeadlessAutoRunWithoutARuntimeFolderSucceedsSilently) {
   EXPECT_EQ(Setting("AutoExit"), "1");
 }
 
+// A platform without a screen named outright is no display either: the same run, no Qt started (Qt
+// would warn about the missing XDG_RUNTIME_DIR), the position kept.
+TEST_F(ProgramTest, HeadlessAutoRunOnANamedOffscreenPlatformStartsNoQt) {
+  box_.WriteOnC(kListFile, "no entries");
+  WriteSettings("FormLeft=1500\r\nFormTop=900\r\n");
+  box_.env().erase("XDG_RUNTIME_DIR");
+  box_.env()["QT_QPA_PLATFORM"] = "offscreen";
+  box_.env()["DISPLAY"] = ":99";  // named, but the platform wins
+
+  ProgramRun run = box_.Start({"/a"});
+  ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+  EXPECT_EQ(run.Stderr(), "");
+  EXPECT_EQ(Setting("FormLeft"), "1500");
+  EXPECT_EQ(Setting("FormTop"), "900");
+}
+
 // The prefix's own notepad is a Windows program; with no Wine to run it every start fails: one line
 // each on standard error, the settings written all the same, exit status 3.
 TEST_F(ProgramTest, HeadlessAutoRunWithAWindowsEditorAndNoWineReportsEachFailedStart) {
