@@ -270,9 +270,7 @@ void TForm1::FormCreate() {
   const QSize outer = DesignOuterSize();
   const ScreenFit fit{ToScreenPixels(screen.width(), ratio), ToScreenPixels(screen.height(), ratio),
                       ToScreenPixels(outer.width(), ratio), ToScreenPixels(outer.height(), ratio)};
-  const FormValues form = FormValuesFromSettings(stored, fit, context_.programDirectoryDos);
-  createdAt_ = QPoint(form.left, form.top);
-  SetValues(form);
+  SetValues(FormValuesFromSettings(stored, fit, context_.programDirectoryDos));
   // The own-font controls take the size the window font reports back, which can differ from the
   // stored number.
   ApplyOwnFont(FontHeightFromPoints(static_cast<std::int16_t>(fontSizePoints())));
@@ -295,6 +293,7 @@ FormValues TForm1::Values() const {
 }
 
 void TForm1::SetValues(const FormValues& form) {
+  createdAt_ = QPoint(form.left, form.top);
   const double ratio = devicePixelRatioF();
   move(FromScreenPixels(form.left, ratio), FromScreenPixels(form.top, ratio));
   SetEdit1Text(form.logDirectory);

@@ -124,7 +124,7 @@ class TForm1 : public QDialog {
   std::unique_ptr<FileChooser> ownFileChooser_;
   ErrorPresenter* errorPresenter_ = nullptr;
   int fontHeight_ = -14;
-  QPoint createdAt_;  // the edges FormCreate gave the window, in screen pixels
+  QPoint createdAt_;  // the edges SetValues gave the window (at its creation), in screen pixels
   bool firstActivation_ = false;
   bool lastCallUpFailed_ = false;
   bool closeAbandoned_ = false;
