@@ -1,6 +1,5 @@
 #include "platform/child_reaper.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
@@ -21,24 +20,30 @@ class Reaper {
   Reaper() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
   void Adopt(pid_t child) {
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));  // close-on-exec
     if (pidfd < 0 || wake_ < 0) {
+      const bool alreadyReaped = pidfd < 0 && errno == ESRCH;
       if (pidfd >= 0) ::close(pidfd);
       // No process descriptors here (an old kernel): one waiting thread for this child.
-      if (errno != ESRCH) std::thread([child] { WaitFor(child); }).detach();
+      if (!alreadyReaped) std::thread([child] { WaitFor(child); }).detach();
       return;
     }
-    ::fcntl(pidfd, F_SETFD, FD_CLOEXEC);
+    bool wake = false;
     {
       const std::lock_guard lock(mutex_);
       incoming_.push_back({child, pidfd});
+      // One wake-up stands for every child handed over until the reaper takes them.
+      wake = !wakePending_;
+      wakePending_ = true;
       if (!running_) {
         running_ = true;
         std::thread([this] { Run(); }).detach();
       }
     }
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
+    if (wake) {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
+    }
   }
 
  private:
@@ -65,6 +70,7 @@ class Reaper {
         const std::lock_guard lock(mutex_);
         children.insert(children.end(), incoming_.begin(), incoming_.end());
         incoming_.clear();
+        wakePending_ = false;
       }
       // fds[k + 1] belongs to children[k] as it was before the new ones were appended.
       std::vector<Child> alive;
@@ -86,6 +92,7 @@ class Reaper {
   std::mutex mutex_;
   std::vector<Child> incoming_;
   bool running_ = false;
+  bool wakePending_ = false;
 };
 
 }  // namespace
