@@ -19,6 +19,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "callup/call_up.h"
+#include "callup/host_call_up_services.h"
 #include "platform/dos_names.h"
 #include "platform/program_start.h"
 

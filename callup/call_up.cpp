@@ -2,8 +2,8 @@
 
 #include "callup/send_text_name.h"
 #include "callup/todo_scanner.h"
-#include "platform/cp932.h"
-#include "platform/short_text.h"
+#include "text/cp932_bytes.h"
+#include "text/short_text.h"
 
 namespace ravelko {
 

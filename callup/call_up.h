@@ -2,14 +2,10 @@
 // that names an existing file, skipping a path equal to the one started just before.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/dos_names.h"
-#include "platform/program_start.h"
 
 namespace ravelko {
 
@@ -67,22 +63,5 @@ EditorCommand BuildEditorCommand(std::string_view editor, std::string_view path)
 // Runs one call-up. Raises PlatformError when the list cannot be opened or read.
 CallUpReport CallUp(std::string_view logDirectory, std::string_view editor, bool includeHeld,
                     CallUpServices& services);
-
-// The services over the host: the DOS file layer and the program start. Make one per call-up: its
-// resolver keeps folder listings for its life, and the editor's program is found once in it.
-class HostCallUpServices : public CallUpServices {
- public:
-  explicit HostCallUpServices(const DriveMap& map);
-  ~HostCallUpServices() override;
-  std::vector<unsigned char> ReadList(const std::string& listPath) override;
-  std::optional<std::string> FindFile(const std::string& dosName) override;
-  StartOutcome StartEditor(const std::string& editor, const std::string& dosPath,
-                           const std::string& hostPath) override;
-
- private:
-  DosNameResolver resolver_;
-  std::optional<std::string> editorText_;
-  std::unique_ptr<EditorStarter> starter_;
-};
 
 }  // namespace ravelko

@@ -1,6 +1,6 @@
-#include "callup/call_up.h"
+#include "callup/host_call_up_services.h"
+
 #include "platform/dos_file.h"
-#include "platform/program_start.h"
 
 namespace ravelko {
 

@@ -17,7 +17,7 @@
 #include "callup/scan_arguments.h"
 #include "callup/send_text_name.h"
 #include "callup/todo_scanner.h"
-#include "platform/cp932.h"
+#include "platform/cp932_convert.h"
 #include "platform/dos_file.h"
 #include "platform/dos_names.h"
 #include "platform/platform_error.h"

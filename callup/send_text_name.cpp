@@ -1,17 +1,14 @@
 #include "callup/send_text_name.h"
 
-#include "platform/short_text.h"
+#include "text/cp932_bytes.h"
+#include "text/short_text.h"
 
 namespace ravelko {
 namespace {
 
-char AsciiUpper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool ExtensionIs(std::string_view letters, std::string_view upper) {
   for (std::size_t k = 0; k < upper.size(); ++k)
-    if (AsciiUpper(letters[k]) != upper[k]) return false;
+    if (cp932::AsciiUpper(letters[k]) != upper[k]) return false;
   return true;
 }
 

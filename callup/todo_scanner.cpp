@@ -9,8 +9,8 @@
 #define RAVELKO_SCAN_X86 1
 #endif
 
-#include "platform/cp932.h"
-#include "platform/short_text.h"
+#include "text/cp932_bytes.h"
+#include "text/short_text.h"
 
 namespace ravelko {
 namespace {

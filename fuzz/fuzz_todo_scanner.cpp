@@ -11,7 +11,7 @@
 
 #include "callup/todo_scanner.h"
 #include "fuzz/fuzz_require.h"
-#include "platform/cp932.h"
+#include "text/cp932_bytes.h"
 
 namespace {
 

@@ -14,8 +14,9 @@
 #include <string>
 
 #include "platform/platform_error.h"
-#include "platform/short_text.h"
 #include "platform/unique_fd.h"
+#include "text/host_path.h"
+#include "text/short_text.h"
 
 namespace ravelko {
 namespace {
@@ -44,53 +45,13 @@ void Prefault(unsigned char* storage, std::size_t size) {
 }
 
 // A missing file is 2, but 3 when the folder that should hold it is missing too.
-int OpenErrorCode(int err, const std::string& hostPath) {
-  if (err == ENOENT) {
-    const auto slash = hostPath.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : hostPath.substr(0, std::max<std::size_t>(slash, 1));
-    return IsFolder(folder) ? 2 : 3;
-  }
+DosError OpenErrorCode(int err, const std::string& hostPath) {
+  if (err == ENOENT)
+    return IsFolder(HostFolderOf(hostPath)) ? DosError::kFileNotFound : DosError::kPathNotFound;
   return DosErrorFromErrno(err);
 }
 
 }  // namespace
-
-int DosErrorFromErrno(int err) {
-  switch (err) {
-    case ENOENT:
-    case ELOOP:
-      return 2;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-      return 3;
-    case EMFILE:
-    case ENFILE:
-      return 4;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-      return 5;
-    case ENOMEM:
-      return 8;
-    case EROFS:
-      return 19;
-    case ENXIO:
-    case ENODEV:
-      return 21;
-    case EIO:
-      return 30;
-    case EBUSY:
-    case ETXTBSY:
-      return 32;
-    case EAGAIN:
-      return 33;
-    case ENOSPC:
-      return 39;
-    default:
-      return 31;
-  }
-}
 
 std::vector<unsigned char> ReadWholeHostFile(const std::string& hostPath, std::size_t maxBytes) {
   const std::string path(UpToZero(hostPath));
@@ -101,12 +62,12 @@ std::vector<unsigned char> ReadWholeHostFile(const std::string& hostPath, std::s
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) throw DosIoError(DosErrorFromErrno(errno));
   // Folders, devices, FIFOs and sockets are no files to read whole.
-  if (!S_ISREG(st.st_mode)) throw DosIoError(5);
+  if (!S_ISREG(st.st_mode)) throw DosIoError(DosError::kAccessDenied);
 
   const auto size = static_cast<std::size_t>(st.st_size);
   if (size > maxBytes) throw OutOfMemoryError();
   // The first byte is read before the first end test: an empty file is a read beyond the end.
-  if (size == 0) throw DosIoError(100);
+  if (size == 0) throw DosIoError(DosError::kReadPastEnd);
 
   // The list is read in blocks through a buffer that stays in the cache and appended to storage
   // reserved for its size: reserving does not fill the storage with zeros first, as resizing
@@ -132,14 +93,14 @@ std::vector<unsigned char> ReadWholeHostFile(const std::string& hostPath, std::s
     data.insert(data.end(), block, block + n);
     got += static_cast<std::size_t>(n);
   }
-  if (got == 0) throw DosIoError(100);
+  if (got == 0) throw DosIoError(DosError::kReadPastEnd);
   return data;
 }
 
 std::vector<unsigned char> ReadWholeFile(DosNameResolver& resolver, std::string_view dosName,
                                          std::size_t maxBytes) {
   const auto resolved = resolver.Resolve(dosName);
-  if (resolved.error != 0) throw DosIoError(resolved.error);
+  if (resolved.error != DosError::kNone) throw DosIoError(resolved.error);
   return ReadWholeHostFile(resolved.hostPath, maxBytes);
 }
 

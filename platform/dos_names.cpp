@@ -21,43 +21,29 @@
 #include <filesystem>
 #include <unordered_map>
 
-#include "platform/cp932.h"
-#include "platform/dos_file.h"
+#include "platform/cp932_convert.h"
 #include "platform/folder_listing.h"
-#include "platform/short_text.h"
+#include "text/cp932_bytes.h"
+#include "text/dos_error.h"
+#include "text/dos_pattern.h"
+#include "text/short_text.h"
 
 namespace ravelko {
 namespace {
 
+constexpr std::string_view kSeparators = "\\/";
+
 bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
+  return kSeparators.find(c) != std::string_view::npos;
 }
 bool IsAsciiLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-char UpperLetter(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-char LowerLetter(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // The components between separators that are characters of their own (empty ones included).
 std::vector<std::string> SplitComponents(std::string_view text) {
-  std::vector<std::string> parts(1);
-  for (std::size_t i = 0; i < text.size();) {
-    if (cp932::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
-      parts.back().append(text.substr(i, 2));
-      i += 2;
-    } else {
-      if (IsSeparator(text[i]))
-        parts.emplace_back();
-      else
-        parts.back().push_back(text[i]);
-      ++i;
-    }
-  }
-  return parts;
+  const std::vector<std::string_view> parts = cp932::SplitAtChars(text, kSeparators);
+  return {parts.begin(), parts.end()};
 }
 
 bool IsDotComponent(const std::string& part) {
@@ -109,11 +95,10 @@ std::optional<std::string> FindEntryNoCase(const std::string& folder, std::strin
   if (EntryExists(JoinHost(folder, *exact))) return *exact;
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return std::nullopt;
-  const std::string wanted = cp932::AnsiUpper(dosName);
   std::optional<std::string> found;
   while (dirent* entry = ::readdir(dir)) {
     const auto name = cp932::FromUtf8Strict(entry->d_name);
-    if (name && cp932::AnsiUpper(*name) == wanted && (!found || entry->d_name < *found))
+    if (name && cp932::EqualIgnoringCase(*name, dosName) && (!found || entry->d_name < *found))
       found = entry->d_name;
   }
   ::closedir(dir);
@@ -162,8 +147,8 @@ bool Accepts(Want want, Kind kind, std::string_view hostName) {
 
 // The DOS code of a folder listing that failed: a folder gone meanwhile is a missing folder, a
 // folder that is there but cannot be read is what the errno says (5 for EACCES, 4 for EMFILE).
-int ListingErrorCode(int err) {
-  return err == ENOENT || err == ENOTDIR ? 3 : DosErrorFromErrno(err);
+DosError ListingErrorCode(int err) {
+  return err == ENOENT || err == ENOTDIR ? DosError::kPathNotFound : DosErrorFromErrno(err);
 }
 
 bool HasWildcard(std::string_view name) {
@@ -197,12 +182,12 @@ std::string DriveMap::prefixDir() const {
 
 std::optional<std::string> DriveMap::DriveRoot(char letter) const {
   if (!IsAsciiLetter(letter)) return std::nullopt;
-  for (char form : {LowerLetter(letter), UpperLetter(letter)}) {
+  for (char form : {cp932::AsciiLower(letter), cp932::AsciiUpper(letter)}) {
     const std::string link = JoinHost(dosdevicesDir_, std::string{form, ':'});
     // A link that is there but leads nowhere is a drive that cannot be used.
     if (EntryExists(link)) return CanonicalFolder(link);
   }
-  if (LowerLetter(letter) == 'z') return std::string("/");
+  if (cp932::AsciiLower(letter) == 'z') return std::string("/");
   return std::nullopt;
 }
 
@@ -241,7 +226,7 @@ std::optional<std::string> DriveMap::HostToDos(std::string_view hostPath) const 
   }
   if (bestLetter == 0) return std::nullopt;
 
-  std::string dos{UpperLetter(bestLetter), ':', '\\'};
+  std::string dos{cp932::AsciiUpper(bestLetter), ':', '\\'};
   const std::string rest = full.substr(std::min(full.size(), bestRoot == "/" ? 1 : bestRoot.size() + 1));
   bool first = true;
   for (const auto& part : std::filesystem::path(rest)) {
@@ -260,7 +245,7 @@ std::optional<std::string> DriveMap::HostToDos(std::string_view hostPath) const 
 // ---------------------------------------------------------------------------------------------
 // DosNameResolver
 
-struct DosNameResolver::Cache {
+struct DosNameResolver::Impl {
   struct Folder {
     std::string hostPath;
     bool listed = false;
@@ -268,7 +253,7 @@ struct DosNameResolver::Cache {
   };
   // Where a name's components start: the root's host folder and the DOS key of the root.
   struct Start {
-    int error = 0;
+    DosError error = DosError::kNone;
     std::string rootKey;
     std::string rootHost;
     std::vector<std::string> parts;
@@ -290,7 +275,7 @@ struct DosNameResolver::Cache {
   std::string cwdDos;
 
   const std::optional<std::string>& DriveRoot(const DriveMap& map, char letter) {
-    auto& slot = driveRoots[static_cast<std::size_t>(UpperLetter(letter) - 'A')];
+    auto& slot = driveRoots[static_cast<std::size_t>(cp932::AsciiUpper(letter) - 'A')];
     if (!slot) slot = map.DriveRoot(letter);
     return *slot;
   }
@@ -313,7 +298,7 @@ struct DosNameResolver::Cache {
 
   // The folder's listing, read on first use; nullptr with the DOS code in `error` when it cannot
   // be read. A failed read is not kept: the next look-up tries again.
-  static FolderListing* Listing(Folder& folder, int& error) {
+  static FolderListing* Listing(Folder& folder, DosError& error) {
     if (!folder.listed) {
       FolderListing listing = FolderListing::Read(folder.hostPath);
       if (listing.error() != 0) {
@@ -335,7 +320,7 @@ struct DosNameResolver::Cache {
   // DOS code of a listing that could not be read.
   struct Found {
     std::optional<std::string> path;
-    int error = 0;
+    DosError error = DosError::kNone;
   };
 
   // The host path of the entry of `folder` named `part`, matched as its host (UTF-8) name: the
@@ -349,9 +334,9 @@ struct DosNameResolver::Cache {
       std::string path = JoinHost(folder.hostPath, *hostName);
       struct stat st {};
       const Kind kind = ::stat(path.c_str(), &st) == 0 ? KindFromMode(st.st_mode) : KindFromStatError(errno);
-      if (Accepts(want, kind, *hostName)) return {std::move(path), 0};
+      if (Accepts(want, kind, *hostName)) return {std::move(path), DosError::kNone};
     }
-    int error = 0;
+    DosError error = DosError::kNone;
     FolderListing* listing = Listing(folder, error);
     if (listing == nullptr) return {std::nullopt, error};
     const FolderListing::Entry* exact = nullptr;
@@ -363,17 +348,17 @@ struct DosNameResolver::Cache {
     });
     if (exact != nullptr) best = exact;
     if (best == nullptr) return {};
-    return {JoinHost(folder.hostPath, best->hostName), 0};
+    return {JoinHost(folder.hostPath, best->hostName), DosError::kNone};
   }
 
   // The folder that holds the name's last component, which goes to `last` (empty when the name
   // ends in a folder); nullptr with a DOS error code when the way there fails.
   static Folder* ParentFolder(DosNameResolver& resolver, std::string_view name, std::string& last,
-                              int& error);
+                              DosError& error);
 
   static Start CurrentDirectoryStart(DosNameResolver& resolver) {
     const std::string cwd = resolver.CurrentDirectoryDos();
-    if (cwd.size() < 3 || cwd[1] != ':') return {3, {}, {}, {}};
+    if (cwd.size() < 3 || cwd[1] != ':') return {DosError::kPathNotFound, {}, {}, {}};
     auto start = Locate(resolver, cwd);
     start.parts = Normalize(std::move(start.parts));
     return start;
@@ -383,17 +368,17 @@ struct DosNameResolver::Cache {
   // "X:\A", "X:A" (from the current directory when it is on X, else from X's root), "\\S\SH\A",
   // "\A" (the current directory's drive) and "A" (the current directory).
   static Start Locate(DosNameResolver& resolver, std::string_view name) {
-    Cache& cache = *resolver.cache_;
+    Impl& impl = *resolver.impl_;
     if (name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':') {
-      const auto& root = cache.DriveRoot(resolver.driveMap(), name[0]);
-      if (!root) return {15, {}, {}, {}};
-      Start start{0, std::string{UpperLetter(name[0]), ':'}, *root, {}};
+      const auto& root = impl.DriveRoot(resolver.driveMap(), name[0]);
+      if (!root) return {DosError::kInvalidDrive, {}, {}, {}};
+      Start start{DosError::kNone, std::string{cp932::AsciiUpper(name[0]), ':'}, *root, {}};
       const std::string_view rest = name.substr(2);
       if (rest.empty() || !IsSeparator(rest[0])) {
         const std::string cwd = resolver.CurrentDirectoryDos();
-        if (cwd.size() >= 2 && UpperLetter(cwd[0]) == UpperLetter(name[0])) {
+        if (cwd.size() >= 2 && cp932::AsciiUpper(cwd[0]) == cp932::AsciiUpper(name[0])) {
           auto current = CurrentDirectoryStart(resolver);
-          if (current.error == 0) start.parts = std::move(current.parts);
+          if (current.error == DosError::kNone) start.parts = std::move(current.parts);
         }
       }
       for (auto& part : SplitComponents(rest)) start.parts.push_back(std::move(part));
@@ -401,34 +386,35 @@ struct DosNameResolver::Cache {
     }
     if (name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1])) {
       auto parts = SplitComponents(name.substr(2));
-      if (parts.size() < 2 || IsDotComponent(parts[0]) || IsDotComponent(parts[1])) return {3, {}, {}, {}};
+      if (parts.size() < 2 || IsDotComponent(parts[0]) || IsDotComponent(parts[1]))
+        return {DosError::kPathNotFound, {}, {}, {}};
       const std::string key = "\\\\" + cp932::AnsiUpper(parts[0]) + "\\" + cp932::AnsiUpper(parts[1]);
-      const auto& root = cache.UncRoot(resolver.driveMap(), key, parts[0], parts[1]);
-      if (!root) return {3, {}, {}, {}};
-      Start start{0, key, *root, {}};
+      const auto& root = impl.UncRoot(resolver.driveMap(), key, parts[0], parts[1]);
+      if (!root) return {DosError::kPathNotFound, {}, {}, {}};
+      Start start{DosError::kNone, key, *root, {}};
       start.parts.assign(std::make_move_iterator(parts.begin() + 2), std::make_move_iterator(parts.end()));
       return start;
     }
     auto start = CurrentDirectoryStart(resolver);
-    if (start.error != 0) return start;
+    if (start.error != DosError::kNone) return start;
     if (!name.empty() && IsSeparator(name[0])) start.parts.clear();
     for (auto& part : SplitComponents(name)) start.parts.push_back(std::move(part));
     return start;
   }
 };
 
-DosNameResolver::DosNameResolver(const DriveMap& map) : map_(map), cache_(std::make_unique<Cache>()) {}
+DosNameResolver::DosNameResolver(const DriveMap& map) : map_(map), impl_(std::make_unique<Impl>()) {}
 DosNameResolver::~DosNameResolver() = default;
 
 std::string DosNameResolver::CurrentDirectoryDos() const {
   std::error_code ec;
   const std::string host = std::filesystem::current_path(ec).string();
   if (ec) return {};
-  if (host != cache_->cwdHost || cache_->cwdDos.empty()) {
-    cache_->cwdHost = host;
-    cache_->cwdDos = map_.HostToDos(host).value_or(std::string());
+  if (host != impl_->cwdHost || impl_->cwdDos.empty()) {
+    impl_->cwdHost = host;
+    impl_->cwdDos = map_.HostToDos(host).value_or(std::string());
   }
-  return cache_->cwdDos;
+  return impl_->cwdDos;
 }
 
 namespace {
@@ -439,105 +425,98 @@ std::size_t PlainLastComponentStart(std::string_view name) {
   const bool drive = name.size() >= 3 && IsAsciiLetter(name[0]) && name[1] == ':' && IsSeparator(name[2]);
   const bool unc = name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1]);
   if (!drive && !unc) return std::string_view::npos;
-  std::size_t afterSeparator = std::string_view::npos;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (cp932::IsLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < name.size())
-      ++i;
-    else if (IsSeparator(name[i]))
-      afterSeparator = i + 1;
-  }
-  if (afterSeparator == std::string_view::npos) return afterSeparator;
-  const std::string_view last = name.substr(afterSeparator);
+  // The name starts with a separator, so it has a last part after one.
+  const std::string_view last = cp932::SplitAtChars(name, kSeparators).back();
   if (last.empty() || last == "." || last == "..") return std::string_view::npos;
-  return afterSeparator;
+  return static_cast<std::size_t>(last.data() - name.data());
 }
 
 }  // namespace
 
-DosNameResolver::Cache::Folder* DosNameResolver::Cache::ParentFolder(DosNameResolver& resolver,
-                                                                     std::string_view name, std::string& last,
-                                                                     int& error) {
-  Cache& cache = *resolver.cache_;
+DosNameResolver::Impl::Folder* DosNameResolver::Impl::ParentFolder(DosNameResolver& resolver,
+                                                                   std::string_view name, std::string& last,
+                                                                   DosError& error) {
+  Impl& impl = *resolver.impl_;
   name = UpToZero(name);
   const std::size_t lastStart = PlainLastComponentStart(name);
   const std::string_view parentText =
       lastStart == std::string_view::npos ? std::string_view() : name.substr(0, lastStart);
   if (!parentText.empty()) {
-    const auto known = cache.foldersByParentText.find(parentText);
-    if (known != cache.foldersByParentText.end()) {
+    const auto known = impl.foldersByParentText.find(parentText);
+    if (known != impl.foldersByParentText.end()) {
       last.assign(name.substr(lastStart));
-      error = 0;
+      error = DosError::kNone;
       return known->second;
     }
   }
 
   auto start = Locate(resolver, name);
   error = start.error;
-  if (error != 0) return nullptr;
+  if (error != DosError::kNone) return nullptr;
   last.clear();
   if (!start.parts.empty() && !IsDotComponent(start.parts.back())) {
     last = std::move(start.parts.back());
     start.parts.pop_back();
   }
-  Folder* folder = &cache.FolderAt(start.rootHost);
+  Folder* folder = &impl.FolderAt(start.rootHost);
   std::string key = start.rootKey;
   for (const auto& part : Normalize(std::move(start.parts))) {
     key.push_back('\\');
     key += cp932::AnsiUpper(part);
-    const auto known = cache.foldersByDosKey.find(key);
-    if (known != cache.foldersByDosKey.end()) {
+    const auto known = impl.foldersByDosKey.find(key);
+    if (known != impl.foldersByDosKey.end()) {
       folder = known->second;
       continue;
     }
     const auto host = Find(*folder, part, Want::Folder);
     if (!host.path) {
-      error = host.error != 0 ? host.error : 3;
+      error = host.error != DosError::kNone ? host.error : DosError::kPathNotFound;
       return nullptr;
     }
-    folder = &cache.FolderAt(*host.path);
-    cache.foldersByDosKey.emplace(key, folder);
+    folder = &impl.FolderAt(*host.path);
+    impl.foldersByDosKey.emplace(key, folder);
   }
-  if (!parentText.empty()) cache.foldersByParentText.emplace(parentText, folder);
+  if (!parentText.empty()) impl.foldersByParentText.emplace(parentText, folder);
   return folder;
 }
 
 DosResolution DosNameResolver::ResolveParent(std::string_view dosName, std::string* lastComponent) {
   std::string last;
-  int error = 0;
-  const Cache::Folder* folder = Cache::ParentFolder(*this, dosName, last, error);
+  DosError error = DosError::kNone;
+  const Impl::Folder* folder = Impl::ParentFolder(*this, dosName, last, error);
   if (lastComponent != nullptr) *lastComponent = last;
   if (folder == nullptr) return {error, {}};
-  return {0, folder->hostPath};
+  return {DosError::kNone, folder->hostPath};
 }
 
 DosResolution DosNameResolver::Resolve(std::string_view dosName) {
   std::string last;
-  int error = 0;
-  Cache::Folder* folder = Cache::ParentFolder(*this, dosName, last, error);
+  DosError error = DosError::kNone;
+  Impl::Folder* folder = Impl::ParentFolder(*this, dosName, last, error);
   if (folder == nullptr) return {error, {}};
-  if (last.empty()) return {0, folder->hostPath};
-  auto host = Cache::Find(*folder, last, Want::Any);
-  if (!host.path) return {host.error != 0 ? host.error : 2, {}};
-  return {0, std::move(*host.path)};
+  if (last.empty()) return {DosError::kNone, folder->hostPath};
+  auto host = Impl::Find(*folder, last, Want::Any);
+  if (!host.path) return {host.error != DosError::kNone ? host.error : DosError::kFileNotFound, {}};
+  return {DosError::kNone, std::move(*host.path)};
 }
 
 std::optional<std::string> DosNameResolver::FindOrdinaryFile(std::string_view dosName) {
   std::string last;
-  int error = 0;
-  Cache::Folder* folder = Cache::ParentFolder(*this, dosName, last, error);
+  DosError error = DosError::kNone;
+  Impl::Folder* folder = Impl::ParentFolder(*this, dosName, last, error);
   // A folder that cannot be read holds no file this test can see.
   if (folder == nullptr || last.empty()) return std::nullopt;
-  if (!HasWildcard(last)) return Cache::Find(*folder, last, Want::VisibleFile).path;
+  if (!HasWildcard(last)) return Impl::Find(*folder, last, Want::VisibleFile).path;
 
   // With wildcards: the matching ordinary file with the smallest DOS name, for a stable answer.
-  int listError = 0;
-  FolderListing* listing = Cache::Listing(*folder, listError);
+  DosError listError = DosError::kNone;
+  FolderListing* listing = Impl::Listing(*folder, listError);
   if (listing == nullptr) return std::nullopt;
   const FolderListing::Entry* best = nullptr;
   for (auto& entry : listing->entries()) {
     if (best != nullptr && entry.dosName >= best->dosName) continue;
     if (DosPatternMatch(last, entry.dosName) &&
-        Accepts(Want::VisibleFile, Cache::KindOf(*folder, entry), entry.hostName))
+        Accepts(Want::VisibleFile, Impl::KindOf(*folder, entry), entry.hostName))
       best = &entry;
   }
   if (best == nullptr) return std::nullopt;

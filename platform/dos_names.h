@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/dos_error.h"
+
 namespace ravelko {
 
 class DriveMap {
@@ -39,11 +41,11 @@ class DriveMap {
   std::string dosdevicesDir_;
 };
 
-// Outcome of resolving a DOS name: error 0 and the host path, or a DOS error code
-// (2 no such file, 3 no such folder, 15 a drive the map lacks, or the code of a folder whose
-// entries were needed but could not be read: 4 too many open files, 5 access denied, ...).
+// Outcome of resolving a DOS name: no error and the host path, or a DOS error code
+// (kFileNotFound, kPathNotFound, kInvalidDrive for a drive the map lacks, or the code of a folder
+// whose entries were needed but could not be read: kTooManyOpenFiles, kAccessDenied, ...).
 struct DosResolution {
-  int error = 0;
+  DosError error = DosError::kNone;
   std::string hostPath;
 };
 
@@ -77,13 +79,10 @@ class DosNameResolver {
   std::string CurrentDirectoryDos() const;
 
  private:
-  struct Cache;
+  // The walk itself and what it has learnt of the host folders in this run.
+  struct Impl;
   const DriveMap& map_;
-  std::unique_ptr<Cache> cache_;
+  std::unique_ptr<Impl> impl_;
 };
-
-// DOS wildcard match of one name against a pattern (ASCII letter case ignored; '*.*' matches every
-// name, also one without a dot). Both in code page 932.
-bool DosPatternMatch(std::string_view pattern, std::string_view name);
 
 }  // namespace ravelko

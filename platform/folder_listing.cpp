@@ -5,26 +5,17 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/cp932.h"
+#include "platform/cp932_convert.h"
+#include "text/cp932_bytes.h"
+#include "text/fnv1a.h"
 
 namespace ravelko {
 namespace {
 
-char Fold(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // A host name whose code page 932 form holds a backslash of its own (or a '/', which the host
 // cannot have) would read as several DOS components: it has no DOS name.
 bool IsOneComponent(std::string_view name) {
-  if (name.find('\\') == std::string_view::npos) return true;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (cp932::IsLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < name.size())
-      ++i;
-    else if (name[i] == '\\')
-      return false;
-  }
-  return true;
+  return name.find('\\') == std::string_view::npos || cp932::FindChar(name, "\\") == std::string_view::npos;
 }
 
 }  // namespace
@@ -32,7 +23,7 @@ bool IsOneComponent(std::string_view name) {
 bool SameHostNameNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Fold(a[i]) != Fold(b[i])) return false;
+    if (cp932::AsciiUpper(a[i]) != cp932::AsciiUpper(b[i])) return false;
   }
   return true;
 }
@@ -40,11 +31,7 @@ bool SameHostNameNoCase(std::string_view a, std::string_view b) {
 // FNV-1a over the bytes with every a-z folded: names that are equal under SameHostNameNoCase fold
 // to the same bytes, so they hash alike.
 std::uint64_t HostNameHashNoCase(std::string_view name) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (char c : name) {
-    hash ^= static_cast<unsigned char>(Fold(c));
-    hash *= 1099511628211ull;
-  }
+  const std::uint64_t hash = Fnv1a64(name, [](char c) { return cp932::AsciiUpper(c); });
   return hash ^ (hash >> 29);
 }
 

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "text/dos_error.h"
+
 namespace ravelko {
 
 class PlatformError : public std::runtime_error {
@@ -17,18 +19,15 @@ class PlatformError : public std::runtime_error {
   std::string text_;
 };
 
-// The run time's input/output error with its DOS error code (2, 3, 4, 5, 15, 100, ...).
+// The run time's input/output error with its DOS error code; its text is DosErrorText(code).
 class DosIoError : public PlatformError {
  public:
-  explicit DosIoError(int code);
-  int code() const noexcept { return code_; }
+  explicit DosIoError(DosError code);
+  DosError code() const noexcept { return code_; }
 
  private:
-  int code_;
+  DosError code_;
 };
-
-// The text the run time shows for a DOS error code ("I/O エラー (%d)" for codes it has no text for).
-std::string DosIoErrorText(int code);
 
 // The run time's out-of-memory error, "メモリが足りません".
 class OutOfMemoryError : public PlatformError {

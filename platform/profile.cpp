@@ -12,8 +12,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/cp932.h"
 #include "platform/unique_fd.h"
+#include "text/cp932_bytes.h"
+#include "text/host_path.h"
 
 namespace ravelko {
 namespace {
@@ -28,48 +29,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-bool IsLead(char c) {
-  return cp932::IsLeadByte(static_cast<unsigned char>(c));
-}
-
-char AsciiFold(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Names compare with ASCII letter case ignored; the second byte of a double-byte character is
-// compared as it is, so that it never matches a letter of another case.
-bool NamesEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (IsLead(a[i]) && i + 1 < a.size()) {
-      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-      ++i;
-    } else if (AsciiFold(a[i]) != AsciiFold(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// Position of a single-byte character, walking from the start so that a second byte never counts.
-std::size_t FindChar(std::string_view s, char wanted) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == wanted) return i;
-    if (IsLead(s[i])) ++i;
-  }
-  return std::string_view::npos;
-}
-
-bool EndsInLoneLeadByte(std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (IsLead(s[i])) {
-      if (i + 1 == s.size()) return true;
-      ++i;
-    }
-  }
-  return false;
 }
 
 // One line of the file: [begin, textEnd) is its text, [textEnd, end) its terminator (may be empty
@@ -106,7 +65,7 @@ ParsedLine ParseLine(std::string_view text) {
   } else if (rest.front() == '[') {
     rest.remove_prefix(1);
     parsed.kind = LineKind::kSection;
-    parsed.name = Trim(rest.substr(0, FindChar(rest, ']')));
+    parsed.name = Trim(rest.substr(0, cp932::FindChar(rest, "]")));
   } else if (rest.front() != ';') {
     // '=' lies below the second-byte range of code page 932, so a plain search is exact.
     std::size_t eq = text.find('=');
@@ -141,7 +100,7 @@ bool HasLineBreakOrZero(std::string_view name) {
 
 bool IsValidName(std::string_view name) {
   return !name.empty() && Trim(name).size() == name.size() && !HasLineBreakOrZero(name) &&
-         !EndsInLoneLeadByte(name);
+         !cp932::EndsInLoneLeadByte(name);
 }
 
 // --- File access -----------------------------------------------------------------------------
@@ -182,18 +141,6 @@ std::optional<std::string> WriteTarget(const std::string& hostPath) {
   std::string target(resolved);
   std::free(resolved);
   return target;
-}
-
-std::string FolderOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string TempNameFor(const std::string& base) {
@@ -314,9 +261,9 @@ void RemoveStaleTempFiles(int folder, const std::string& base) {
 bool ReplaceFile(const std::string& target, std::string_view content, std::optional<KeptAttributes> keep,
                  detail::TempFileKind kind) {
   // O_PATH: a folder the user may write into but not list still takes the file.
-  UniqueFd folder(::open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd folder(::open(HostFolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) return false;
-  const std::string base = BaseOf(target);
+  const std::string base = HostBaseName(target);
   bool unsupported = kind == detail::TempFileKind::kNamed;
   bool replaced = !unsupported && ReplaceThroughUnnamedFile(folder.get(), base, content, keep, &unsupported);
   if (unsupported) replaced = ReplaceThroughNamedFile(folder.get(), base, content, keep);
@@ -345,8 +292,8 @@ KeyPlace FindKey(std::string_view content, std::string_view section, std::string
     const ParsedLine parsed = ParseLine(content.substr(line.begin, line.textEnd - line.begin));
     if (parsed.kind == LineKind::kSection) {
       if (inSection) break;  // only the first of duplicate sections counts
-      inSection = NamesEqual(parsed.name, section);
-    } else if (inSection && parsed.kind == LineKind::kKey && NamesEqual(parsed.name, key)) {
+      inSection = cp932::EqualIgnoringCase(parsed.name, section);
+    } else if (inSection && parsed.kind == LineKind::kKey && cp932::EqualIgnoringCase(parsed.name, key)) {
       place.keyLine = line;
       place.parsedKey = parsed;
       return place;
@@ -368,7 +315,7 @@ std::optional<std::string> ReadProfileStringFrom(std::string_view content, std::
 }
 
 bool IsValidProfileSectionName(std::string_view name) {
-  return IsValidName(name) && FindChar(name, ']') == std::string_view::npos;
+  return IsValidName(name) && cp932::FindChar(name, "]") == std::string_view::npos;
 }
 
 bool IsValidProfileKeyName(std::string_view name) {

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/cp932.h"
+#include "platform/cp932_convert.h"
+#include "text/cp932_bytes.h"
+#include "text/host_path.h"
 
 namespace ravelko {
 namespace {
@@ -26,13 +28,6 @@ std::string ProgramHostPath() {
 
 std::string ProgramHostDirectory() {
   return HostFolderOf(ProgramHostPath());
-}
-
-std::string HostFolderOf(std::string_view hostPath) {
-  std::size_t slash = hostPath.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  if (slash == 0) return "/";
-  return std::string(hostPath.substr(0, slash));
 }
 
 std::string ProgramDirectoryDosFor(const DriveMap& map, std::string_view hostProgramPath) {

@@ -14,10 +14,6 @@ std::string ProgramHostPath();
 // The host folder that holds the running program.
 std::string ProgramHostDirectory();
 
-// The host folder part of a host path: everything before its last '/' ("/" for a file at the root,
-// "." for a bare name).
-std::string HostFolderOf(std::string_view hostPath);
-
 // The DOS name of the folder that holds the program at hostProgramPath, in ANSI upper case (as
 // the old system reported module paths) with its trailing backslash, e.g. 'Z:\OPT\RAVELKO\'.
 // A folder whose host name has no code page 932 form is named on drive Z: with '?' for the

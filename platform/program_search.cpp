@@ -8,45 +8,18 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/cp932.h"
-#include "platform/short_text.h"
+#include "platform/cp932_convert.h"
 #include "platform/unique_fd.h"
+#include "text/cp932_bytes.h"
+#include "text/short_text.h"
 
 namespace ravelko {
 namespace {
 
-constexpr bool IsWordSeparator(unsigned char byte) {
-  return byte >= 1 && byte <= 32;
-}
-
 // A word holding a colon or a backslash as a character of its own (not a trail byte) is a DOS
 // name; any other word is a bare program name.
 bool IsDosName(std::string_view word) {
-  for (std::size_t k = 0; k < word.size(); ++k) {
-    const auto byte = static_cast<unsigned char>(word[k]);
-    if (cp932::IsLeadByte(byte)) {
-      ++k;
-    } else if (byte == ':' || byte == '\\') {
-      return true;
-    }
-  }
-  return false;
-}
-
-// True when the word's last component (after its last '\', '/' or ':') holds no dot.
-bool LastComponentHasNoEnding(std::string_view word) {
-  bool dot = false;
-  for (std::size_t k = 0; k < word.size(); ++k) {
-    const auto byte = static_cast<unsigned char>(word[k]);
-    if (cp932::IsLeadByte(byte)) {
-      ++k;
-    } else if (byte == '\\' || byte == '/' || byte == ':') {
-      dot = false;
-    } else if (byte == '.') {
-      dot = true;
-    }
-  }
-  return !dot;
+  return cp932::FindChar(word, ":\\") != std::string_view::npos;
 }
 
 bool EndsWithIgnoringCase(std::string_view name, std::string_view ending) {
@@ -103,7 +76,7 @@ bool FindInFolder(DosNameResolver& resolver, const std::string& hostFolder, cons
   if (!dosFolder) return false;
   const std::string dosName = *dosFolder + (cp932::EndsWithBackslashChar(*dosFolder) ? "" : "\\") + name;
   const DosResolution found = resolver.Resolve(dosName);
-  return found.error == 0 && candidates.Consider(found.hostPath);
+  return found.error == DosError::kNone && candidates.Consider(found.hostPath);
 }
 
 // The absolute folders on PATH, in order. Relative and empty entries name the current directory
@@ -128,73 +101,13 @@ std::vector<std::string> SearchFolders(DosNameResolver& resolver) {
   std::vector<std::string> folders;
   for (const char* windowsFolder : {"C:\\windows", "C:\\windows\\system32"}) {
     const DosResolution found = resolver.Resolve(windowsFolder);
-    if (found.error == 0) folders.push_back(found.hostPath);
+    if (found.error == DosError::kNone) folders.push_back(found.hostPath);
   }
   for (std::string& folder : PathFolders()) folders.push_back(std::move(folder));
   return folders;
 }
 
 }  // namespace
-
-std::vector<std::string> SplitCommandWords(std::string_view text) {
-  text = UpToZero(text);
-  std::vector<std::string> words;
-  std::size_t k = 0;
-  while (k < text.size()) {
-    while (k < text.size() && IsWordSeparator(static_cast<unsigned char>(text[k]))) ++k;
-    const std::size_t start = k;
-    while (k < text.size() && !IsWordSeparator(static_cast<unsigned char>(text[k]))) ++k;
-    if (k > start) words.emplace_back(text.substr(start, k - start));
-  }
-  return words;
-}
-
-std::size_t ProgramWordEnd(std::string_view text) {
-  text = UpToZero(text);
-  std::size_t k = 0;
-  while (k < text.size() && IsWordSeparator(static_cast<unsigned char>(text[k]))) ++k;
-  if (k < text.size() && text[k] == '"') {
-    const std::size_t close = text.find('"', k + 1);
-    return close == std::string_view::npos ? text.size() : close + 1;
-  }
-  while (k < text.size() && !IsWordSeparator(static_cast<unsigned char>(text[k]))) ++k;
-  return k;
-}
-
-EditorWords SplitEditorText(std::string_view text) {
-  text = UpToZero(text);
-  const std::size_t end = ProgramWordEnd(text);
-  std::string_view first = text.substr(0, end);
-  while (!first.empty() && IsWordSeparator(static_cast<unsigned char>(first.front()))) first.remove_prefix(1);
-  if (!first.empty() && first.front() == '"') {
-    first.remove_prefix(1);
-    if (!first.empty() && first.back() == '"') first.remove_suffix(1);
-  }
-  return EditorWords{std::string(first), SplitCommandWords(text.substr(end))};
-}
-
-std::vector<std::string> ProgramNameForms(std::string_view word) {
-  std::vector<std::string> forms{std::string(word)};
-  if (word.size() > 4) {
-    const std::string ending = cp932::AsciiUpper(word.substr(word.size() - 4));
-    const std::string_view stem = word.substr(0, word.size() - 4);
-    // The stem must still end in a name of its own, not in a separator or a lead byte.
-    const auto last = static_cast<unsigned char>(stem.back());
-    const bool stemIsName = cp932::LastCharStart(stem) == stem.size() - 1 && !cp932::IsLeadByte(last) &&
-                            last != '\\' && last != ':';
-    if ((ending == ".EXE" || ending == ".COM" || ending == ".BAT" || ending == ".PIF") && stemIsName)
-      forms.emplace_back(stem);
-  }
-  if (!word.empty() && LastComponentHasNoEnding(word)) {
-    // Appended only after a character of a name: not after a separator or a lone lead byte.
-    const std::size_t lastStart = cp932::LastCharStart(word);
-    const auto last = static_cast<unsigned char>(word[lastStart]);
-    const bool afterName = lastStart + 2 == word.size() ||
-                           (!cp932::IsLeadByte(last) && last != '\\' && last != ':' && last != '/');
-    if (afterName) forms.push_back(std::string(word) + ".EXE");
-  }
-  return forms;
-}
 
 ProgramKind ClassifyProgramFile(std::string_view firstBytes, std::string_view name, bool executable) {
   if (firstBytes.substr(0, 2) == "MZ") return ProgramKind::kWindows;
@@ -214,7 +127,7 @@ ProgramSearch FindProgram(DosNameResolver& resolver, std::string_view word) {
   if (IsDosName(word)) {
     for (const std::string& form : forms) {
       const DosResolution found = resolver.Resolve(form);
-      if (found.error == 0 && candidates.Consider(found.hostPath)) break;
+      if (found.error == DosError::kNone && candidates.Consider(found.hostPath)) break;
     }
     return candidates.Result();
   }

@@ -11,8 +11,9 @@
 #include <filesystem>
 
 #include "platform/child_reaper.h"
-#include "platform/cp932.h"
-#include "platform/short_text.h"
+#include "platform/cp932_convert.h"
+#include "text/cp932_bytes.h"
+#include "text/short_text.h"
 
 extern char** environ;
 

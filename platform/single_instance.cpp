@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/unique_fd.h"
+#include "text/fnv1a.h"
 
 namespace ravelko {
 namespace {
@@ -33,7 +33,7 @@ std::string ReasonFromStat(const struct stat& st, uid_t uid) {
 
 // Opens a folder without following a link at its last step and checks the opened folder itself,
 // so nothing can be swapped in between the check and the use.
-int OpenSafeFolder(const std::string& folder, uid_t uid, std::string* problem) {
+UniqueFd OpenSafeFolder(const std::string& folder, uid_t uid, std::string* problem) {
   UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) {
     int error = errno;
@@ -42,40 +42,40 @@ int OpenSafeFolder(const std::string& folder, uid_t uid, std::string* problem) {
       *problem = folder + " is a symbolic link";
     else
       *problem = ErrnoText(folder, error);
-    return -1;
+    return UniqueFd();
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) {
     *problem = ErrnoText(folder, errno);
-    return -1;
+    return UniqueFd();
   }
   if (std::string reason = ReasonFromStat(st, uid); !reason.empty()) {
     *problem = folder + " " + reason;
-    return -1;
+    return UniqueFd();
   }
-  return fd.release();
+  return fd;
 }
 
 std::string PrivateTmpFolder(const LockFolderPlaces& places) {
   return places.tmpRoot + "/ravelko-" + std::to_string(places.uid);
 }
 
-// The runtime folder, opened, when it is set and safe; -1 (and *problem) otherwise.
-int OpenRuntimeFolder(const LockFolderPlaces& places, std::string* problem) {
-  if (places.runtimeDir.empty()) return -1;
+// The runtime folder, opened, when it is set and safe; none (and *problem) otherwise.
+UniqueFd OpenRuntimeFolder(const LockFolderPlaces& places, std::string* problem) {
+  if (places.runtimeDir.empty()) return UniqueFd();
   if (places.runtimeDir.front() != '/') {
     *problem = places.runtimeDir + " is not an absolute path";
-    return -1;
+    return UniqueFd();
   }
   return OpenSafeFolder(places.runtimeDir, places.uid, problem);
 }
 
 // The private folder under the temporary root, made if missing and opened when safe.
-int OpenPrivateTmpFolder(const LockFolderPlaces& places, std::string* problem) {
+UniqueFd OpenPrivateTmpFolder(const LockFolderPlaces& places, std::string* problem) {
   std::string tmpFolder = PrivateTmpFolder(places);
   if (::mkdir(tmpFolder.c_str(), 0700) != 0 && errno != EEXIST) {
     *problem = ErrnoText(tmpFolder, errno);
-    return -1;
+    return UniqueFd();
   }
   return OpenSafeFolder(tmpFolder, places.uid, problem);
 }
@@ -93,18 +93,18 @@ std::vector<std::string> StateFoldersToMake(const LockFolderPlaces& places) {
   return {};
 }
 
-// The state folder, made 0700 where missing and opened when safe; -1 (and *problem) when the home
-// folder cannot hold it.
-int OpenStateFolder(const LockFolderPlaces& places, std::string* problem) {
+// The state folder, made 0700 where missing and opened when safe; none (and *problem) when the
+// home folder cannot hold it.
+UniqueFd OpenStateFolder(const LockFolderPlaces& places, std::string* problem) {
   const std::vector<std::string> folders = StateFoldersToMake(places);
   if (folders.empty()) {
     *problem = places.home.empty() ? "HOME is not set" : "HOME " + places.home + " is not an absolute path";
-    return -1;
+    return UniqueFd();
   }
   for (const std::string& folder : folders) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
       *problem = ErrnoText(folder, errno);
-      return -1;
+      return UniqueFd();
     }
   }
   return OpenSafeFolder(folders.back(), places.uid, problem);
@@ -112,7 +112,7 @@ int OpenStateFolder(const LockFolderPlaces& places, std::string* problem) {
 
 struct LockFolder {
   std::string path;
-  std::unique_ptr<UniqueFd> fd;
+  UniqueFd fd;
 };
 
 // The folders to hold lock files, in the fixed order every copy takes them: the runtime folder
@@ -122,18 +122,18 @@ struct LockFolder {
 std::vector<LockFolder> OpenLockFolders(const LockFolderPlaces& places, std::vector<std::string>* problems) {
   std::vector<LockFolder> folders;
   std::string problem;
-  if (auto fd = std::make_unique<UniqueFd>(OpenRuntimeFolder(places, &problem)); fd->get() >= 0)
+  if (UniqueFd fd = OpenRuntimeFolder(places, &problem); fd.valid())
     folders.push_back({places.runtimeDir, std::move(fd)});
   else if (!problem.empty())
     problems->push_back(problem);
   problem.clear();
-  if (auto fd = std::make_unique<UniqueFd>(OpenStateFolder(places, &problem)); fd->get() >= 0) {
+  if (UniqueFd fd = OpenStateFolder(places, &problem); fd.valid()) {
     folders.push_back({StateLockFolder(places), std::move(fd)});
     return folders;
   }
   problems->push_back(problem);
   problem.clear();
-  if (auto fd = std::make_unique<UniqueFd>(OpenPrivateTmpFolder(places, &problem)); fd->get() >= 0)
+  if (UniqueFd fd = OpenPrivateTmpFolder(places, &problem); fd.valid())
     folders.push_back({PrivateTmpFolder(places), std::move(fd)});
   else
     problems->push_back(problem);
@@ -144,11 +144,11 @@ enum class LockResult { kLocked, kHeldByAnother, kUnusable };
 
 // Opens the lock file in a folder and takes the lock without waiting; on kLocked *lockFd is the
 // descriptor that holds it.
-LockResult LockIn(const LockFolder& folder, const std::string& name, uid_t uid, int* lockFd,
+LockResult LockIn(const LockFolder& folder, const std::string& name, uid_t uid, UniqueFd* lockFd,
                   std::string* problem) {
   const std::string path = folder.path + "/" + name;
   // O_NONBLOCK: a FIFO planted under the name must not hang the start.
-  UniqueFd fd(::openat(folder.fd->get(), name.c_str(),
+  UniqueFd fd(::openat(folder.fd.get(), name.c_str(),
                        O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600));
   if (fd.get() < 0) {
     *problem = ErrnoText(path, errno);
@@ -172,7 +172,7 @@ LockResult LockIn(const LockFolder& folder, const std::string& name, uid_t uid, 
     *problem = ErrnoText(path, errno);
     return LockResult::kUnusable;
   }
-  *lockFd = fd.release();
+  *lockFd = std::move(fd);
   return LockResult::kLocked;
 }
 
@@ -194,33 +194,14 @@ LockFolderPlaces LockFolderPlaces::FromEnvironment() {
 }
 
 std::string LockFileName(const std::string& programHostPath) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a, 64 bits: stable across builds and runs
-  for (char c : programHostPath) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
-  }
   char hex[17];
-  std::snprintf(hex, sizeof hex, "%016" PRIx64, hash);
+  std::snprintf(hex, sizeof hex, "%016" PRIx64, Fnv1a64(programHostPath));
   return std::string("ravelko-") + hex + ".lock";
 }
 
 std::string StateLockFolder(const LockFolderPlaces& places) {
   const std::vector<std::string> folders = StateFoldersToMake(places);
   return folders.empty() ? std::string() : folders.back();
-}
-
-std::string UnsafeFolderReason(const std::string& folder, uid_t uid) {
-  struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0) return ErrnoText(folder, errno);
-  return ReasonFromStat(st, uid);
-}
-
-SingleInstanceLock::~SingleInstanceLock() {
-  for (int fd : fds_) ::close(fd);  // closing the only descriptors releases the locks
-}
-
-std::string SingleInstanceLock::LockFilePath(const std::string& programHostPath) {
-  return LockFilePath(programHostPath, LockFolderPlaces::FromEnvironment());
 }
 
 std::string SingleInstanceLock::LockFilePath(const std::string& programHostPath,
@@ -248,21 +229,16 @@ std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::st
                                                                    const LockFolderPlaces& places) {
   std::vector<std::string> problems;
   const std::string name = LockFileName(programHostPath);
-  std::vector<int> held;
-  auto release = [&held] {
-    for (int fd : held) ::close(fd);
-    held.clear();
-  };
+  std::vector<UniqueFd> held;
   // Every usable place is locked, in order; one held by another copy means that copy runs.
   for (const LockFolder& folder : OpenLockFolders(places, &problems)) {
-    int fd = -1;
+    UniqueFd fd;
     std::string problem;
     switch (LockIn(folder, name, places.uid, &fd, &problem)) {
       case LockResult::kLocked:
-        held.push_back(fd);
+        held.push_back(std::move(fd));
         break;
-      case LockResult::kHeldByAnother:
-        release();
+      case LockResult::kHeldByAnother:  // the locks taken so far go with `held`
         return nullptr;
       case LockResult::kUnusable:  // a lock file we cannot trust or open: that place is left out
         problems.push_back(problem);

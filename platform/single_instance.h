@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/unique_fd.h"
+
 namespace ravelko {
 
 // Where lock files may go. FromEnvironment() reads $XDG_RUNTIME_DIR, $XDG_STATE_HOME, $HOME and
@@ -34,10 +36,6 @@ struct LockFolderPlaces {
 
 class SingleInstanceLock {
  public:
-  ~SingleInstanceLock();
-  SingleInstanceLock(const SingleInstanceLock&) = delete;
-  SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
-
   // The lock for this program path, or nullptr when another copy holds it in any of the places.
   // When no safe folder or lock file can be had, the result holds no lock (held() false, problem()
   // says why).
@@ -47,7 +45,6 @@ class SingleInstanceLock {
 
   // The first lock file's path for a program path ($XDG_RUNTIME_DIR when safe, else the state
   // folder or its stand-in under /tmp), making that folder if needed; empty when none is safe.
-  static std::string LockFilePath(const std::string& programHostPath);
   static std::string LockFilePath(const std::string& programHostPath, const LockFolderPlaces& places,
                                   std::string* problem = nullptr);
   // Every lock file's path, in the order the locks are taken.
@@ -59,9 +56,9 @@ class SingleInstanceLock {
   const std::string& problem() const noexcept { return problem_; }
 
  private:
-  SingleInstanceLock(std::vector<int> fds, std::string problem)
+  SingleInstanceLock(std::vector<UniqueFd> fds, std::string problem)
       : fds_(std::move(fds)), problem_(std::move(problem)) {}
-  std::vector<int> fds_;
+  std::vector<UniqueFd> fds_;  // closing the only descriptors releases the locks
   std::string problem_;
 };
 
@@ -72,9 +69,5 @@ std::string StateLockFolder(const LockFolderPlaces& places);
 
 // The lock file's name for a program path: "ravelko-" + 16 hex digits of its FNV-1a hash + ".lock".
 std::string LockFileName(const std::string& programHostPath);
-
-// Why a folder may not hold lock files (empty when it may): it must be a real folder (no symlink)
-// owned by uid with no access for group or others.
-std::string UnsafeFolderReason(const std::string& folder, uid_t uid);
 
 }  // namespace ravelko

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "platform/program_path.h"
-#include "platform/short_text.h"
 #include "settings/ravelko_settings.h"
+#include "text/host_path.h"
+#include "text/short_text.h"
 
 namespace ravelko {
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/platform_error.h"
 #include "platform/private_folder.h"
 #include "platform/profile.h"
-#include "platform/program_path.h"
+#include "text/host_path.h"
 
 namespace ravelko {
 namespace {

@@ -7,15 +7,12 @@
 #include <QString>
 #include <iostream>
 
-#include "platform/cp932.h"
+#include "platform/cp932_convert.h"
 #include "window/fixed_frame.h"
+#include "window/qt_text.h"
 #include "window/rules/window_rules.h"
 
 namespace ravelko {
-
-static QString FromCp932(const std::string& text) {
-  return QString::fromStdString(cp932::ToUtf8(text));
-}
 
 // Window managers cut a caption that does not fit beside their title-bar buttons, and a short error
 // text makes a narrow box. The box is kept wide enough for the caption in a bold face of its own font

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 class QWidget;
 
@@ -13,7 +12,7 @@ class ErrorPresenter {
  public:
   virtual ~ErrorPresenter() = default;
   // textCp932: the error's own text, without the closing "。"; captionCp932: the application title.
-  // Each presenter applies ErrorBoxText / ErrorBoxCaption (window/rules/error_box.h) itself.
+  // Each presenter applies ErrorBoxText / ErrorBoxCaption (window/rules/window_rules.h) itself.
   virtual void ShowError(const std::string& textCp932, const std::string& captionCp932) = 0;
 };
 
@@ -21,7 +20,6 @@ class ErrorPresenter {
 class MessageBoxErrorPresenter : public ErrorPresenter {
  public:
   explicit MessageBoxErrorPresenter(QWidget* parent = nullptr) : parent_(parent) {}
-  void setParent(QWidget* parent) { parent_ = parent; }
   void ShowError(const std::string& textCp932, const std::string& captionCp932) override;
 
  private:
@@ -33,19 +31,6 @@ class MessageBoxErrorPresenter : public ErrorPresenter {
 class StandardErrorPresenter : public ErrorPresenter {
  public:
   void ShowError(const std::string& textCp932, const std::string& captionCp932) override;
-};
-
-// For tests: keeps what would have been shown, without a modal loop.
-class RecordingErrorPresenter : public ErrorPresenter {
- public:
-  struct Shown {
-    std::string text;     // as given (cp932, no "。")
-    std::string caption;  // as given (cp932)
-  };
-  void ShowError(const std::string& textCp932, const std::string& captionCp932) override {
-    shown.push_back({textCp932, captionCp932});
-  }
-  std::vector<Shown> shown;
 };
 
 }  // namespace ravelko

@@ -16,15 +16,13 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/cp932.h"
+#include "platform/cp932_convert.h"
 #include "platform/dos_names.h"
+#include "text/cp932_bytes.h"
+#include "window/qt_text.h"
 
 namespace ravelko {
 namespace {
-
-QString FromCp932(const std::string& text) {
-  return QString::fromStdString(cp932::ToUtf8(text));
-}
 
 // Lists folders and the files whose names match the selected pair's patterns by the DOS rules;
 // Qt's own name filter is "*" so that it lets everything through to here.
@@ -155,7 +153,7 @@ class DosFileDialog : public QFileDialog {
     DosNameResolver resolver(*driveMap_);
     std::string last;
     const DosResolution parent = resolver.ResolveParent(*full, &last);
-    if (parent.error != 0) return std::nullopt;
+    if (parent.error != DosError::kNone) return std::nullopt;
     if (last.empty()) return TypedTarget{QString::fromStdString(parent.hostPath), true};  // ends in a folder
     return TargetIn(parent.hostPath,
                     ResolveTypedName(ListFolder(parent.hostPath), cp932::ToUtf8(last), defaultExtension_));

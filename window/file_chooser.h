@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QSize>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -55,27 +54,12 @@ class QtFileChooser : public FileChooser {
   // driveMap: may be nullptr (no drives, host names only); must outlive the chooser.
   QtFileChooser(std::function<QSize()> screenSize, const DriveMap* driveMap, QWidget* parent = nullptr)
       : screenSize_(std::move(screenSize)), driveMap_(driveMap), parent_(parent) {}
-  void setParent(QWidget* parent) { parent_ = parent; }
   std::optional<std::string> ChooseFile(const FileChooserRequest& request) override;
 
  private:
   std::function<QSize()> screenSize_;
   const DriveMap* driveMap_;
   QWidget* parent_;
-};
-
-// For tests: answers from a script, one answer per call (nullopt = cancel), and keeps the requests.
-class ScriptedFileChooser : public FileChooser {
- public:
-  std::optional<std::string> ChooseFile(const FileChooserRequest& request) override {
-    requests.push_back(request);
-    if (answers.empty()) return std::nullopt;
-    auto answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  std::deque<std::optional<std::string>> answers;
-  std::vector<FileChooserRequest> requests;
 };
 
 }  // namespace ravelko

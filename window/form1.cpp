@@ -11,10 +11,11 @@
 #include <QWindow>
 
 #include "callup/call_up.h"
-#include "platform/cp932.h"
-#include "platform/short_text.h"
+#include "callup/host_call_up_services.h"
+#include "platform/cp932_convert.h"
 #include "settings/ravelko_settings.h"
 #include "settings/settings_store.h"
+#include "text/short_text.h"
 #include "window/check_box_style.h"
 #include "window/direct_input_edit.h"
 #include "window/error_presenter.h"
@@ -22,6 +23,7 @@
 #include "window/fixed_frame.h"
 #include "window/fonts.h"
 #include "window/model/form_model.h"
+#include "window/qt_text.h"
 #include "window/rules/browse_rules.h"
 #include "window/rules/layout_by_cell.h"
 #include "window/rules/normalize_dir.h"
@@ -36,13 +38,6 @@ namespace {
 std::string& StoredApplicationTitle() {
   static std::string title;
   return title;
-}
-
-QString FromCp932(std::string_view text) {
-  return QString::fromStdString(cp932::ToUtf8(text));
-}
-std::string ToCp932(const QString& text) {
-  return cp932::FromUtf8(text.toStdString());
 }
 
 // The design client area and the frame our stand-in gives a fixed dialog frame: 4 pixels on each
@@ -367,7 +362,7 @@ std::optional<std::string> TForm1::Browse(const BrowseSettings& browse) {
   if (!request.initialDirectoryDos.empty() && context_.driveMap != nullptr) {
     DosNameResolver resolver(*context_.driveMap);
     const DosResolution folder = resolver.Resolve(request.initialDirectoryDos);
-    if (folder.error == 0) request.initialHostFolder = folder.hostPath;
+    if (folder.error == DosError::kNone) request.initialHostFolder = folder.hostPath;
   }
   const std::optional<std::string> chosenHost = OpenDialog1->ChooseFile(request);
   if (!chosenHost || context_.driveMap == nullptr) return std::nullopt;

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/cp932.h"
+#include "platform/cp932_convert.h"
 #include "window/launch_rules.h"
 #include "window/rules/window_rules.h"
 

@@ -1,6 +1,6 @@
 #include "window/launch_rules.h"
 
-#include "platform/cp932.h"
+#include "platform/cp932_convert.h"
 
 namespace ravelko {
 namespace {

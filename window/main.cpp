@@ -12,6 +12,7 @@
 #include <string>
 
 #include "callup/call_up.h"
+#include "callup/host_call_up_services.h"
 #include "platform/dos_names.h"
 #include "platform/program_path.h"
 #include "platform/single_instance.h"

@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/dos_names.h"
@@ -11,6 +12,16 @@
 #include "window/error_presenter.h"
 #include "window/file_chooser.h"
 #include "window/form1.h"
+
+namespace {
+
+// Nothing is browsed while the window is only drawn.
+class NoFileChooser : public ravelko::FileChooser {
+ public:
+  std::optional<std::string> ChooseFile(const ravelko::FileChooserRequest&) override { return std::nullopt; }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -33,7 +44,7 @@ int main(int argc, char** argv) {
   const ravelko::DriveMap map = ravelko::DriveMap::FromEnvironment();
   const std::string settingsHost = std::filesystem::absolute(argv[1]).string();
   ravelko::StandardErrorPresenter errors;
-  ravelko::ScriptedFileChooser chooser;
+  NoFileChooser chooser;
   ravelko::FormContext context;
   context.driveMap = &map;
   context.programDirectoryDos = ravelko::ProgramDirectoryDos(map);

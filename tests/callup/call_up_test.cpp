@@ -115,7 +115,7 @@ class RecordingServices : public CallUpServices {
 
   std::vector<unsigned char> ReadList(const std::string& listPath) override {
     listPathsRead.push_back(listPath);
-    if (readError != 0) throw DosIoError(readError);
+    if (readError != 0) throw DosIoError(DosError{readError});
     return {list.begin(), list.end()};
   }
   std::optional<std::string> FindFile(const std::string& dosName) override {
@@ -304,7 +304,7 @@ TEST_P(ReadErrors, EndTheRunWithNothingTestedOrStarted) {
     CallUp("C:\\LOG", "ED", false, services);
     FAIL() << "no error raised";
   } catch (const DosIoError& error) {
-    EXPECT_EQ(error.code(), GetParam());
+    EXPECT_EQ(CodeOf(error.code()), GetParam());
   }
   EXPECT_TRUE(services.namesTested.empty());
   EXPECT_TRUE(services.starts.empty());

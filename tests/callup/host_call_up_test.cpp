@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "callup/call_up.h"
-#include "platform/cp932.h"
+#include "callup/host_call_up_services.h"
 #include "platform/dos_file.h"
 #include "platform/platform_error.h"
 #include "tests/support/recording_editor.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "text/cp932_bytes.h"
 
 namespace ravelko {
 namespace {
@@ -55,7 +56,7 @@ class HostCallUp : public ::testing::Test {
     try {
       CallUp(logDirectory, "C:\\BIN\\EDITOR", false, services);
     } catch (const DosIoError& error) {
-      return error.code();
+      return CodeOf(error.code());
     }
     return 0;
   }

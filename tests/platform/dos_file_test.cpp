@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp932.h"
+#include "platform/cp932_convert.h"
 #include "platform/platform_error.h"
 #include "tests/support/temp_dir.h"
 
@@ -31,8 +31,8 @@ int ReadError(DosNameResolver& resolver, std::string_view dosName, std::size_t m
     ReadWholeFile(resolver, dosName, max);
     return 0;
   } catch (const DosIoError& error) {
-    EXPECT_EQ(error.text(), DosIoErrorText(error.code()));
-    return error.code();
+    EXPECT_EQ(error.text(), DosErrorText(error.code()));
+    return CodeOf(error.code());
   }
 }
 
@@ -103,7 +103,7 @@ TEST_F(DosFileTest, HostPathErrors) {
       ReadWholeHostFile(row.host);
       ADD_FAILURE() << row.host << " was read";
     } catch (const DosIoError& error) {
-      EXPECT_EQ(error.code(), row.code) << row.host;
+      EXPECT_EQ(CodeOf(error.code()), row.code) << row.host;
     }
   }
 }
@@ -133,7 +133,7 @@ template <typename Body>
 void WithNoFreeDescriptor(Body body) {
   // The sanitizer build checks an object's dynamic type by reading the process's memory map, which
   // needs a descriptor: one error made now keeps that check answered from its cache later.
-  EXPECT_EQ(DosIoError(4).code(), 4);
+  EXPECT_EQ(CodeOf(DosIoError(DosError{4}).code()), 4);
   rlimit old{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
   rlimit low = old;
@@ -153,7 +153,7 @@ TEST_F(DosFileTest, TooManyOpenFiles) {
     try {
       ReadWholeHostFile((c_ / "log/a.txt").string());
     } catch (const DosIoError& error) {
-      code = error.code();
+      code = CodeOf(error.code());
     }
   });
   EXPECT_EQ(code, 4);
@@ -201,15 +201,8 @@ TEST_F(DosFileTest, FolderThatCannotBeListedIsAccessDenied) {
   fs::permissions(log, fs::perms::owner_all);
 }
 
-TEST(DosErrorFromErrnoTest, Table) {
-  const struct {
-    int err, code;
-  } rows[] = {
-      {ENOENT, 2}, {ELOOP, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4}, {ENFILE, 4},
-      {EACCES, 5}, {EPERM, 5}, {EISDIR, 5},  {EIO, 30},         {EBUSY, 32}, {EXDEV, 31},
-  };
-  for (const auto& row : rows) EXPECT_EQ(DosErrorFromErrno(row.err), row.code) << row.err;
-  EXPECT_EQ(DosIoError(30).text(), cp932::Literal("I/O エラー (30)"));
+TEST(DosIoErrorTest, CodeWithoutTextShowsItsNumber) {
+  EXPECT_EQ(DosIoError(DosError{30}).text(), cp932::Literal("I/O エラー (30)"));
 }
 
 }  // namespace

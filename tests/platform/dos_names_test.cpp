@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp932.h"
+#include "platform/cp932_convert.h"
 #include "platform/folder_listing.h"
 #include "tests/support/temp_dir.h"
 
@@ -192,7 +192,7 @@ TEST_F(ResolverTest, NamesResolveCaseInsensitively) {
   for (const auto& row : rows) {
     SCOPED_TRACE(cp932::ToUtf8(row.dos));
     const auto result = resolver.Resolve(row.dos);
-    EXPECT_EQ(result.error, row.error);
+    EXPECT_EQ(CodeOf(result.error), row.error);
     if (row.error == 0) {
       EXPECT_EQ(result.hostPath, row.host.empty() ? c_.string() : Host(row.host));
     }
@@ -217,9 +217,9 @@ TEST_F(ResolverTest, UncNames) {
   DosNameResolver resolver(map_);
   EXPECT_EQ(resolver.Resolve("\\\\SRV\\DATA\\IN\\A.STX").hostPath, (share / "in/a.stx").string());
   EXPECT_EQ(resolver.Resolve("\\\\SRV\\DATA\\..\\..\\IN\\A.STX").hostPath, (share / "in/a.stx").string());
-  EXPECT_EQ(resolver.Resolve("\\\\SRV\\OTHER\\A.STX").error, 3);
-  EXPECT_EQ(resolver.Resolve("\\\\SRV").error, 3);
-  EXPECT_EQ(resolver.Resolve("\\\\SRV\\DATA\\IN\\B.STX").error, 2);
+  EXPECT_EQ(CodeOf(resolver.Resolve("\\\\SRV\\OTHER\\A.STX").error), 3);
+  EXPECT_EQ(CodeOf(resolver.Resolve("\\\\SRV").error), 3);
+  EXPECT_EQ(CodeOf(resolver.Resolve("\\\\SRV\\DATA\\IN\\B.STX").error), 2);
 }
 
 TEST_F(ResolverTest, RelativeNamesFollowTheCurrentDirectory) {
@@ -243,11 +243,11 @@ TEST_F(ResolverTest, RelativeNamesFollowTheCurrentDirectory) {
   };
   for (const auto& row : rows) {
     const auto result = resolver.Resolve(row.dos);
-    EXPECT_EQ(result.error, 0) << row.dos;
+    EXPECT_EQ(CodeOf(result.error), 0) << row.dos;
     EXPECT_EQ(result.hostPath, row.host) << row.dos;
   }
-  EXPECT_EQ(resolver.Resolve("B.TXT").error, 2);
-  EXPECT_EQ(resolver.Resolve("NONE\\B.TXT").error, 3);
+  EXPECT_EQ(CodeOf(resolver.Resolve("B.TXT").error), 2);
+  EXPECT_EQ(CodeOf(resolver.Resolve("NONE\\B.TXT").error), 3);
 }
 
 TEST_F(ResolverTest, ResolveParentKeepsThePatternOrNewName) {
@@ -255,11 +255,11 @@ TEST_F(ResolverTest, ResolveParentKeepsThePatternOrNewName) {
   DosNameResolver resolver(map_);
   std::string last;
   auto parent = resolver.ResolveParent("C:\\MAIL\\NEW*.TXT", &last);
-  EXPECT_EQ(parent.error, 0);
+  EXPECT_EQ(CodeOf(parent.error), 0);
   EXPECT_EQ(parent.hostPath, Host("mail"));
   EXPECT_EQ(last, "NEW*.TXT");
-  EXPECT_EQ(resolver.ResolveParent("C:\\NONE\\X", &last).error, 3);
-  EXPECT_EQ(resolver.ResolveParent("R:\\X", &last).error, 15);
+  EXPECT_EQ(CodeOf(resolver.ResolveParent("C:\\NONE\\X", &last).error), 3);
+  EXPECT_EQ(CodeOf(resolver.ResolveParent("R:\\X", &last).error), 15);
 }
 
 TEST_F(ResolverTest, ExistenceTestCountsOrdinaryVisibleFilesOnly) {

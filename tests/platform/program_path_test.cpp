@@ -19,12 +19,6 @@ TEST(ProgramPath, RunningProgramIsThisTest) {
   EXPECT_EQ(ProgramHostDirectory(), exe.parent_path().string());
 }
 
-TEST(ProgramPath, HostFolderOf) {
-  EXPECT_EQ(HostFolderOf("/opt/ravelko/ravelko"), "/opt/ravelko");
-  EXPECT_EQ(HostFolderOf("/ravelko"), "/");
-  EXPECT_EQ(HostFolderOf("ravelko"), ".");
-}
-
 struct DirCase {
   std::string hostProgram;  // relative to the prefix's drive c, or absolute when it starts with '/'
   std::string expected;

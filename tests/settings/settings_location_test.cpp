@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/cp932.h"
+#include "platform/cp932_convert.h"
 #include "platform/platform_error.h"
 #include "platform/program_path.h"
 #include "settings/ravelko_settings.h"

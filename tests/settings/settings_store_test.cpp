@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/cp932.h"
+#include "platform/cp932_convert.h"
 #include "platform/platform_error.h"
 #include "settings/ravelko_settings.h"
 #include "tests/support/temp_dir.h"

@@ -32,7 +32,7 @@ class FakeCallUpServices : public CallUpServices {
     ++log_->reads;
     log_->listPaths.push_back(listPath);
     if (log_->onRead) log_->onRead(log_->reads);
-    if (log_->failWith) throw DosIoError(*log_->failWith);
+    if (log_->failWith) throw DosIoError(DosError{*log_->failWith});
     return log_->list;
   }
   std::optional<std::string> FindFile(const std::string& dosName) override { return "/host/" + dosName; }

@@ -19,7 +19,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cp932.h"
 #include "platform/dos_names.h"
 #include "tests/support/temp_dir.h"
 #include "tests/window/qt_test_app.h"

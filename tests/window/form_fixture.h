@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp932.h"
+#include "platform/cp932_convert.h"
 #include "platform/dos_names.h"
 #include "tests/support/temp_dir.h"
 #include "tests/window/fake_call_up_services.h"
 #include "tests/window/qt_test_app.h"
+#include "tests/window/recording_error_presenter.h"
+#include "tests/window/scripted_file_chooser.h"
 #include "window/error_presenter.h"
 #include "window/file_chooser.h"
 #include "window/form1.h"

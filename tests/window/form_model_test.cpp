@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/cp932.h"
+#include "platform/cp932_convert.h"
 #include "platform/profile.h"
 #include "tests/support/temp_dir.h"
 #include "tests/window/fake_call_up_services.h"

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp932.h"
+#include "platform/cp932_convert.h"
+#include "text/cp932_bytes.h"
 #include "window/rules/browse_rules.h"
 #include "window/rules/editor_text.h"
 #include "window/rules/layout_by_cell.h"

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "callup/call_up.h"
-#include "platform/cp932.h"
+#include "callup/host_call_up_services.h"
+#include "platform/cp932_convert.h"
 #include "platform/program_search.h"
 #include "tests/support/recording_editor.h"
 #include "tests/support/scoped_env.h"

@@ -2,9 +2,10 @@
 
 #include <new>
 
-#include "platform/cp932.h"
+#include "platform/cp932_convert.h"
 #include "platform/platform_error.h"
-#include "platform/short_text.h"
+#include "text/cp932_bytes.h"
+#include "text/short_text.h"
 #include "window/rules/editor_text.h"
 #include "window/rules/normalize_dir.h"
 #include "window/rules/window_rules.h"

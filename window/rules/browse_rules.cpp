@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/cp932.h"
-#include "platform/dos_names.h"
-#include "platform/program_search.h"
-#include "platform/short_text.h"
+#include "platform/cp932_convert.h"
+#include "text/cp932_bytes.h"
+#include "text/dos_pattern.h"
+#include "text/editor_words.h"
+#include "text/short_text.h"
 #include "window/rules/normalize_dir.h"
 
 namespace ravelko {
@@ -27,25 +28,11 @@ std::vector<std::string> SplitAt(std::string_view text, char separator) {
 std::vector<FilterPair> ParseFilter(std::string_view filter) {
   // '|' (0x7C) can be the second byte of a double-byte character; none of the filters holds one,
   // but walk by characters all the same so that such a character stays whole.
-  std::vector<std::string> fields;
-  std::string field;
-  for (std::size_t i = 0; i < filter.size(); ++i) {
-    const char byte = filter[i];
-    if (cp932::IsLeadByte(static_cast<unsigned char>(byte)) && i + 1 < filter.size()) {
-      field += byte;
-      field += filter[++i];
-    } else if (byte == '|') {
-      fields.push_back(std::move(field));
-      field.clear();
-    } else {
-      field += byte;
-    }
-  }
-  fields.push_back(std::move(field));
+  const std::vector<std::string_view> fields = cp932::SplitAtChars(filter, "|");
 
   std::vector<FilterPair> pairs;
   for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
-    FilterPair pair{fields[i], {}};
+    FilterPair pair{std::string(fields[i]), {}};
     for (auto& pattern : SplitAt(fields[i + 1], ';'))
       if (!pattern.empty()) pair.patterns.push_back(std::move(pattern));
     pairs.push_back(std::move(pair));
@@ -81,9 +68,7 @@ std::string DialogDefaultExtension(std::string_view extension) {
   // Three characters, a double-byte character counting as one and never split.
   std::size_t end = 0;
   for (int characters = 0; characters < 3 && end < extension.size(); ++characters)
-    end += cp932::IsLeadByte(static_cast<unsigned char>(extension[end])) && end + 1 < extension.size()
-               ? std::size_t{2}
-               : std::size_t{1};
+    end += cp932::CharWidth(extension, end);
   return std::string(extension.substr(0, end));
 }
 
@@ -147,14 +132,7 @@ std::string HostFolderName(const std::string& hostFolder) {
 }  // namespace
 
 bool IsTypedDosName(std::string_view typed) {
-  if (StartsWithDrive(typed)) return true;
-  for (std::size_t i = 0; i < typed.size(); ++i) {
-    if (cp932::IsLeadByte(static_cast<unsigned char>(typed[i])) && i + 1 < typed.size())
-      ++i;
-    else if (typed[i] == '\\')
-      return true;
-  }
-  return false;
+  return StartsWithDrive(typed) || cp932::FindChar(typed, "\\") != std::string_view::npos;
 }
 
 std::optional<std::string> FullTypedDosName(std::string_view typed, std::string_view folderDos) {

@@ -1,7 +1,7 @@
 #include "window/rules/editor_text.h"
 
-#include "platform/cp932.h"
-#include "platform/program_search.h"
+#include "text/cp932_bytes.h"
+#include "text/editor_words.h"
 
 namespace ravelko {
 namespace {

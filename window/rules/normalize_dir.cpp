@@ -1,6 +1,6 @@
 #include "window/rules/normalize_dir.h"
 
-#include "platform/cp932.h"
+#include "text/cp932_bytes.h"
 
 namespace ravelko {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/cp932.h"
-#include "platform/short_text.h"
+#include "text/cp932_bytes.h"
+#include "text/short_text.h"
 
 namespace ravelko {
 

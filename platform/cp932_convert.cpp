@@ -1,4 +1,4 @@
-#include "platform/cp932.h"
+#include "platform/cp932_convert.h"
 
 #include <iconv.h>
 
@@ -8,30 +8,6 @@
 
 namespace ravelko::cp932 {
 namespace {
-
-// Width in bytes of the character starting at index i: a lead byte with a byte after it makes a
-// double-byte character; a lone lead byte at the end stands alone.
-std::size_t CharWidth(std::string_view text, std::size_t i) {
-  return IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
-}
-
-char UpperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-template <char (*Change)(char)>
-std::string AnsiCase(std::string_view text) {
-  std::string out(text);
-  for (std::size_t i = 0; i < out.size();) {
-    const std::size_t width = CharWidth(out, i);
-    if (width == 1) out[i] = Change(out[i]);
-    i += width;
-  }
-  return out;
-}
 
 bool IsAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -119,25 +95,6 @@ constexpr const char* kCp932Replacement = "?";
 
 }  // namespace
 
-std::string AnsiUpper(std::string_view text) {
-  return AnsiCase<UpperAscii>(text);
-}
-std::string AnsiLower(std::string_view text) {
-  return AnsiCase<LowerAscii>(text);
-}
-
-std::string AsciiUpper(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), UpperAscii);
-  return out;
-}
-
-std::string AsciiLower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), LowerAscii);
-  return out;
-}
-
 // The bytes 0x00..0x7F are the same in both code pages (0x5C is the backslash, 0x7E the tilde),
 // so plain ASCII needs no conversion.
 std::optional<std::string> ToUtf8Strict(std::string_view text) {
@@ -164,25 +121,6 @@ std::string Literal(std::string_view utf8) {
   auto converted = FromUtf8Strict(utf8);
   if (!converted) throw std::logic_error("program text does not convert to code page 932");
   return *converted;
-}
-
-std::size_t LastCharStart(std::string_view text) {
-  std::size_t last = std::string_view::npos;
-  for (std::size_t i = 0; i < text.size(); i += CharWidth(text, i)) last = i;
-  return last;
-}
-
-bool EndsWithBackslashChar(std::string_view text) {
-  const std::size_t last = LastCharStart(text);
-  return last != std::string_view::npos && last + 1 == text.size() && text[last] == '\\';
-}
-
-std::string DirectoryPart(std::string_view path) {
-  std::size_t end = 0;
-  for (std::size_t i = 0; i < path.size(); i += CharWidth(path, i)) {
-    if (CharWidth(path, i) == 1 && (path[i] == '\\' || path[i] == ':')) end = i + 1;
-  }
-  return std::string(path.substr(0, end));
 }
 
 }  // namespace ravelko::cp932

@@ -1,8 +1,8 @@
+#include "text/dos_pattern.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/dos_names.h"
 
 namespace ravelko {
 namespace {

@@ -1,39 +1,16 @@
-// DOS wildcard matching of one file name.
-//
-// '*' matches any run of characters (none included), '?' exactly one character, a double-byte
-// character counting as one. ASCII letters match in either case; every other byte must be equal.
-// As DOS does, a pattern ending in ".*" also matches a name without a dot (so "*.*" matches
-// every name), and one ending in a lone '.' matches the names without a dot ("*." the names with
-// no extension).
+#include "text/dos_pattern.h"
+
 #include <cstddef>
-#include <string_view>
 #include <vector>
 
-#include "platform/cp932.h"
-#include "platform/dos_names.h"
+#include "text/cp932_bytes.h"
 
 namespace ravelko {
 namespace {
 
-// A text cut into its characters, each one or two bytes.
-std::vector<std::string_view> Characters(std::string_view text) {
-  std::vector<std::string_view> chars;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t width =
-        cp932::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
-    chars.push_back(text.substr(i, width));
-    i += width;
-  }
-  return chars;
-}
-
-char FoldAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool SameCharacter(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  if (a.size() == 1) return FoldAscii(a[0]) == FoldAscii(b[0]);
+  if (a.size() == 1) return cp932::AsciiUpper(a[0]) == cp932::AsciiUpper(b[0]);
   return a == b;
 }
 
@@ -67,8 +44,8 @@ bool MatchCharacters(const std::vector<std::string_view>& pattern,
 }  // namespace
 
 bool DosPatternMatch(std::string_view pattern, std::string_view name) {
-  auto patternChars = Characters(pattern);
-  const auto nameChars = Characters(name);
+  auto patternChars = cp932::Characters(pattern);
+  const auto nameChars = cp932::Characters(name);
   if (MatchCharacters(patternChars, nameChars)) return true;
 
   bool nameHasDot = false;

@@ -1,0 +1,24 @@
+// Code page 932 (Shift-JIS as Windows has it) to and from the host's UTF-8, at the host boundary.
+// The byte rules of the code page itself are text/cp932_bytes.h.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ravelko::cp932 {
+
+// Strict conversions: nullopt when any byte run does not convert (a file name that cannot exist).
+std::optional<std::string> ToUtf8Strict(std::string_view cp932);
+std::optional<std::string> FromUtf8Strict(std::string_view utf8);
+
+// Lossy conversions for display: a byte that does not convert becomes U+FFFD (to UTF-8) or '?'
+// (from UTF-8), and conversion goes on with the next byte.
+std::string ToUtf8(std::string_view cp932);
+std::string FromUtf8(std::string_view utf8);
+
+// A text of the program's own, written in UTF-8 in the source, as code page 932 bytes. Converted
+// once per call; the literal must convert (a program fault otherwise).
+std::string Literal(std::string_view utf8);
+
+}  // namespace ravelko::cp932

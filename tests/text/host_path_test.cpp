@@ -1,0 +1,36 @@
+#include "text/host_path.h"
+
+#include <gtest/gtest.h>
+
+#include "text/fnv1a.h"
+
+namespace ravelko {
+namespace {
+
+TEST(HostPath, FolderAndBaseName) {
+  const struct {
+    const char* path;
+    const char* folder;
+    const char* base;
+  } rows[] = {
+      {"/opt/ravelko/ravelko", "/opt/ravelko", "ravelko"},
+      {"/ravelko", "/", "ravelko"},
+      {"ravelko", ".", "ravelko"},
+      {"/opt/ravelko/", "/opt/ravelko", ""},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(HostFolderOf(row.path), row.folder) << row.path;
+    EXPECT_EQ(HostBaseName(row.path), row.base) << row.path;
+  }
+}
+
+// The published FNV-1a 64-bit values: lock file names must not change between versions.
+TEST(Fnv1a64, KnownValuesAndTheMappedForm) {
+  EXPECT_EQ(Fnv1a64(""), 0xcbf29ce484222325ULL);
+  EXPECT_EQ(Fnv1a64("a"), 0xaf63dc4c8601ec8cULL);
+  EXPECT_EQ(Fnv1a64("foobar"), 0x85944171f73967e8ULL);
+  EXPECT_EQ(Fnv1a64("FOOBAR", [](char c) { return static_cast<char>(c | 0x20); }), Fnv1a64("foobar"));
+}
+
+}  // namespace
+}  // namespace ravelko

@@ -1,0 +1,15 @@
+#include "window/qt_text.h"
+
+#include "platform/cp932_convert.h"
+
+namespace ravelko {
+
+QString FromCp932(std::string_view text) {
+  return QString::fromStdString(cp932::ToUtf8(text));
+}
+
+std::string ToCp932(const QString& text) {
+  return cp932::FromUtf8(text.toStdString());
+}
+
+}  // namespace ravelko
