@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "text/host_path.h"
+
 namespace ravelko {
 namespace {
 
@@ -22,8 +24,7 @@ bool MakePrivateFolders(const std::string& hostFolder) {
   // Only a name that is missing is made; anything else in the way (a file, a dangling link, a
   // folder we may not search) stays as it is.
   if (errno != ENOENT || folder.empty() || folder.front() != '/') return false;
-  const std::size_t slash = folder.rfind('/');
-  const std::string parent = slash == 0 ? "/" : folder.substr(0, slash);
+  const std::string parent = HostFolderOf(folder);
   if (parent != folder && !MakePrivateFolders(parent)) return false;
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
   return IsFolder(folder);

@@ -88,6 +88,9 @@ TForm1::TForm1(FormContext context, QWidget* parent) : QDialog(parent), context_
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setSizeGripEnabled(false);
+  // The window's caption and the application title (FormCreate) differ on purpose, as they did in
+  // the old program: " for Bolvane" here, "forＢolvane" with a full-width Ｂ and no blank there, which
+  // is what the error boxes show as their caption. Neither is a typo to be made like the other.
   setWindowTitle(QStringLiteral("送信ﾃｷｽﾄﾗﾝﾁｬ for Bolvane"));
   RegisterFontSubstitutions();
 
@@ -254,6 +257,7 @@ void TForm1::ShowError(const std::string& textCp932) {
 
 void TForm1::FormCreate() {
   HandlerScope scope(*this);
+  // Not the window's caption: see the constructor. The error boxes take this text as their caption.
   StoredApplicationTitle() = cp932::Literal("送信ﾃｷｽﾄﾗﾝﾁｬ forＢolvane");
   firstActivation_ = true;
   const RavelkoSettings stored =
