@@ -33,39 +33,23 @@ std::string DosErrorText(DosError error) {
 }
 
 DosError DosErrorFromErrno(int err) {
-  switch (err) {
-    case ENOENT:
-    case ELOOP:
-      return DosError::kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-      return DosError::kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return DosError::kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-      return DosError::kAccessDenied;
-    case ENOMEM:
-      return DosError::kNotEnoughMemory;
-    case EROFS:
-      return DosError::kWriteProtected;
-    case ENXIO:
-    case ENODEV:
-      return DosError::kNotReady;
-    case EIO:
-      return DosError::kReadFault;
-    case EBUSY:
-    case ETXTBSY:
-      return DosError::kSharingViolation;
-    case EAGAIN:
-      return DosError::kLockViolation;
-    case ENOSPC:
-      return DosError::kDiskFull;
-    default:
-      return DosError::kGeneralFailure;
-  }
+  static constexpr struct {
+    int err;
+    DosError code;
+  } kCodes[] = {
+      {ENOENT, DosError::kFileNotFound},     {ELOOP, DosError::kFileNotFound},
+      {ENOTDIR, DosError::kPathNotFound},    {ENAMETOOLONG, DosError::kPathNotFound},
+      {EMFILE, DosError::kTooManyOpenFiles}, {ENFILE, DosError::kTooManyOpenFiles},
+      {EACCES, DosError::kAccessDenied},     {EPERM, DosError::kAccessDenied},
+      {EISDIR, DosError::kAccessDenied},     {ENOMEM, DosError::kNotEnoughMemory},
+      {EROFS, DosError::kWriteProtected},    {ENXIO, DosError::kNotReady},
+      {ENODEV, DosError::kNotReady},         {EIO, DosError::kReadFault},
+      {EBUSY, DosError::kSharingViolation},  {ETXTBSY, DosError::kSharingViolation},
+      {EAGAIN, DosError::kLockViolation},    {ENOSPC, DosError::kDiskFull},
+  };
+  for (const auto& row : kCodes)
+    if (row.err == err) return row.code;
+  return DosError::kGeneralFailure;
 }
 
 }  // namespace ravelko
