@@ -44,7 +44,8 @@ void Prefault(unsigned char* storage, std::size_t size) {
 #endif
 }
 
-// A missing file is 2, but 3 when the folder that should hold it is missing too.
+// A missing file is kFileNotFound, but kPathNotFound when the folder that should hold it is missing
+// too.
 DosError OpenErrorCode(int err, const std::string& hostPath) {
   if (err == ENOENT)
     return IsFolder(HostFolderOf(hostPath)) ? DosError::kFileNotFound : DosError::kPathNotFound;
