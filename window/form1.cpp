@@ -103,7 +103,8 @@ TForm1::TForm1(FormContext context, QWidget* parent) : QDialog(parent), context_
   if (context_.fileChooser != nullptr) {
     OpenDialog1 = context_.fileChooser;
   } else {
-    ownFileChooser_ = std::make_unique<QtFileChooser>([this] { return ScreenSize(); }, context_.driveMap, this);
+    ownFileChooser_ =
+        std::make_unique<QtFileChooser>([this] { return ScreenSize(); }, context_.driveMap, this);
     OpenDialog1 = ownFileChooser_.get();
   }
 

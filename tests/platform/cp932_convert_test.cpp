@@ -1,9 +1,10 @@
+#include "platform/cp932_convert.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-#include "platform/cp932_convert.h"
 #include "platform/platform_error.h"
 
 namespace ravelko::cp932 {
