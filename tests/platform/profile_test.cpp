@@ -21,12 +21,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace ravelko {
 namespace {
 
 using namespace std::string_literals;
+using ravelko::testing::FileSizeLimit;
 using ravelko::testing::TempDir;
 
 std::string Slurp(const std::filesystem::path& path) {
@@ -332,15 +334,11 @@ TEST(ProfileFile, WriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
   const std::string before = "[S]\r\nK=1\r\nPad=" + std::string(64 * 1024, 'p') + "\r\n";
   auto path = dir.Write("p.ini", before);
 
-  struct rlimit old {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  struct rlimit small = old;
-  small.rlim_cur = 4096;
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  bool written = WriteProfileString(path.string(), "S", "K", "2");
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  bool written = true;
+  {
+    const FileSizeLimit limit(4096);
+    written = WriteProfileString(path.string(), "S", "K", "2");
+  }
 
   EXPECT_FALSE(written);
   EXPECT_EQ(Slurp(path), before);

@@ -1,10 +1,8 @@
 #include "settings/settings_store.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,12 +11,14 @@
 #include "platform/cp932_convert.h"
 #include "platform/platform_error.h"
 #include "settings/ravelko_settings.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace ravelko {
 namespace {
 
 using namespace std::string_literals;
+using ravelko::testing::FileSizeLimit;
 using ravelko::testing::TempDir;
 namespace keys = ravelko::settings;
 
@@ -217,15 +217,11 @@ TEST_F(SettingsFile, RecordWriteStopsAtTheFirstRefusedKey) {
   Values v = kDefaults;
   v.bolvane = "c:\\" + std::string(200, 'l');
   // The file may not grow past 100 bytes: the two positions fit, the long log directory does not.
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit small = old;
-  small.rlim_cur = 100;
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string error = ErrorOf([&] { WriteAll(store, v); });
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  std::string error;
+  {
+    const FileSizeLimit limit(100);
+    error = ErrorOf([&] { WriteAll(store, v); });
+  }
 
   EXPECT_EQ(error, WriteErrorText(store.dosName()));
   EXPECT_EQ(Slurp(file()), "[Ravelko]\r\nFormLeft=65535\r\nFormTop=65535\r\n");

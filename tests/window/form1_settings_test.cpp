@@ -1,14 +1,13 @@
 // Creation from the settings file and the close that writes it back.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <csignal>
 #include <filesystem>
 
 #include "platform/profile.h"
 #include "settings/ravelko_settings.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/window/form_fixture.h"
 #include "window/direct_input_edit.h"
 #include "window/model/form_model.h"
@@ -214,15 +213,11 @@ TEST_F(FormCloseTest, AWriteFailingPartwayKeepsTheKeysBeforeIt) {
   TForm1* form = Create();
   form->SetEdit1Text("C:\\" + std::string(200, 'L'));
   // The file may not grow past 100 bytes: the two positions fit, the long log directory does not.
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit small = old;
-  small.rlim_cur = 100;
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool closed = form->close();
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  bool closed = true;
+  {
+    const FileSizeLimit limit(100);
+    closed = form->close();
+  }
 
   EXPECT_FALSE(closed);
   EXPECT_TRUE(form->closeAbandoned());
