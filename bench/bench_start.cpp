@@ -1,12 +1,12 @@
 // Editor start benchmarks. The ratios are measured within one run, as medians of repetitions, and
 // printed with their goals:
 //   1,000 starts of /bin/true with a 64 MiB list resident / the same with a 1 KiB list  at most 1.2
-//   a call-up of 200 files / 200 bare posix_spawn starts of the same program             at most 1.2
+//   a call-up of 200 files / the same 200 posix_spawn starts alone                      at most 1.2
 // The first shows that a start does not copy the process (its cost does not grow with the memory
-// the program holds); the second that the call-up adds little to the starts it makes.
+// the program holds); the second that the call-up adds little to the starts it makes. (A start
+// in a session of its own costs about half as much again as one without: that is the price of
+// detaching the editor, and both sides pay it.)
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,8 +22,6 @@
 #include "callup/host_call_up_services.h"
 #include "platform/dos_names.h"
 #include "platform/program_start.h"
-
-extern char** environ;
 
 namespace {
 
@@ -96,22 +94,17 @@ void BM_CallUp200Files(benchmark::State& state) {
   }
 }
 
-// posix_spawn with nothing set up: the floor of 200 starts. Its children are reaped untimed.
+// The same 200 starts alone, as the call-up makes them (posix_spawn, detached), with nothing
+// around them: no list, no scan, no existence test, no program search.
 void BM_BareSpawn200(benchmark::State& state) {
   CallUpFixture& f = Fixture();
-  std::vector<pid_t> children;
+  std::vector<ravelko::StartCommand> commands;
+  for (const std::string& file : f.hostFiles)
+    commands.push_back(ravelko::NativeStartCommand(kProgram, {}, file));
   for (auto _ : state) {
-    for (std::string& file : f.hostFiles) {
-      char* argv[] = {const_cast<char*>(kProgram), file.data(), nullptr};
-      pid_t pid = -1;
-      if (::posix_spawn(&pid, kProgram, nullptr, nullptr, argv, environ) != 0)
-        state.SkipWithError("no start");
-      children.push_back(pid);
+    for (const ravelko::StartCommand& command : commands) {
+      if (ravelko::SpawnDetached(command) < 0) state.SkipWithError("/bin/true did not start");
     }
-    state.PauseTiming();
-    for (const pid_t child : children) ::waitpid(child, nullptr, 0);
-    children.clear();
-    state.ResumeTiming();
   }
 }
 

@@ -1,98 +1,63 @@
 #include "platform/child_reaper.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
+#include <sys/epoll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 namespace ravelko {
 namespace {
 
+// Each child's process descriptor is put into one epoll set as it is handed over; the reaper's
+// thread waits on the set and so wakes only for children that have ended, however many still run.
 class Reaper {
  public:
-  Reaper() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  Reaper() : epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
+    if (epoll_ >= 0) std::thread([this] { Run(); }).detach();
+  }
 
   void Adopt(pid_t child) {
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));  // close-on-exec
-    if (pidfd < 0 || wake_ < 0) {
-      const bool alreadyReaped = pidfd < 0 && errno == ESRCH;
-      if (pidfd >= 0) ::close(pidfd);
-      // No process descriptors here (an old kernel): one waiting thread for this child.
-      if (!alreadyReaped) std::thread([child] { WaitFor(child); }).detach();
-      return;
+    if (pidfd >= 0 && epoll_ >= 0) {
+      epoll_event event{};
+      event.events = EPOLLIN;
+      event.data.u64 = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(child)) << 32) |
+                       static_cast<std::uint32_t>(pidfd);
+      if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, pidfd, &event) == 0) return;
     }
-    bool wake = false;
-    {
-      const std::lock_guard lock(mutex_);
-      incoming_.push_back({child, pidfd});
-      // One wake-up stands for every child handed over until the reaper takes them.
-      wake = !wakePending_;
-      wakePending_ = true;
-      if (!running_) {
-        running_ = true;
-        std::thread([this] { Run(); }).detach();
-      }
-    }
-    if (wake) {
-      const std::uint64_t one = 1;
-      [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
-    }
+    const bool alreadyReaped = pidfd < 0 && errno == ESRCH;
+    if (pidfd >= 0) ::close(pidfd);
+    // No process descriptors here (an old kernel): one waiting thread for this child.
+    if (!alreadyReaped) std::thread([child] { WaitFor(child); }).detach();
   }
 
  private:
-  struct Child {
-    pid_t pid;
-    int pidfd;
-  };
-
   static void WaitFor(pid_t child) {
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
 
-  void Run() {
-    std::vector<Child> children;
-    std::vector<pollfd> fds;
+  [[noreturn]] void Run() {
+    std::array<epoll_event, 64> ended{};
     for (;;) {
-      fds.assign(1, pollfd{wake_, POLLIN, 0});
-      for (const Child& child : children) fds.push_back(pollfd{child.pidfd, POLLIN, 0});
-      if (::poll(fds.data(), fds.size(), -1) < 0) continue;  // EINTR: wait again
-      if (fds[0].revents & POLLIN) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] const ssize_t got = ::read(wake_, &count, sizeof count);
-        const std::lock_guard lock(mutex_);
-        children.insert(children.end(), incoming_.begin(), incoming_.end());
-        incoming_.clear();
-        wakePending_ = false;
-      }
-      // fds[k + 1] belongs to children[k] as it was before the new ones were appended.
-      std::vector<Child> alive;
-      for (std::size_t k = 0; k < children.size(); ++k) {
-        const bool polled = k + 1 < fds.size();
-        if (polled && fds[k + 1].revents != 0) {
-          while (::waitpid(children[k].pid, nullptr, WNOHANG) < 0 && errno == EINTR) {
-          }
-          ::close(children[k].pidfd);
-        } else {
-          alive.push_back(children[k]);
+      const int count = ::epoll_wait(epoll_, ended.data(), static_cast<int>(ended.size()), -1);
+      for (int k = 0; k < count; ++k) {
+        const std::uint64_t data = ended[static_cast<std::size_t>(k)].data.u64;
+        const auto child = static_cast<pid_t>(data >> 32);
+        const auto pidfd = static_cast<int>(data & 0xFFFFFFFFu);
+        while (::waitpid(child, nullptr, WNOHANG) < 0 && errno == EINTR) {
         }
+        ::close(pidfd);  // leaves the epoll set with it
       }
-      children = std::move(alive);
     }
   }
 
-  const int wake_;
-  std::mutex mutex_;
-  std::vector<Child> incoming_;
-  bool running_ = false;
-  bool wakePending_ = false;
+  const int epoll_;
 };
 
 }  // namespace
