@@ -1,6 +1,5 @@
 // The editors we start are not waited for, but as our children each would stay a zombie once it
-// ends for as long as the window stays open. The reaper collects them: one thread of its own
-// waits on a process descriptor per child and reaps each one when it ends.
+// ends for as long as the window stays open. The reaper collects each one as it ends.
 #pragma once
 
 #include <sys/types.h>
