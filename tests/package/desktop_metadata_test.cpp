@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/run_command.h"
+#include "tests/support/temp_dir.h"
 
 namespace ravelko {
 namespace {
@@ -15,14 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 using ravelko::testing::CommandResult;
 using ravelko::testing::RunCommand;
+using ravelko::testing::Slurp;
 
 const fs::path kAssets = fs::path(RAVELKO_SOURCE_DIR) / "assets";
 const fs::path kMetainfo = kAssets / "org.example.Ravelko.metainfo.xml";
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(DesktopEntry, PassesDesktopFileValidate) {
   const CommandResult result = RunCommand({"desktop-file-validate", (kAssets / "ravelko.desktop").string()});

@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using ravelko::testing::CommandResult;
 using ravelko::testing::RunCommand;
+using ravelko::testing::Slurp;
 using ravelko::testing::TempDir;
 
 constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
@@ -27,11 +28,6 @@ constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text;
-}
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 fs::path PackageFile() {

@@ -29,12 +29,8 @@ namespace {
 
 using namespace std::string_literals;
 using ravelko::testing::FileSizeLimit;
+using ravelko::testing::Slurp;
 using ravelko::testing::TempDir;
-
-std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::size_t FilesIn(const std::filesystem::path& folder) {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));

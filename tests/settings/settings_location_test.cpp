@@ -24,13 +24,9 @@ namespace fs = std::filesystem;
 namespace keys = ravelko::settings;
 using ravelko::testing::ScopedCurrentDirectory;
 using ravelko::testing::ScopedEnv;
+using ravelko::testing::Slurp;
 using ravelko::testing::TempDir;
 using ravelko::testing::TempPrefix;
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 bool IsEmptyFolder(const fs::path& path) {
   return fs::is_directory(path) && fs::is_empty(path);

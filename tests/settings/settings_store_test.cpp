@@ -19,13 +19,9 @@ namespace {
 
 using namespace std::string_literals;
 using ravelko::testing::FileSizeLimit;
+using ravelko::testing::Slurp;
 using ravelko::testing::TempDir;
 namespace keys = ravelko::settings;
-
-std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The seven values as the window reads and writes them, through the settings record.
 using Values = RavelkoSettings;

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace ravelko::testing {
 
 class RecordingEditor {
@@ -89,10 +91,6 @@ class RecordingEditor {
     for (const auto& entry : std::filesystem::directory_iterator(records_))
       if (entry.path().extension() == ".done") ++done;
     return done;
-  }
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
   std::filesystem::path script_;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,12 @@ class TempPrefix {
  private:
   TempDir dir_;
 };
+
+// The whole content of a file (empty when it cannot be read).
+inline std::string Slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // Bytes from a string literal holding zero bytes: Bytes("A.TXT\0"sv).
 inline std::string Bytes(std::string_view s) {

@@ -21,15 +21,9 @@ namespace {
 
 using ravelko::testing::CallUpLog;
 using ravelko::testing::FakeCallUpServices;
+using ravelko::testing::Slurp;
 using ravelko::testing::TempDir;
 using namespace std::string_literals;
-
-std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class HeadlessRunTest : public ::testing::Test {
  protected:

@@ -26,10 +26,7 @@
 namespace ravelko::testing {
 
 inline std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  return Slurp(path);
 }
 
 // A pipe whose closing write end lets every waiting child go at once.
