@@ -8,6 +8,8 @@
 // code page 932 spelling of a character finds the one host name, whether the folder was listed or not. A
 // folder is listed at most once per resolver (a listing that failed is not kept), and the host folder of
 // every DOS folder already walked is kept, so resolving many names in one folder costs a hash look-up each.
+// So does a way that cannot lead anywhere in this run (a drive or share the map lacks, a folder that a
+// listing already read does not hold): the names of a list below a missing folder fail at once.
 #include "platform/dos_names.h"
 
 #include <dirent.h>
@@ -268,9 +270,15 @@ struct DosNameResolver::Impl {
   std::unordered_map<std::string, std::unique_ptr<Folder>> foldersByHost;
   // The folder of each DOS folder already walked, by its normalised, upper-cased name.
   std::unordered_map<std::string, Folder*> foldersByDosKey;
-  // The folder of each absolute parent text already resolved, byte for byte as it was given, so
-  // that the next name in the same folder skips the walk.
-  std::unordered_map<std::string, Folder*, TextHash, std::equal_to<>> foldersByParentText;
+  // What each absolute parent text already gave, byte for byte as it was given, so that the next
+  // name in the same folder skips the walk: its folder, or the error of a way that cannot lead
+  // there in this run (a drive or share the map lacks, a folder missing from a listing already
+  // read). A way that failed on a listing that could not be read is not kept: it is tried again.
+  struct KnownParent {
+    Folder* folder = nullptr;
+    DosError error = DosError::kNone;
+  };
+  std::unordered_map<std::string, KnownParent, TextHash, std::equal_to<>> parentsByText;
   std::string cwdHost;
   std::string cwdDos;
 
@@ -419,16 +427,26 @@ std::string DosNameResolver::CurrentDirectoryDos() const {
 
 namespace {
 
-// For a name that starts at a root ("X:\" or "\\"): the index just past its last separator when
-// what follows is a plain last component; npos otherwise.
+// For a name that starts at a root ("X:\" or "\\SERVER\SHARE\"): the index just past its last
+// separator when what follows is a plain last component; npos otherwise. The text before that
+// index then names the same folder whatever last component follows it.
 std::size_t PlainLastComponentStart(std::string_view name) {
+  constexpr std::size_t npos = std::string_view::npos;
   const bool drive = name.size() >= 3 && IsAsciiLetter(name[0]) && name[1] == ':' && IsSeparator(name[2]);
   const bool unc = name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1]);
-  if (!drive && !unc) return std::string_view::npos;
-  // The name starts with a separator, so it has a last part after one.
-  const std::string_view last = cp932::SplitAtChars(name, kSeparators).back();
-  if (last.empty() || last == "." || last == "..") return std::string_view::npos;
-  return static_cast<std::size_t>(last.data() - name.data());
+  if (!drive && !unc) return npos;
+  // The name starts with a separator, so it has a last one.
+  const std::size_t lastSeparator = cp932::FindLastChar(name, kSeparators);
+  // In "\\SERVER\SHARE" the last part is the share, a root of its own, not an entry of a folder.
+  if (unc && (lastSeparator < 2 || cp932::FindChar(name.substr(2, lastSeparator - 2), kSeparators) == npos))
+    return npos;
+  const std::string_view last = name.substr(lastSeparator + 1);
+  if (last.empty() || last == "." || last == "..") return npos;
+  return lastSeparator + 1;
+}
+
+bool StartsWithDrive(std::string_view name) {
+  return name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':';
 }
 
 }  // namespace
@@ -438,21 +456,35 @@ DosNameResolver::Impl::Folder* DosNameResolver::Impl::ParentFolder(DosNameResolv
                                                                    DosError& error) {
   Impl& impl = *resolver.impl_;
   name = UpToZero(name);
+  // A drive the map lacks fails before anything else is looked at (its root is looked up once).
+  if (StartsWithDrive(name) && !impl.DriveRoot(resolver.driveMap(), name[0])) {
+    error = DosError::kInvalidDrive;
+    return nullptr;
+  }
   const std::size_t lastStart = PlainLastComponentStart(name);
   const std::string_view parentText =
       lastStart == std::string_view::npos ? std::string_view() : name.substr(0, lastStart);
   if (!parentText.empty()) {
-    const auto known = impl.foldersByParentText.find(parentText);
-    if (known != impl.foldersByParentText.end()) {
-      last.assign(name.substr(lastStart));
-      error = DosError::kNone;
-      return known->second;
+    const auto known = impl.parentsByText.find(parentText);
+    if (known != impl.parentsByText.end()) {
+      error = known->second.error;
+      if (known->second.folder != nullptr) last.assign(name.substr(lastStart));
+      return known->second.folder;
     }
   }
+  // Keeps what the way to the parent gave; a failure is kept only when the next try must fail too.
+  const auto learn = [&](Folder* folder, DosError failure) {
+    if (!parentText.empty()) impl.parentsByText.emplace(parentText, KnownParent{folder, failure});
+    error = failure;
+    return folder;
+  };
 
   auto start = Locate(resolver, name);
-  error = start.error;
-  if (error != DosError::kNone) return nullptr;
+  if (start.error != DosError::kNone) {
+    // Locate fails only on a drive or share the map lacks (looked up once per run), or on a name
+    // that is wrong as it stands.
+    return learn(nullptr, start.error);
+  }
   last.clear();
   if (!start.parts.empty() && !IsDotComponent(start.parts.back())) {
     last = std::move(start.parts.back());
@@ -470,21 +502,25 @@ DosNameResolver::Impl::Folder* DosNameResolver::Impl::ParentFolder(DosNameResolv
     }
     const auto host = Find(*folder, part, Want::Folder);
     if (!host.path) {
-      error = host.error != DosError::kNone ? host.error : DosError::kPathNotFound;
-      return nullptr;
+      // A listing that could not be read is read again next time.
+      if (host.error != DosError::kNone) {
+        error = host.error;
+        return nullptr;
+      }
+      // Not among the entries of a listing kept for the run, or no host name at all.
+      return learn(nullptr, DosError::kPathNotFound);
     }
     folder = &impl.FolderAt(*host.path);
     impl.foldersByDosKey.emplace(key, folder);
   }
-  if (!parentText.empty()) impl.foldersByParentText.emplace(parentText, folder);
-  return folder;
+  return learn(folder, DosError::kNone);
 }
 
 DosResolution DosNameResolver::ResolveParent(std::string_view dosName, std::string* lastComponent) {
   std::string last;
   DosError error = DosError::kNone;
   const Impl::Folder* folder = Impl::ParentFolder(*this, dosName, last, error);
-  if (lastComponent != nullptr) *lastComponent = last;
+  if (lastComponent != nullptr) *lastComponent = folder != nullptr ? last : std::string();
   if (folder == nullptr) return {error, {}};
   return {DosError::kNone, folder->hostPath};
 }

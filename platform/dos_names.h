@@ -65,8 +65,9 @@ class DosNameResolver {
   // (UTF-8) name with ASCII letter case ignored: the exact name first, then the folder's entries.
   DosResolution Resolve(std::string_view dosName);
 
-  // The host path of the parent folder; the last component (code page 932) is returned beside it.
-  // Used where the last component is a pattern or a file to be created.
+  // The host path of the parent folder; the last component (code page 932) is returned beside it
+  // (empty when the parent cannot be had). Used where the last component is a pattern or a file to
+  // be created.
   DosResolution ResolveParent(std::string_view dosName, std::string* lastComponent);
 
   // The existence test of the run time: the host path of the first ordinary file matching the name

@@ -15,8 +15,13 @@ void ForEachChar(std::string_view text, Visit visit) {
   }
 }
 
+// The sets looked for are a byte or two (separators, wildcards): a plain loop, where find() would
+// call memchr once for every character of the text.
 bool IsOneOf(std::string_view text, std::size_t i, std::size_t width, std::string_view chars) {
-  return width == 1 && chars.find(text[i]) != std::string_view::npos;
+  if (width != 1) return false;
+  for (char c : chars)
+    if (text[i] == c) return true;
+  return false;
 }
 
 template <char (*Change)(char)>
@@ -76,6 +81,15 @@ std::size_t FindChar(std::string_view text, std::string_view chars) {
   ForEachChar(text, [&](std::size_t i, std::size_t width) {
     if (IsOneOf(text, i, width, chars)) found = i;
     return found == std::string_view::npos;
+  });
+  return found;
+}
+
+std::size_t FindLastChar(std::string_view text, std::string_view chars) {
+  std::size_t found = std::string_view::npos;
+  ForEachChar(text, [&](std::size_t i, std::size_t width) {
+    if (IsOneOf(text, i, width, chars)) found = i;
+    return true;
   });
   return found;
 }

@@ -49,6 +49,10 @@ std::vector<std::string_view> Characters(std::string_view text);
 // when there is none.
 std::size_t FindChar(std::string_view text, std::string_view chars);
 
+// Index of the last character of one byte that is one of `chars` (trail bytes never count); npos
+// when there is none.
+std::size_t FindLastChar(std::string_view text, std::string_view chars);
+
 // The parts between the characters of one byte that are one of `separators` (empty parts included:
 // n separators give n + 1 parts).
 std::vector<std::string_view> SplitAtChars(std::string_view text, std::string_view separators);

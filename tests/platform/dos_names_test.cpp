@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -222,6 +223,19 @@ TEST_F(ResolverTest, UncNames) {
   EXPECT_EQ(CodeOf(resolver.Resolve("\\\\SRV\\DATA\\IN\\B.STX").error), 2);
 }
 
+// "\\SRV\DATA" names the share itself: its text up to the last backslash is no parent folder that
+// a later "\\SRV\OTHER" could share.
+TEST_F(ResolverTest, AShareNameLeavesNoParentForAnotherShare) {
+  const auto share = prefix_.dir().MakeDir("dosdevices/unc/srv/data");
+  prefix_.dir().Write("dosdevices/unc/srv/data/a.stx", "x");
+  DosNameResolver resolver(map_);
+  EXPECT_EQ(resolver.Resolve("\\\\SRV\\DATA").hostPath, share.string());
+  EXPECT_EQ(CodeOf(resolver.Resolve("\\\\SRV\\OTHER").error), 3);
+  EXPECT_EQ(resolver.FindOrdinaryFile("\\\\SRV\\A.STX"), std::nullopt);
+  EXPECT_EQ(resolver.Resolve("\\\\SRV\\DATA").hostPath, share.string());
+  EXPECT_EQ(resolver.FindOrdinaryFile("\\\\SRV\\DATA\\A.STX"), (share / "a.stx").string());
+}
+
 TEST_F(ResolverTest, RelativeNamesFollowTheCurrentDirectory) {
   Write("work/a.txt");
   Write("work/sub/b.txt");
@@ -350,6 +364,39 @@ TEST_F(ResolverTest, AFolderIsListedOncePerResolver) {
   Write("mail/b.txt");
   EXPECT_FALSE(resolver.FindOrdinaryFile("C:\\MAIL\\B.TXT"));
   EXPECT_TRUE(DosNameResolver(map_).FindOrdinaryFile("C:\\MAIL\\B.TXT"));
+}
+
+// A way that failed on what the resolver keeps (a listing it read, the drive map) fails again for
+// every name below it, as the walk would, until a fresh resolver looks again.
+TEST_F(ResolverTest, AWayThatFailedStaysFailedForTheResolver) {
+  Write("mail/a.txt");
+  prefix_.dir().MakeDir("unc-share");
+  const struct {
+    std::string dos;
+    std::string later;  // another name in the same folder
+    std::function<fs::path()> make;
+  } rows[] = {{"C:\\NEW\\A.TXT", "C:\\NEW\\B.TXT", [&] { return Write("new/b.txt"); }},
+              {"C:\\other\\a.txt", "C:\\other\\b.txt", [&] { return Write("other/b.txt"); }},
+              {"C:\\MAIL\\SUB\\A.TXT", "C:\\MAIL\\SUB\\B.TXT", [&] { return Write("mail/sub/b.txt"); }},
+              {"D:\\A.TXT", "d:\\B.TXT",
+               [&] {
+                 prefix_.MapDrive('d');
+                 return prefix_.dir().Write("drives/d/b.txt", "x");
+               }},
+              {"\\\\SRV\\DATA\\A.TXT", "\\\\SRV\\DATA\\B.TXT", [&] {
+                 prefix_.dir().MakeDir("dosdevices/unc/srv/data");
+                 return prefix_.dir().Write("dosdevices/unc/srv/data/b.txt", "x");
+               }}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.dos);
+    DosNameResolver resolver(map_);
+    ASSERT_TRUE(resolver.FindOrdinaryFile("C:\\MAIL\\A.TXT"));  // the root is listed now
+    EXPECT_EQ(resolver.FindOrdinaryFile(row.dos), std::nullopt);
+    const fs::path made = row.make();
+    EXPECT_EQ(resolver.FindOrdinaryFile(row.later), std::nullopt);
+    EXPECT_NE(CodeOf(resolver.Resolve(row.later).error), 0);
+    EXPECT_EQ(DosNameResolver(map_).FindOrdinaryFile(row.later), made.string());
+  }
 }
 
 // 0xED 0x40 and 0xFA 0x5C are two code page 932 spellings of U+7E8A; the host has one name.

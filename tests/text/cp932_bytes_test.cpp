@@ -106,19 +106,23 @@ TEST(Cp932Characters, FindAndSplitSeeOnlyCharactersOfOneByte) {
   const struct {
     std::string text;
     std::size_t firstBackslash;
+    std::size_t lastSeparator;       // '\' or '/'
     std::vector<std::string> parts;  // split at '\' and '/'
   } rows[] = {
-      {"", std::string::npos, {""}},
-      {"A", std::string::npos, {"A"}},
-      {"C:\\A/B\\", 2, {"C:", "A", "B", ""}},
-      {kHyo, std::string::npos, {kHyo}},  // a trail byte 0x5C splits nothing
-      {"\\" + kHyo + "\\X", 0, {"", kHyo, "X"}},
-      {"\x81", std::string::npos, {"\x81"}},  // a lone lead byte at the end stands alone
-      {"\x81\\\\", 2, {"\x81\\", ""}},        // the first backslash is a trail byte
+      {"", std::string::npos, std::string::npos, {""}},
+      {"A", std::string::npos, std::string::npos, {"A"}},
+      {"C:\\A/B\\", 2, 6, {"C:", "A", "B", ""}},
+      {"C:\\A/B", 2, 4, {"C:", "A", "B"}},
+      {kHyo, std::string::npos, std::string::npos, {kHyo}},  // a trail byte 0x5C splits nothing
+      {"\\" + kHyo + "\\X", 0, 3, {"", kHyo, "X"}},
+      {"\\X" + kHyo, 0, 0, {"", "X" + kHyo}},
+      {"\x81", std::string::npos, std::string::npos, {"\x81"}},  // a lone lead byte at the end stands alone
+      {"\x81\\\\", 2, 2, {"\x81\\", ""}},                        // the first backslash is a trail byte
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
     EXPECT_EQ(FindChar(row.text, "\\"), row.firstBackslash);
+    EXPECT_EQ(FindLastChar(row.text, "\\/"), row.lastSeparator);
     const std::vector<std::string_view> parts = SplitAtChars(row.text, "\\/");
     EXPECT_EQ(std::vector<std::string>(parts.begin(), parts.end()), row.parts);
   }
