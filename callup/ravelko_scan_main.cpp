@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "callup/control_picture.h"
+#include "callup/display_path.h"
 #include "callup/editor_field.h"
 #include "callup/scan_arguments.h"
 #include "callup/send_text_name.h"
@@ -26,64 +26,51 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-// Output goes through one buffer of 64 KiB, written out whenever it is full: a large list prints
-// a line per candidate, and nothing of it needs to be kept.
+// Output is gathered line by line in one buffer and written out once it holds 64 KiB: a large list
+// prints a line per candidate, and nothing of it needs to be kept.
 class Output {
  public:
-  void Put(std::string_view text) {
-    if (text.size() > sizeof buffer_ - used_) Flush();
-    if (text.size() > sizeof buffer_) {
-      Write(text);
-      return;
-    }
-    std::memcpy(buffer_ + used_, text.data(), text.size());
-    used_ += text.size();
+  static constexpr std::size_t kBlock = 64u * 1024u;
+
+  Output() { text_.reserve(kBlock + 1024u); }
+
+  // The text not yet written; a line is appended to it whole.
+  std::string& text() { return text_; }
+
+  void Append(std::string_view text) { text_.append(text); }
+
+  void AppendNumber(std::size_t number) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    text_.append(digits, static_cast<std::size_t>(end - digits));
+  }
+
+  // Called after each line.
+  void LineDone() {
+    if (text_.size() >= kBlock) Flush();
   }
 
   // False when a write failed.
   bool Flush() {
-    Write(std::string_view(buffer_, used_));
-    used_ = 0;
+    if (ok_ && !text_.empty()) ok_ = std::fwrite(text_.data(), 1, text_.size(), stdout) == text_.size();
+    text_.clear();
     return ok_;
   }
 
  private:
-  void Write(std::string_view text) {
-    if (ok_ && !text.empty()) ok_ = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  }
-
-  char buffer_[64u * 1024u];
-  std::size_t used_ = 0;
+  std::string text_;
   bool ok_ = true;
 };
 
-Output out;
+// How many candidates ahead the path bytes are asked for. The scan has run over the whole list
+// before the first candidate is looked at, so a large list's paths have left the cache by then;
+// asking for them a few candidates early lets their reads overlap instead of each waiting alone.
+constexpr std::size_t kPrefetchAhead = 16;
 
-void Put(std::string_view text) {
-  out.Put(text);
-}
-
-// Prints the path for one line of output: control bytes (a path may run back over zero bytes and
-// line breaks) are shown as the Unicode control pictures, so each candidate stays one line. The
-// path is converted once; control bytes convert to themselves and no byte of a multi-byte UTF-8
-// character is below 0x80, so they are found in the converted text.
-void PutDisplayPath(std::string_view path) {
-  const std::string utf8 = ravelko::cp932::ToUtf8(path);
-  std::size_t start = 0;
-  for (std::size_t k = 0; k < utf8.size(); ++k) {
-    const auto byte = static_cast<unsigned char>(utf8[k]);
-    if (!ravelko::IsControlByte(byte)) continue;
-    Put(std::string_view(utf8).substr(start, k - start));
-    Put(ravelko::ControlPicture(byte).text());
-    start = k + 1;
-  }
-  Put(std::string_view(utf8).substr(start));
-}
-
-void PutNumber(std::size_t number) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  Put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+void Prefetch(std::string_view path) {
+  if (path.empty()) return;
+  __builtin_prefetch(path.data());
+  __builtin_prefetch(path.data() + path.size() - 1);
 }
 
 int Usage(const std::string& problem) {
@@ -127,20 +114,25 @@ int main(int argc, char** argv) {
   std::optional<ravelko::EditorStarter> starter;
   if (arguments.editor) starter.emplace(resolver, ravelko::cp932::FromUtf8(*arguments.editor));
   std::setvbuf(stdout, nullptr, _IONBF, 0);  // the output buffer above is the only one
-  for (const ravelko::TodoCandidate& candidate : ravelko::ScanTodoList(list, includeHeld)) {
+  Output out;
+  const std::vector<ravelko::TodoCandidate> candidates = ravelko::ScanTodoList(list, includeHeld);
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    if (k + kPrefetchAhead < candidates.size()) Prefetch(candidates[k + kPrefetchAhead].path);
+    const ravelko::TodoCandidate& candidate = candidates[k];
     // A candidate the call-up would not start (cut to a name without its extension) names no file.
     const auto name = ravelko::NameToStart(candidate.path);
     const auto hostPath = name ? resolver.FindOrdinaryFile(*name) : std::nullopt;
-    PutNumber(candidate.dotPosition);
-    Put("\t");
-    PutDisplayPath(candidate.path);
-    Put("\t");
-    Put(hostPath ? std::string_view(*hostPath) : std::string_view("-"));
+    out.AppendNumber(candidate.dotPosition);
+    out.Append("\t");
+    ravelko::AppendDisplayPath(candidate.path, out.text());
+    out.Append("\t");
+    out.Append(hostPath ? std::string_view(*hostPath) : std::string_view("-"));
     if (starter && hostPath) {
-      Put("\t");
-      Put(ravelko::EditorField(starter->Plan(*name, *hostPath)));
+      out.Append("\t");
+      out.Append(ravelko::EditorField(starter->Plan(*name, *hostPath)));
     }
-    Put("\n");
+    out.Append("\n");
+    out.LineDone();
   }
   return out.Flush() ? 0 : 1;
 }
