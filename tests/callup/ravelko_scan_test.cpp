@@ -33,8 +33,10 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-// Runs the tool with these arguments and WINEPREFIX / HOME pointing at `prefix` (no shell).
-Outcome RunScan(const std::vector<std::string>& args, const fs::path& prefix, const std::string& path = "") {
+// Runs the tool with these arguments and WINEPREFIX / HOME pointing at `prefix` (no shell); its
+// standard output goes to `outputFile` when one is given.
+Outcome RunScan(const std::vector<std::string>& args, const fs::path& prefix, const std::string& path = "",
+                const std::string& outputFile = "") {
   std::vector<std::string> argv{RAVELKO_SCAN_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> argp;
@@ -52,7 +54,10 @@ Outcome RunScan(const std::vector<std::string>& args, const fs::path& prefix, co
   EXPECT_EQ(::pipe(errPipe), 0);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  if (outputFile.empty())
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
   posix_spawn_file_actions_addclose(&actions, outPipe[0]);
   posix_spawn_file_actions_addclose(&actions, errPipe[0]);
@@ -153,6 +158,17 @@ TEST_F(RavelkoScan, ACutToANameWithoutExtensionNamesNoFile) {
   const Outcome outcome = RunScan({list.string()}, prefix_.dir().path());
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(outcome.out, "10\tC:\\MA␀IL\\A.STX\t-\n");
+}
+
+// Output that cannot be written is a failure, also when it is only written out at the end.
+TEST_F(RavelkoScan, AnOutputThatCannotBeWrittenExitsOne) {
+  std::string large;  // more output than one buffer holds
+  for (int k = 0; k < 5000; ++k) large += "C:\\MAIL\\F" + std::to_string(k) + ".TXT" + '\0';
+  for (const std::string& text : {"C:\\A.TXT\0"s, large}) {
+    const fs::path list = prefix_.dir().Write("list.dat", text);
+    const Outcome outcome = RunScan({list.string()}, prefix_.dir().path(), "", "/dev/full");
+    EXPECT_EQ(outcome.exitCode, 1) << text.size();
+  }
 }
 
 TEST_F(RavelkoScan, EmptyOutputForAListWithoutEntries) {
