@@ -481,8 +481,8 @@ DosNameResolver::Impl::Folder* DosNameResolver::Impl::ParentFolder(DosNameResolv
 
   auto start = Locate(resolver, name);
   if (start.error != DosError::kNone) {
-    // Locate fails only on a drive or share the map lacks (looked up once per run), or on a name
-    // that is wrong as it stands.
+    // For a name from a root (the only kind kept), Locate fails only on a drive or share the map
+    // lacks (looked up once per run), or on a name that is wrong as it stands.
     return learn(nullptr, start.error);
   }
   last.clear();
