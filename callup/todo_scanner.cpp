@@ -201,7 +201,12 @@ inline TodoCandidate* PutAt(TodoCandidate* slot, const unsigned char* bytes, std
 // conditions into a chain of branches, and which extension stands, or which terminator, is as
 // good as random. So the letters are tested as a product (zero when they are one name or the
 // other) and the held rule as one bound on the terminator.
-inline bool IsTaken(const unsigned char* bytes, std::size_t dot, std::size_t start, bool includeHeld) {
+// Whether the dot ends a taken entry: its extension matches and the entry is active, or on hold
+// with `includeHeld`. Without a branch: the compiler turns a chain of conditions into a chain of
+// branches, and which extension stands, or which terminator, is as good as random. So the letters
+// are tested as a product (zero when they are one name or the other) and the held rule as one
+// bound on the terminator.
+inline bool IsTakenEntry(const unsigned char* bytes, std::size_t dot, bool includeHeld) {
   // The three letters and the terminator in one read, the first letter lowest.
   std::uint32_t afterDot;
   std::memcpy(&afterDot, bytes + dot + 1, sizeof afterDot);
@@ -210,7 +215,12 @@ inline bool IsTaken(const unsigned char* bytes, std::size_t dot, std::size_t sta
   const std::uint64_t otherLetters =
       std::uint64_t{key ^ LetterKey('s', 't', 'x')} * std::uint64_t{key ^ LetterKey('t', 'x', 't')};
   const unsigned terminatorBound = includeHeld ? kFirstBadTerminator : 1u;
-  return (otherLetters | Bit((afterDot >> 24) >= terminatorBound) | Bit(start == kNoStart)) == 0;
+  return (otherLetters | Bit((afterDot >> 24) >= terminatorBound)) == 0;
+}
+
+// Whether the dot's entry is a candidate, its path (if it has one) starting at `start`.
+inline bool IsTaken(const unsigned char* bytes, std::size_t dot, std::size_t start, bool includeHeld) {
+  return IsTakenEntry(bytes, dot, includeHeld) & (start != kNoStart);
 }
 
 inline void TakeMatch(const unsigned char* bytes, std::size_t dot, std::size_t start, bool includeHeld,
@@ -536,9 +546,15 @@ class LazyPathStarts {
       const LikelyDots& block = blocks[k];
       if (HasOneDot(block)) {
         const std::size_t dot = block.block + static_cast<std::size_t>(std::countr_zero(block.dots));
+        // A dot that is no taken entry needs no path start, and the search is left where it was.
+        if (!IsTakenEntry(bytes, dot, includeHeld)) continue;
         std::size_t start = nearest;
-        if (dot >= 64) [[likely]] {
-          const std::size_t low = dot - 64;
+        const std::size_t low = dot - 64;
+        const std::size_t highest = low + 63 - static_cast<std::size_t>(std::countl_zero(block.below));
+        if (dot >= 64 && block.below != 0 && highest >= searchedTo) [[likely]] {
+          // The usual case, which does not wait for the search before it: a start close below.
+          start = highest;
+        } else if (dot >= 64) {
           const std::uint64_t window = block.below & Untested(low, searchedTo);
           start = HighestStart(window, low, nearest);
           if (window == 0 && searchedTo < low) [[unlikely]]
@@ -546,7 +562,7 @@ class LazyPathStarts {
         } else if (searchedTo < dot) {
           start = SearchBackAvx512(bytes, searchedTo, dot, nearest);
         }
-        const bool taken = IsTaken(bytes, dot, start, includeHeld);
+        const bool taken = start != kNoStart;
         next = PutAt(next, bytes, taken ? start : dot, dot, taken);
         nearest = start;
         searchedTo = dot;
