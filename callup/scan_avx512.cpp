@@ -98,7 +98,7 @@ class LazyPathStarts {
                                  const unsigned char* bytes, bool includeHeld, Candidates& out) {
     if (count == 0) return;
     FindStarts(blocks, count, bytes);
-    TodoCandidate* next = out.OpenSlots(dots, blocks[0].block);
+    out.ReserveFor(dots, blocks[0].block);
     std::size_t searchedTo = searchedTo_;  // every j below it has been tested
     std::size_t nearest = nearest_;        // the largest path start below searchedTo
     for (std::size_t k = 0; k < count; ++k) {
@@ -121,8 +121,7 @@ class LazyPathStarts {
         } else if (searchedTo < dot) {
           start = SearchBackAvx512(bytes, searchedTo, dot, nearest);
         }
-        const bool taken = start != kNoStart;
-        next = PutAt(next, bytes, taken ? start : dot, dot, taken);
+        if (start != kNoStart) out.Push(bytes, start, dot);
         nearest = start;
         searchedTo = dot;
         continue;
@@ -145,13 +144,11 @@ class LazyPathStarts {
         const auto bit = static_cast<unsigned>(std::countr_zero(rest));
         const std::size_t dot = block.block + bit;
         const std::size_t start = NearestStart(block.own, bit, block.block, nearestBelow);
-        const bool taken = IsTaken(bytes, dot, start, includeHeld);
-        next = PutAt(next, bytes, taken ? start : dot, dot,
-                     taken);  // a dot without a path writes a slot it does not keep
+        if (IsTaken(bytes, dot, start, includeHeld)) out.Push(bytes, start, dot);
         rest &= rest - 1;
       } while (rest != 0);
     }
-    out.CloseSlots(next);
+    out.EndPushes();
     searchedTo_ = searchedTo;
     nearest_ = nearest;
   }

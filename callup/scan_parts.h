@@ -161,6 +161,19 @@ class Candidates {
   }
   void CloseSlots(const TodoCandidate* next) { count_ = static_cast<std::size_t>(next - found_.data()); }
 
+  // For a loop that appends the candidates it keeps: room for `more` of them, the first for the
+  // dot at `dot` or later; then Push for each, and EndPushes.
+  void ReserveFor(std::size_t more, std::size_t dot) {
+    found_.resize(count_);
+    if (found_.capacity() - count_ < more) MakeRoom(more, dot);
+  }
+  void Push(const unsigned char* bytes, std::size_t start, std::size_t dot) {
+    const std::size_t length = std::min(dot + 4 - start, kShortTextMax);
+    found_.push_back(
+        TodoCandidate{std::string_view(reinterpret_cast<const char*>(bytes + start), length), dot});
+  }
+  void EndPushes() { count_ = found_.size(); }
+
   std::vector<TodoCandidate> Take() {
     found_.resize(count_);
     return std::move(found_);
