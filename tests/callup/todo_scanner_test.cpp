@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <string_view>
@@ -166,6 +167,32 @@ TEST_P(Differential, MarksFarApart) {
       const auto expected = testing::LiteralScan(AsBytes(list), held);
       ASSERT_EQ(ScanTodoList(AsBytes(list), held), expected) << "round " << round;
       ASSERT_EQ(detail::ScanTodoListWithMemchr(AsBytes(list), held), expected) << "round " << round;
+      for (const detail::ScanForm& form : detail::AvailableScanForms())
+        ASSERT_EQ(form.scan(AsBytes(list), held), expected) << form.name << " round " << round;
+    }
+  }
+}
+
+TEST_P(Differential, ManyStretchesOfDenseAndSparseMarks) {
+  // Lists of several kilobytes in which entries and marks come at densities that change from list
+  // to list: runs of blocks that each hold several entries, lone entries whose path starts stand
+  // close by or thousands of bytes back, past other entries, and stretches without any mark.
+  static constexpr std::string_view kMarks[] = {"C:"sv, "\\"sv, "\x81:"sv, "\x95\x5C\\"sv};
+  static constexpr std::string_view kEntries[] = {".TXT\0"sv, ".stx\x03"sv, ".Txt\x0A"sv,
+                                                  ".STX\0"sv, ".sT"sv,      ".TXT.TXT\0"sv};
+  std::mt19937 rng(GetParam());
+  for (std::size_t round = 0; round < 24; ++round) {
+    const unsigned markEvery = std::array{2u, 30u, 600u, 100000u}[round % 4];
+    const unsigned entryEvery = std::array{2u, 40u, 300u}[(round / 4) % 3];
+    const std::size_t size = 6000 + rng() % 14000;
+    std::string list;
+    while (list.size() < size) {
+      if (rng() % markEvery == 0) list += kMarks[rng() % std::size(kMarks)];
+      if (rng() % entryEvery == 0) list += kEntries[rng() % std::size(kEntries)];
+      list += static_cast<char>('A' + rng() % 26);
+    }
+    for (bool held : {false, true}) {
+      const auto expected = testing::LiteralScan(AsBytes(list), held);
       for (const detail::ScanForm& form : detail::AvailableScanForms())
         ASSERT_EQ(form.scan(AsBytes(list), held), expected) << form.name << " round " << round;
     }

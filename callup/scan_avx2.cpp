@@ -1,0 +1,184 @@
+// The AVX2 form of the to-do list scan.
+#include "callup/scan_forms.h"
+
+#if defined(RAVELKO_SCAN_X86)
+#include <immintrin.h>
+
+#include "callup/scan_parts.h"
+#include "text/cp932_bytes.h"
+
+// The instruction sets of this form (chosen only where the processor has all of them).
+#define RAVELKO_TARGET_AVX2 "avx2,bmi,bmi2,lzcnt,popcnt"
+
+namespace ravelko::scan {
+namespace {
+
+// The bytes of a block of 64 that the pattern looks at, bit k standing for the block's byte k.
+struct ByteClasses {
+  std::uint64_t dots;
+  std::uint64_t sOrT;  // 'S', 's', 'T', 't'
+  std::uint64_t colons;
+  std::uint64_t backslashes;
+  std::uint64_t leadBytes;
+};
+
+__attribute__((target(RAVELKO_TARGET_AVX2))) inline std::uint64_t Mask(__m256i lanes) {
+  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes))};
+}
+
+// The classes of 32 bytes as the low half of each mask.
+__attribute__((target(RAVELKO_TARGET_AVX2))) inline ByteClasses ClassifyHalfAvx2(const unsigned char* at) {
+  const __m256i bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i lower = _mm256_or_si256(bytes, _mm256_set1_epi8(0x20));
+  const __m256i low = _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0x81)));
+  const __m256i high = _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0xE0)));
+  const __m256i lead = _mm256_or_si256(
+      _mm256_cmpeq_epi8(_mm256_min_epu8(low, _mm256_set1_epi8(0x9F - 0x81)), low),
+      _mm256_cmpeq_epi8(_mm256_min_epu8(high, _mm256_set1_epi8(static_cast<char>(0xFC - 0xE0))), high));
+  const __m256i sOrT = _mm256_or_si256(_mm256_cmpeq_epi8(lower, _mm256_set1_epi8('s')),
+                                       _mm256_cmpeq_epi8(lower, _mm256_set1_epi8('t')));
+  return {Mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kDot)))), Mask(sOrT),
+          Mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kColon)))),
+          Mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kBackslash)))), Mask(lead)};
+}
+
+__attribute__((target(RAVELKO_TARGET_AVX2))) inline ByteClasses ClassifyAvx2(const unsigned char* at) {
+  const ByteClasses low = ClassifyHalfAvx2(at);
+  const ByteClasses high = ClassifyHalfAvx2(at + 32);
+  return {low.dots | high.dots << 32, low.sOrT | high.sOrT << 32, low.colons | high.colons << 32,
+          low.backslashes | high.backslashes << 32, low.leadBytes | high.leadBytes << 32};
+}
+
+// The dots of a block that can match and its path starts, each mark standing at the byte after
+// the one it is for: a dot can match only when an 'S', 's', 'T' or 't' follows it (passing the
+// others by changes nothing), and j is a path start by the bytes at j and j + 1. Marked so, a
+// block needs only three bits of the block before it (its last byte's classes), not the block
+// after it. Bit k stands for the byte at the block's start + k - 1.
+struct BlockMarks {
+  std::uint64_t likelyDots;
+  std::uint64_t pathStarts;
+};
+
+// The classes of the byte before a block, as bit 0.
+struct Carry {
+  std::uint64_t dot = 0;
+  std::uint64_t leadByte = 0;
+  std::uint64_t backslash = 0;
+};
+
+inline BlockMarks MarksOf(const ByteClasses& block, Carry& carry) {
+  const std::uint64_t dotBefore = block.dots << 1 | carry.dot;
+  const std::uint64_t leadBefore = block.leadBytes << 1 | carry.leadByte;
+  const std::uint64_t backslashBefore = block.backslashes << 1 | carry.backslash;
+  carry = {block.dots >> 63, block.leadBytes >> 63, block.backslashes >> 63};
+  return {block.sOrT & dotBefore, (block.colons & ~leadBefore) | (block.backslashes & backslashBefore)};
+}
+
+// The dots that can match, with their path starts, written down block by block and taken in
+// batches. The first dot of a block is written whether the block has one or not (the count moves
+// on only when it has): that keeps the branch on whether a stretch of bytes holds such a dot,
+// which no processor can foresee, out of the reading of the list.
+struct DotBatch {
+  static constexpr std::size_t kSize = 128;
+  static constexpr std::size_t kFull = kSize - 33;  // a block adds at most 32, and one written ahead
+  std::size_t dots[kSize];
+  std::size_t starts[kSize];
+};
+
+// Writes the block's dots from `count` on and returns the new count (kept in a register by the
+// caller: a count kept beside the arrays would be stored and loaded again at every write).
+inline std::size_t AddDots(DotBatch& batch, std::size_t count, const BlockMarks& marks, std::size_t block,
+                           std::size_t nearestBelow) {
+  const auto first = static_cast<unsigned>(std::countr_zero(marks.likelyDots));
+  batch.dots[count] = block + first;
+  batch.starts[count] = NearestStart(marks.pathStarts, first, block, nearestBelow);
+  count += marks.likelyDots != 0;
+  for (std::uint64_t rest = marks.likelyDots & (marks.likelyDots - 1); rest != 0; rest &= rest - 1) {
+    const auto bit = static_cast<unsigned>(std::countr_zero(rest));
+    batch.dots[count] = block + bit;
+    batch.starts[count] = NearestStart(marks.pathStarts, bit, block, nearestBelow);
+    ++count;
+  }
+  return count;
+}
+
+// Kept out of the block loop, so that the loop holds its constants in registers.
+[[gnu::noinline]] void TakeBatch(const DotBatch& batch, std::size_t count, const unsigned char* bytes,
+                                 bool includeHeld, Candidates& out) {
+  if (count == 0) return;
+  out.Open(count, batch.dots[0]);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t dot = batch.dots[k];
+    const std::size_t start = batch.starts[k];
+    const bool taken = IsTaken(bytes, dot, start, includeHeld);
+    out.Put(bytes, taken ? start : dot, dot, taken);  // a dot without a path writes a slot it does not keep
+  }
+}
+
+// The scan 64 bytes at a time over the blocks that lie on 64-byte boundaries, with the plain scan
+// before the first and after the last. The nearest path start below each block is carried from
+// block to block, so the path start of every dot comes from the masks and no byte is looked at
+// twice. The bytes after a matched dot are letters and a terminator, never a dot, so taking every
+// dot of a mask skips none that the scan goes on to.
+template <ByteClasses (*Classify)(const unsigned char*)>
+[[gnu::always_inline]] inline std::vector<TodoCandidate> ScanByBlocks(std::span<const unsigned char> data,
+                                                                      bool includeHeld) {
+  const unsigned char* const bytes = data.data();
+  const std::size_t size = data.size();
+  Candidates candidates(size);
+  const std::size_t first = std::min(size, (64 - reinterpret_cast<std::uintptr_t>(bytes) % 64) % 64);
+  // The dots of the last block need four bytes after it.
+  const std::size_t blocks = size - first >= 64 + 4 ? (size - first - 4) / 64 : 0;
+  const std::size_t end = first + 64 * blocks;
+
+  PathStartSearch<FindPathStartByWords> head;
+  ScanRange(data, 0, blocks == 0 ? size : first, includeHeld, head, candidates);
+  if (blocks == 0) return candidates.Take();
+
+  // The marks for the byte before the first block: its dot was the plain scan's; a path start there
+  // is found again, the same; before the list's first byte there is none.
+  std::size_t nearest = head.Before(bytes, first);  // the nearest path start below the block at hand
+  Carry carry;
+  if (first > 0) {
+    carry.leadByte = Bit(cp932::IsLeadByte(bytes[first - 1]));
+    carry.backslash = Bit(bytes[first - 1] == kBackslash);
+  }
+  std::uint64_t keep = first > 0 ? ~std::uint64_t{0} : ~std::uint64_t{1};
+  DotBatch batch;
+  std::size_t count = 0;
+  for (std::size_t block = first; block < end; block += 64) {
+    BlockMarks marks = MarksOf(Classify(bytes + block), carry);
+    marks.pathStarts &= keep;
+    keep = ~std::uint64_t{0};
+    const std::size_t before = block - 1;  // bit k stands for before + k (wraps for a block at 0)
+    count = AddDots(batch, count, marks, before, nearest);
+    nearest = HighestStart(marks.pathStarts, before, nearest);
+    if (count > DotBatch::kFull) {
+      TakeBatch(batch, count, bytes, includeHeld, candidates);
+      count = 0;
+    }
+  }
+  TakeBatch(batch, count, bytes, includeHeld, candidates);
+
+  // The last block's last byte is the plain scan's, as a dot and as a path start.
+  PathStartSearch<FindPathStartByWords> tail(end - 1, nearest);
+  ScanRange(data, end - 1, size, includeHeld, tail, candidates);
+  return candidates.Take();
+}
+
+}  // namespace
+
+__attribute__((target(RAVELKO_TARGET_AVX2), flatten)) std::vector<TodoCandidate> ScanAvx2(
+    std::span<const unsigned char> data, bool includeHeld) {
+  return ScanByBlocks<ClassifyAvx2>(data, includeHeld);
+}
+
+bool HasAvx2() {
+  // Every processor with AVX2 and BMI2 has LZCNT too (which not every compiler can ask for).
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                          __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  return has;
+}
+
+}  // namespace ravelko::scan
+#endif
