@@ -9,12 +9,16 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <system_error>
 #include <thread>
 
 namespace ravelko {
 namespace {
+
+// How long the reaper lets ended children gather before it takes them (they stay zombies that long).
+constexpr std::chrono::milliseconds kGather(20);
 
 // A waiting thread needs next to no stack.
 constexpr std::size_t kWaiterStack = 256 * 1024;
@@ -88,12 +92,23 @@ class Reaper {
     ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
     std::array<epoll_event, 64> ended{};
     for (;;) {
-      const int count = ::epoll_wait(epoll_, ended.data(), static_cast<int>(ended.size()), -1);
-      for (int k = 0; k < count; ++k) Take(ended[static_cast<std::size_t>(k)].data.u64);
+      int count = ::epoll_wait(epoll_, ended.data(), static_cast<int>(ended.size()), -1);
+      while (count > 0) {
+        bool tookAny = false;
+        for (int k = 0; k < count; ++k)
+          tookAny = Take(ended[static_cast<std::size_t>(k)].data.u64) || tookAny;
+        if (!tookAny) break;
+        count = ::epoll_wait(epoll_, ended.data(), static_cast<int>(ended.size()), 0);
+      }
+      // Children that end close together (the editors of one call-up) are taken together after
+      // this pause: a wake-up for each would take the processor from the thread starting the
+      // next ones, which costs a call-up of 200 files about a third more.
+      std::this_thread::sleep_for(kGather);
     }
   }
 
-  void Take(std::uint64_t packed) {
+  // True when the child was taken (or was no longer ours to take).
+  bool Take(std::uint64_t packed) {
     const auto child = static_cast<pid_t>(packed >> 32);
     const auto pidfd = static_cast<int>(packed & 0xFFFFFFFFu);
     // The process descriptor names this very child, whatever became of its number.
@@ -103,9 +118,10 @@ class Reaper {
            errno == EINTR) {
     }
     if (result < 0 && errno == EINVAL) ::waitpid(child, nullptr, WNOHANG);  // a 5.3 kernel: no P_PIDFD
-    if (result == 0 && info.si_pid == 0) return;  // not ended after all: it fires again when it is
+    if (result == 0 && info.si_pid == 0) return false;  // not ended after all: it fires again when it is
     ::epoll_ctl(epoll_, EPOLL_CTL_DEL, pidfd, nullptr);
     ::close(pidfd);
+    return true;
   }
 
   int epoll_;
