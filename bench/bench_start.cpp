@@ -138,8 +138,8 @@ void BM_SessionSpawn200(benchmark::State& state) {
   ::posix_spawnattr_destroy(&attributes);
 }
 
-BENCHMARK(BM_Starts1000With64MiB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
-BENCHMARK(BM_Starts1000With1KiB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
+BENCHMARK(BM_Starts1000With64MiB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15);
+BENCHMARK(BM_Starts1000With1KiB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15);
 BENCHMARK(BM_CallUp200Files)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(15);
 BENCHMARK(BM_BareSpawn200)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(15);
 BENCHMARK(BM_SessionSpawn200)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(15);
