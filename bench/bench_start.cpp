@@ -1,12 +1,16 @@
 // Editor start benchmarks. The ratios are measured within one run, as medians of repetitions, and
 // printed with their goals:
 //   1,000 starts of /bin/true with a 64 MiB list resident / the same with a 1 KiB list  at most 1.2
-//   a call-up of 200 files / the same 200 posix_spawn starts alone                      at most 1.2
+//   a call-up of 200 files / 200 bare posix_spawn starts of the same program             at most 1.2
 // The first shows that a start does not copy the process (its cost does not grow with the memory
-// the program holds); the second that the call-up adds little to the starts it makes. (A start
-// in a session of its own costs about half as much again as one without: that is the price of
-// detaching the editor, and both sides pay it.)
+// the program holds); the second what a call-up costs beyond the plainest start the system has.
+// A third ratio, against 200 starts that each get a session of their own and nothing else, shows
+// how much of that is the session: where the kernel makes each session a scheduling group of its
+// own (autogroups), a started editor is no longer scheduled as part of us, and we wait for the
+// processor behind its start more often.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,9 +38,10 @@ void StartsWithResident(benchmark::State& state, std::size_t residentBytes) {
   std::vector<unsigned char> list(residentBytes, 'x');
   benchmark::DoNotOptimize(list.data());
   const ravelko::StartCommand command = ravelko::NativeStartCommand(kProgram, {}, "/dev/null");
+  const ravelko::DetachedSpawner spawner;
   for (auto _ : state) {
     for (int k = 0; k < 1000; ++k) {
-      if (ravelko::SpawnDetached(command) < 0) state.SkipWithError("/bin/true did not start");
+      if (spawner.Spawn(command) < 0) state.SkipWithError("/bin/true did not start");
     }
   }
   benchmark::ClobberMemory();
@@ -94,24 +99,50 @@ void BM_CallUp200Files(benchmark::State& state) {
   }
 }
 
-// The same 200 starts alone, as the call-up makes them (posix_spawn, detached), with nothing
-// around them: no list, no scan, no existence test, no program search.
-void BM_BareSpawn200(benchmark::State& state) {
+// 200 starts of the same program with the same arguments as the call-up's, the children reaped
+// after the timed part. With `attributes` null they are as plain as the system has them:
+// posix_spawn with no file actions and no attributes, nothing detached.
+void SpawnPlain200(benchmark::State& state, const posix_spawnattr_t* attributes) {
   CallUpFixture& f = Fixture();
-  std::vector<ravelko::StartCommand> commands;
-  for (const std::string& file : f.hostFiles)
-    commands.push_back(ravelko::NativeStartCommand(kProgram, {}, file));
+  std::vector<std::vector<char*>> argvs;
+  for (std::string& file : f.hostFiles) argvs.push_back({const_cast<char*>(kProgram), file.data(), nullptr});
+  std::vector<pid_t> children;
+  children.reserve(argvs.size());
   for (auto _ : state) {
-    for (const ravelko::StartCommand& command : commands) {
-      if (ravelko::SpawnDetached(command) < 0) state.SkipWithError("/bin/true did not start");
+    for (std::vector<char*>& argv : argvs) {
+      pid_t pid = -1;
+      if (::posix_spawn(&pid, kProgram, nullptr, attributes, argv.data(), environ) != 0) {
+        state.SkipWithError("/bin/true did not start");
+        break;
+      }
+      children.push_back(pid);
     }
+    state.PauseTiming();
+    for (const pid_t child : children) ::waitpid(child, nullptr, 0);
+    children.clear();
+    state.ResumeTiming();
   }
 }
 
-BENCHMARK(BM_Starts1000With64MiB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
-BENCHMARK(BM_Starts1000With1KiB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
-BENCHMARK(BM_CallUp200Files)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(9);
-BENCHMARK(BM_BareSpawn200)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(9);
+void BM_BareSpawn200(benchmark::State& state) {
+  SpawnPlain200(state, nullptr);
+}
+
+// The same with a session of its own and nothing else: what the kernel asks for a new session
+// alone (with scheduler autogroups on, each session is a scheduling group of its own).
+void BM_SessionSpawn200(benchmark::State& state) {
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  SpawnPlain200(state, &attributes);
+  ::posix_spawnattr_destroy(&attributes);
+}
+
+BENCHMARK(BM_Starts1000With64MiB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15);
+BENCHMARK(BM_Starts1000With1KiB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15);
+BENCHMARK(BM_CallUp200Files)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(15);
+BENCHMARK(BM_BareSpawn200)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(15);
+BENCHMARK(BM_SessionSpawn200)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(15);
 
 }  // namespace
 
@@ -121,6 +152,8 @@ int main(int argc, char** argv) {
   bool met = true;
   met &= reporter.Ratio("starts 64MiB/1KiB", "BM_Starts1000With64MiB", "BM_Starts1000With1KiB", true, 1.2);
   met &= reporter.Ratio("callup/bare spawns", "BM_CallUp200Files", "BM_BareSpawn200", true, 1.2);
+  // Not a goal of its own: how much of the call-up's cost is the session that detaches an editor.
+  reporter.Ratio("callup/session-only spawns", "BM_CallUp200Files", "BM_SessionSpawn200", true, 1.2);
   std::printf("%s\n", met ? "all goals met" : "some goals missed");
   return 0;
 }

@@ -1,5 +1,6 @@
 // The editors we start are not waited for, but as our children each would stay a zombie once it
-// ends for as long as the window stays open. The reaper collects each one as it ends.
+// ends for as long as the window stays open. The reaper collects each one shortly after it ends
+// (those that end close together, within about 20 ms, in one go).
 #pragma once
 
 #include <sys/types.h>

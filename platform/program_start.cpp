@@ -1,21 +1,11 @@
 #include "platform/program_start.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
-#include "platform/child_reaper.h"
 #include "platform/cp932_convert.h"
 #include "text/cp932_bytes.h"
 #include "text/short_text.h"
-
-extern char** environ;
 
 namespace ravelko {
 namespace {
@@ -28,66 +18,6 @@ bool IsUtf8Locale(std::string_view name) {
 bool IsSet(const char* value) {
   return value != nullptr && *value != '\0';
 }
-
-// Our environment with `overrides` put in place of (or beside) the variables of the same names.
-std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& overrides) {
-  std::vector<std::string> entries;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    const std::string_view name = text.substr(0, text.find('='));
-    bool replaced = false;
-    for (const auto& [key, value] : overrides) replaced = replaced || name == key;
-    if (!replaced) entries.emplace_back(text);
-  }
-  for (const auto& [key, value] : overrides) entries.push_back(key + "=" + value);
-  return entries;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  pointers.reserve(strings.size() + 1);
-  for (std::string& text : strings) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-// posix_spawn's attributes and file actions, released on every way out.
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    ok_ = ::posix_spawnattr_init(&attr_) == 0;
-    ok_ = ::posix_spawn_file_actions_init(&actions_) == 0 && ok_;
-    sigset_t none;
-    sigemptyset(&none);
-    // Every signal a program can catch back at its default, as a program started fresh has them.
-    sigset_t defaults;
-    sigfillset(&defaults);
-    sigdelset(&defaults, SIGKILL);
-    sigdelset(&defaults, SIGSTOP);
-    const short flags = POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    ok_ = ok_ && ::posix_spawnattr_setflags(&attr_, flags) == 0 &&
-          ::posix_spawnattr_setsigmask(&attr_, &none) == 0 &&
-          ::posix_spawnattr_setsigdefault(&attr_, &defaults) == 0 &&
-          ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
-          // No descriptor of ours (list files, the single-instance lock) goes along to the editor.
-          ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3) == 0;
-  }
-  ~SpawnSetup() {
-    ::posix_spawn_file_actions_destroy(&actions_);
-    ::posix_spawnattr_destroy(&attr_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-  bool ok() const noexcept { return ok_; }
-  const posix_spawnattr_t* attr() const noexcept { return &attr_; }
-  const posix_spawn_file_actions_t* actions() const noexcept { return &actions_; }
-
- private:
-  posix_spawnattr_t attr_{};
-  posix_spawn_file_actions_t actions_{};
-  bool ok_ = false;
-};
 
 }  // namespace
 
@@ -172,7 +102,7 @@ StartResult EditorStarter::Plan(std::string_view fileDos, const std::string& fil
 StartResult EditorStarter::Start(std::string_view fileDos, const std::string& fileHostPath) const {
   StartResult result = Plan(fileDos, fileHostPath);
   if (result.failure != StartFailure::kNone) return result;
-  const pid_t pid = SpawnDetached(result.command);
+  const pid_t pid = spawner_.Spawn(result.command);
   if (pid < 0) {
     result.failure = StartFailure::kSystem;
     result.error = -pid;
@@ -181,29 +111,6 @@ StartResult EditorStarter::Start(std::string_view fileDos, const std::string& fi
   result.started = true;
   result.pid = pid;
   return result;
-}
-
-pid_t SpawnDetached(const StartCommand& command) {
-  if (command.argv.empty()) return -ENOENT;
-  const SpawnSetup setup;
-  if (!setup.ok()) return -ENOMEM;
-  std::vector<std::string> argv = command.argv;
-  std::vector<char*> argvPointers = Pointers(argv);
-  std::vector<std::string> environment;
-  std::vector<char*> environmentPointers;
-  char** envp = environ;
-  if (!command.environment.empty()) {
-    environment = EnvironmentWith(command.environment);
-    environmentPointers = Pointers(environment);
-    envp = environmentPointers.data();
-  }
-  pid_t pid = -1;
-  // glibc's posix_spawn shares our memory until the exec, and reports an exec failure here.
-  const int error =
-      ::posix_spawn(&pid, argvPointers[0], setup.actions(), setup.attr(), argvPointers.data(), envp);
-  if (error != 0) return -error;
-  ReapWhenDone(pid);
-  return pid;
 }
 
 }  // namespace ravelko

@@ -11,18 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/detached_spawn.h"
 #include "platform/dos_names.h"
 #include "platform/program_search.h"
 
 namespace ravelko {
-
-// What one start runs: the program and its arguments (host strings, UTF-8; argv[0] is the program
-// file) and the environment variables set for it on top of ours.
-struct StartCommand {
-  std::vector<std::string> argv;
-  std::vector<std::pair<std::string, std::string>> environment;
-  bool operator==(const StartCommand&) const = default;
-};
 
 enum class StartFailure { kNone, kNotFound, kNotAProgram, kNoWine, kSystem };
 
@@ -78,10 +71,7 @@ class EditorStarter {
   std::string programDosUtf8_;
   std::vector<std::string> argumentsUtf8_;
   std::vector<std::pair<std::string, std::string>> locale_;
+  DetachedSpawner spawner_;
 };
-
-// Spawns the command detached as EditorStarter::Start describes. The program's pid, or -errno when
-// it could not be started (an exec failure included).
-pid_t SpawnDetached(const StartCommand& command);
 
 }  // namespace ravelko

@@ -265,5 +265,25 @@ TEST_F(ProgramStart, ProgramsThatEndAtOnceLeaveNoZombie) {
   EXPECT_TRUE(NoZombieWithin(std::chrono::seconds(10)));
 }
 
+// Starts from several threads at once, of a program that ends at once: children end and are
+// reaped while others are being started, each of which holds copies of our process descriptors
+// until its exec. A reaper that lost track of one child would leave it a zombie.
+TEST(ChildReaper, ParallelStartsOfProgramsThatEndAtOnceLeaveNoZombie) {
+  constexpr int kThreads = 6;
+  constexpr int kStartsEach = 250;
+  const StartCommand command = NativeStartCommand("/bin/true", {}, "/some/file.txt");
+  std::vector<std::thread> threads;
+  std::vector<int> failed(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&command, &failed, t] {
+      const DetachedSpawner spawner;
+      for (int k = 0; k < kStartsEach; ++k) failed[static_cast<std::size_t>(t)] += spawner.Spawn(command) < 0;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(std::count(failed.begin(), failed.end(), 0), kThreads);
+  EXPECT_TRUE(NoZombieWithin(std::chrono::seconds(20)));
+}
+
 }  // namespace
 }  // namespace ravelko
