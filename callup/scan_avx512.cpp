@@ -197,14 +197,10 @@ __attribute__((target(RAVELKO_TARGET_AVX512), flatten)) std::vector<TodoCandidat
   const unsigned char* const bytes = data.data();
   const std::size_t size = data.size();
   Candidates candidates(size);
-  const std::size_t first = std::min(size, (64 - reinterpret_cast<std::uintptr_t>(bytes) % 64) % 64);
-  // The dots of the last block need four bytes after it.
-  const std::size_t blocks = size - first >= 64 + 4 ? (size - first - 4) / 64 : 0;
-  const std::size_t end = first + 64 * blocks;
-
+  const auto [first, end] = BlocksOf(data);
   PathStartSearch<FindPathStartByWords> head;
-  ScanRange(data, 0, blocks == 0 ? size : first, includeHeld, head, candidates);
-  if (blocks == 0) return candidates.Take();
+  ScanRange(data, 0, first, includeHeld, head, candidates);
+  if (first == end) return candidates.Take();
 
   // The plain scan has tested every path start below the first block.
   LazyPathStarts starts(first, head.Before(bytes, first));

@@ -285,4 +285,20 @@ inline std::size_t NearestStart(std::uint64_t pathStarts, unsigned bit, std::siz
   return HighestStart(pathStarts & ((std::uint64_t{1} << (bit & 63)) - 1), block, belowBlock);
 }
 
+// The part of the list the block forms read 64 bytes at a time: the blocks on 64-byte boundaries
+// from `first` to `end`, each dot of which has its four bytes after it. The plain scan takes the
+// bytes before `first` and from `end` on; without a whole block, `first` and `end` are the size.
+struct AlignedBlocks {
+  std::size_t first;
+  std::size_t end;
+};
+
+inline AlignedBlocks BlocksOf(std::span<const unsigned char> data) {
+  const std::size_t size = data.size();
+  const std::size_t first = std::min(size, (64 - reinterpret_cast<std::uintptr_t>(data.data()) % 64) % 64);
+  const std::size_t blocks = size - first >= 64 + 4 ? (size - first - 4) / 64 : 0;
+  if (blocks == 0) return {size, size};
+  return {first, first + 64 * blocks};
+}
+
 }  // namespace ravelko::scan
