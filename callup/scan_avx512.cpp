@@ -65,20 +65,31 @@ RAVELKO_AVX512 std::size_t SearchBackAvx512(const unsigned char* bytes, std::siz
 // over the blocks then has no branch on what a block holds, which no processor can foresee.
 constexpr std::size_t kBlocksAtOnce = 64;
 
-// A block of a stretch with likely dots (dots that an 'S', 's', 'T' or 't' follows), as the first
-// pass writes it down, bit k of `dots` standing for the byte at block + k; the second pass adds
-// the path starts around them.
-struct LikelyDots {
-  std::size_t block;
-  std::uint64_t dots;
-  // With one dot: the path starts among the 64 values of j right below it. With more: those among
-  // the 64 below the block, and those of the block itself.
-  std::uint64_t below;
-  std::uint64_t own;
+// The likely dots of the block at `at` (64-byte aligned): the dots that an 'S', 's', 'T' or 't'
+// follows, bit k for the byte at + k. Reads at .. at + 64.
+RAVELKO_AVX512 inline std::uint64_t LikelyDotsOf(const unsigned char* at) {
+  const __mmask64 dots =
+      _mm512_cmpeq_epi8_mask(_mm512_load_si512(at), _mm512_set1_epi8(static_cast<char>(kDot)));
+  const __m512i after = _mm512_or_si512(_mm512_loadu_si512(at + 1), _mm512_set1_epi8(0x20));
+  return _cvtmask64_u64(_kor_mask64(_mm512_mask_cmpeq_epi8_mask(dots, after, _mm512_set1_epi8('s')),
+                                    _mm512_mask_cmpeq_epi8_mask(dots, after, _mm512_set1_epi8('t'))));
+}
+
+// The blocks of one stretch with likely dots (dots that an 'S', 's', 'T' or 't' follows), as the
+// first pass writes them down: where each starts and its likely dots, bit k standing for the byte
+// at the block's start + k. The second pass adds the path starts around them: for a block with
+// one dot, those among the 64 values of j right below the dot; with more, those among the 64 below
+// the block, and those of the block itself.
+struct Stretch {
+  std::size_t block[kBlocksAtOnce];
+  std::uint64_t dots[kBlocksAtOnce];
+  std::uint64_t below[kBlocksAtOnce];
+  std::uint64_t own[kBlocksAtOnce];
+  std::size_t count = 0;
 };
 
-inline bool HasOneDot(const LikelyDots& block) {
-  return (block.dots & (block.dots - 1)) == 0;
+inline bool HasOneDot(std::uint64_t dots) {
+  return (dots & (dots - 1)) == 0;
 }
 
 // The 64 values of j from `low` on that lie at or above `searchedTo`.
@@ -94,27 +105,28 @@ class LazyPathStarts {
  public:
   LazyPathStarts(std::size_t searchedTo, std::size_t nearest) : searchedTo_(searchedTo), nearest_(nearest) {}
 
-  RAVELKO_AVX512 void TakeBlocks(LikelyDots* blocks, std::size_t count, std::size_t dots,
-                                 const unsigned char* bytes, bool includeHeld, Candidates& out) {
-    if (count == 0) return;
-    FindStarts(blocks, count, bytes);
-    out.ReserveFor(dots, blocks[0].block);
+  RAVELKO_AVX512 void TakeBlocks(Stretch& stretch, const unsigned char* bytes, bool includeHeld,
+                                 Candidates& out) {
+    if (stretch.count == 0) return;
+    out.ReserveFor(FindStarts(stretch, bytes), stretch.block[0]);
     std::size_t searchedTo = searchedTo_;  // every j below it has been tested
     std::size_t nearest = nearest_;        // the largest path start below searchedTo
-    for (std::size_t k = 0; k < count; ++k) {
-      const LikelyDots& block = blocks[k];
-      if (HasOneDot(block)) {
-        const std::size_t dot = block.block + static_cast<std::size_t>(std::countr_zero(block.dots));
+    for (std::size_t k = 0; k < stretch.count; ++k) {
+      const std::size_t block = stretch.block[k];
+      const std::uint64_t dots = stretch.dots[k];
+      const std::uint64_t below = stretch.below[k];
+      if (HasOneDot(dots)) {
+        const std::size_t dot = block + static_cast<std::size_t>(std::countr_zero(dots));
         // A dot that is no taken entry needs no path start, and the search is left where it was.
         if (!IsTakenEntry(bytes, dot, includeHeld)) continue;
         std::size_t start = nearest;
         const std::size_t low = dot - 64;
-        const std::size_t highest = low + 63 - static_cast<std::size_t>(std::countl_zero(block.below));
-        if (dot >= 64 && block.below != 0 && highest >= searchedTo) [[likely]] {
+        const std::size_t highest = low + 63 - static_cast<std::size_t>(std::countl_zero(below));
+        if (dot >= 64 && below != 0 && highest >= searchedTo) [[likely]] {
           // The usual case, which does not wait for the search before it: a start close below.
           start = highest;
         } else if (dot >= 64) {
-          const std::uint64_t window = block.below & Untested(low, searchedTo);
+          const std::uint64_t window = below & Untested(low, searchedTo);
           start = HighestStart(window, low, nearest);
           if (window == 0 && searchedTo < low) [[unlikely]]
             start = SearchBackAvx512(bytes, searchedTo, low, nearest);
@@ -126,24 +138,25 @@ class LazyPathStarts {
         searchedTo = dot;
         continue;
       }
+      const std::uint64_t own = stretch.own[k];
       std::size_t nearestBelow = nearest;  // the nearest path start below the block
-      if (block.block >= 64) [[likely]] {
-        const std::size_t low = block.block - 64;
-        const std::uint64_t window = block.below & Untested(low, searchedTo);
+      if (block >= 64) [[likely]] {
+        const std::size_t low = block - 64;
+        const std::uint64_t window = below & Untested(low, searchedTo);
         nearestBelow = HighestStart(window, low, nearest);
         if (window == 0 && searchedTo < low) [[unlikely]]
           nearestBelow = SearchBackAvx512(bytes, searchedTo, low, nearest);
-      } else if (searchedTo < block.block) {
-        nearestBelow = SearchBackAvx512(bytes, searchedTo, block.block, nearest);
+      } else if (searchedTo < block) {
+        nearestBelow = SearchBackAvx512(bytes, searchedTo, block, nearest);
       }
-      nearest = HighestStart(block.own, block.block, nearestBelow);
-      searchedTo = block.block + 64;
+      nearest = HighestStart(own, block, nearestBelow);
+      searchedTo = block + 64;
       if (nearest == kNoStart) continue;  // no dot of the block has a path
-      std::uint64_t rest = block.dots;
+      std::uint64_t rest = dots;
       do {
         const auto bit = static_cast<unsigned>(std::countr_zero(rest));
-        const std::size_t dot = block.block + bit;
-        const std::size_t start = NearestStart(block.own, bit, block.block, nearestBelow);
+        const std::size_t dot = block + bit;
+        const std::size_t start = NearestStart(own, bit, block, nearestBelow);
         if (IsTaken(bytes, dot, start, includeHeld)) out.Push(bytes, start, dot);
         rest &= rest - 1;
       } while (rest != 0);
@@ -161,25 +174,29 @@ class LazyPathStarts {
   }
 
  private:
-  // The path starts of every block written down, which do not depend on each other. Below a block
-  // whose block before it had several dots, every j has been tested by then.
-  RAVELKO_AVX512 static void FindStarts(LikelyDots* blocks, std::size_t count, const unsigned char* bytes) {
+  // The path starts of every block written down, which do not depend on each other, and the number
+  // of likely dots. Below a block whose block before it had several dots, every j has been tested
+  // by then.
+  RAVELKO_AVX512 static std::size_t FindStarts(Stretch& stretch, const unsigned char* bytes) {
+    std::size_t dots = 0;
     bool severalBefore = false;
     std::size_t previous = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-      LikelyDots& block = blocks[k];
-      if (HasOneDot(block)) {
-        const std::size_t dot = block.block + static_cast<std::size_t>(std::countr_zero(block.dots));
-        block.below = dot >= 64 ? PathStartsAvx512(bytes + dot - 64) : 0;
+    for (std::size_t k = 0; k < stretch.count; ++k) {
+      const std::size_t block = stretch.block[k];
+      if (HasOneDot(stretch.dots[k])) {
+        const std::size_t dot = block + static_cast<std::size_t>(std::countr_zero(stretch.dots[k]));
+        stretch.below[k] = dot >= 64 ? PathStartsAvx512(bytes + dot - 64) : 0;
         severalBefore = false;
       } else {
-        const bool tested = severalBefore && previous + 64 == block.block;
-        block.below = block.block >= 64 && !tested ? PathStartsAvx512(bytes + block.block - 64) : 0;
-        block.own = PathStartsAvx512(bytes + block.block);
+        const bool tested = severalBefore && previous + 64 == block;
+        stretch.below[k] = block >= 64 && !tested ? PathStartsAvx512(bytes + block - 64) : 0;
+        stretch.own[k] = PathStartsAvx512(bytes + block);
         severalBefore = true;
       }
-      previous = block.block;
+      previous = block;
+      dots += static_cast<std::size_t>(std::popcount(stretch.dots[k]));
     }
+    return dots;
   }
 
   std::size_t searchedTo_;
@@ -204,27 +221,30 @@ __attribute__((target(RAVELKO_TARGET_AVX512), flatten)) std::vector<TodoCandidat
 
   // The plain scan has tested every path start below the first block.
   LazyPathStarts starts(first, head.Before(bytes, first));
-  const __m512i dot = _mm512_set1_epi8(static_cast<char>(kDot));
-  const __m512i caseBit = _mm512_set1_epi8(0x20);
-  const __m512i s = _mm512_set1_epi8('s');
-  const __m512i t = _mm512_set1_epi8('t');
-  LikelyDots written[kBlocksAtOnce];
-  for (std::size_t stretch = first; stretch < end; stretch += 64 * kBlocksAtOnce) {
-    const std::size_t stretchEnd = std::min(end, stretch + 64 * kBlocksAtOnce);
-    std::size_t count = 0;
-    std::size_t dots = 0;
-    for (std::size_t block = stretch; block < stretchEnd; block += 64) {
-      const __m512i after = _mm512_or_si512(_mm512_loadu_si512(bytes + block + 1), caseBit);
-      const __mmask64 dotMask = _mm512_cmpeq_epi8_mask(_mm512_load_si512(bytes + block), dot);
-      const std::uint64_t likely = _cvtmask64_u64(_mm512_mask_cmpeq_epi8_mask(dotMask, after, s) |
-                                                  _mm512_mask_cmpeq_epi8_mask(dotMask, after, t));
-      // Written down whether the block has such a dot or not; kept only when it has.
-      written[count].block = block;
-      written[count].dots = likely;
-      count += Bit(likely != 0);
-      dots += static_cast<std::size_t>(std::popcount(likely));
+  Stretch stretch;
+  for (std::size_t from = first; from < end; from += 64 * kBlocksAtOnce) {
+    const std::size_t to = std::min(end, from + 64 * kBlocksAtOnce);
+    stretch.count = 0;
+    // Each block is written down whether it has a likely dot or not, and kept only when it has;
+    // two blocks at a time.
+    std::size_t block = from;
+    for (; block + 128 <= to; block += 128) {
+      const std::uint64_t low = LikelyDotsOf(bytes + block);
+      const std::uint64_t high = LikelyDotsOf(bytes + block + 64);
+      stretch.block[stretch.count] = block;
+      stretch.dots[stretch.count] = low;
+      stretch.count += Bit(low != 0);
+      stretch.block[stretch.count] = block + 64;
+      stretch.dots[stretch.count] = high;
+      stretch.count += Bit(high != 0);
     }
-    starts.TakeBlocks(written, count, dots, bytes, includeHeld, candidates);
+    if (block < to) {
+      const std::uint64_t last = LikelyDotsOf(bytes + block);
+      stretch.block[stretch.count] = block;
+      stretch.dots[stretch.count] = last;
+      stretch.count += Bit(last != 0);
+    }
+    starts.TakeBlocks(stretch, bytes, includeHeld, candidates);
   }
 
   PathStartSearch<FindPathStartByWords> tail(end, starts.Below(bytes, end));
