@@ -153,14 +153,6 @@ class Candidates {
     count_ += Bit(keep);
   }
 
-  // The same for a loop that keeps the place of the next slot itself: returns the first of the
-  // slots, to be filled in order by PutAt, and is handed back where the filling ended.
-  TodoCandidate* OpenSlots(std::size_t more, std::size_t dot) {
-    Open(more, dot);
-    return found_.data() + count_;
-  }
-  void CloseSlots(const TodoCandidate* next) { count_ = static_cast<std::size_t>(next - found_.data()); }
-
   // For a loop that appends the candidates it keeps: room for `more` of them, the first for the
   // dot at `dot` or later; then Push for each, and EndPushes.
   void ReserveFor(std::size_t more, std::size_t dot) {
@@ -195,19 +187,6 @@ class Candidates {
   std::vector<TodoCandidate> found_;
 };
 
-// Writes the candidate into `slot` and returns where the next one goes: `slot` again unless `keep`.
-inline TodoCandidate* PutAt(TodoCandidate* slot, const unsigned char* bytes, std::size_t start,
-                            std::size_t dot, bool keep) {
-  const std::size_t length = std::min(dot + 4 - start, kShortTextMax);
-  *slot = TodoCandidate{std::string_view(reinterpret_cast<const char*>(bytes + start), length), dot};
-  return slot + Bit(keep);
-}
-
-// Whether the dot's entry is a candidate, its path (if it has one) starting at `start`: the
-// extension matches and the entry is taken. Without a branch: the compiler turns a chain of
-// conditions into a chain of branches, and which extension stands, or which terminator, is as
-// good as random. So the letters are tested as a product (zero when they are one name or the
-// other) and the held rule as one bound on the terminator.
 // Whether the dot ends a taken entry: its extension matches and the entry is active, or on hold
 // with `includeHeld`. Without a branch: the compiler turns a chain of conditions into a chain of
 // branches, and which extension stands, or which terminator, is as good as random. So the letters
