@@ -98,6 +98,21 @@ inline std::uint64_t Untested(std::size_t low, std::size_t searchedTo) {
   return tested >= 64 ? 0 : ~std::uint64_t{0} << tested;
 }
 
+// The nearest path start below `to`, given the path starts among the 64 values of j below it
+// (`window`, bit k for to - 64 + k), every j below `searchedTo` tested and `nearest` the largest
+// start among them: from the window where it holds one not tested yet, else from further down.
+RAVELKO_AVX512 inline std::size_t NearestBelow(const unsigned char* bytes, std::size_t to,
+                                               std::uint64_t window, std::size_t searchedTo,
+                                               std::size_t nearest) {
+  if (to < 64) [[unlikely]]
+    return searchedTo < to ? SearchBackAvx512(bytes, searchedTo, to, nearest) : nearest;
+  const std::size_t low = to - 64;
+  const std::uint64_t untested = window & Untested(low, searchedTo);
+  if (untested == 0 && searchedTo < low) [[unlikely]]
+    return SearchBackAvx512(bytes, searchedTo, low, nearest);
+  return HighestStart(untested, low, nearest);
+}
+
 // The second pass: takes the likely dots, with path starts found only around them. Each j is still
 // tested at most once over the whole scan: a search further down than the 64 values below a dot
 // or a block goes only to where the search before it ended, and in a list like Bolvane's it is rare.
@@ -119,36 +134,18 @@ class LazyPathStarts {
         const std::size_t dot = block + static_cast<std::size_t>(std::countr_zero(dots));
         // A dot that is no taken entry needs no path start, and the search is left where it was.
         if (!IsTakenEntry(bytes, dot, includeHeld)) continue;
-        std::size_t start = nearest;
-        const std::size_t low = dot - 64;
-        const std::size_t highest = low + 63 - static_cast<std::size_t>(std::countl_zero(below));
-        if (dot >= 64 && below != 0 && highest >= searchedTo) [[likely]] {
-          // The usual case, which does not wait for the search before it: a start close below.
-          start = highest;
-        } else if (dot >= 64) {
-          const std::uint64_t window = below & Untested(low, searchedTo);
-          start = HighestStart(window, low, nearest);
-          if (window == 0 && searchedTo < low) [[unlikely]]
-            start = SearchBackAvx512(bytes, searchedTo, low, nearest);
-        } else if (searchedTo < dot) {
-          start = SearchBackAvx512(bytes, searchedTo, dot, nearest);
-        }
+        const std::size_t highest = dot - 1 - static_cast<std::size_t>(std::countl_zero(below));
+        // The usual case, which does not wait for the search before it: a start close below.
+        const std::size_t start = dot >= 64 && below != 0 && highest >= searchedTo
+                                      ? highest
+                                      : NearestBelow(bytes, dot, below, searchedTo, nearest);
         if (start != kNoStart) out.Push(bytes, start, dot);
         nearest = start;
         searchedTo = dot;
         continue;
       }
       const std::uint64_t own = stretch.own[k];
-      std::size_t nearestBelow = nearest;  // the nearest path start below the block
-      if (block >= 64) [[likely]] {
-        const std::size_t low = block - 64;
-        const std::uint64_t window = below & Untested(low, searchedTo);
-        nearestBelow = HighestStart(window, low, nearest);
-        if (window == 0 && searchedTo < low) [[unlikely]]
-          nearestBelow = SearchBackAvx512(bytes, searchedTo, low, nearest);
-      } else if (searchedTo < block) {
-        nearestBelow = SearchBackAvx512(bytes, searchedTo, block, nearest);
-      }
+      const std::size_t nearestBelow = NearestBelow(bytes, block, below, searchedTo, nearest);
       nearest = HighestStart(own, block, nearestBelow);
       searchedTo = block + 64;
       if (nearest == kNoStart) continue;  // no dot of the block has a path
