@@ -255,6 +255,23 @@ TEST_F(ProgramStart, EditorRunsOnItsOwnWithDevNullAsInputNoDescriptorOfOursAndNo
   EXPECT_EQ(std::stoull(runs[0].ignoredSignals, nullptr, 16) & 0x7FFFFFFFu, 0u) << runs[0].ignoredSignals;
 }
 
+TEST_F(ProgramStart, EditorGetsDevNullAsInputWhenOurOwnInputIsClosed) {
+  // Started with its standard input closed, the program's own /dev/null is descriptor 0; it must
+  // still reach the editor as its input.
+  testing::RecordingEditor editor(driveC_ / "bin" / "editor");
+  const std::string file = prefix_.dir().Write("files/a.txt", "x").string();
+  const int saved = ::dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  ::close(STDIN_FILENO);
+  const StartResult result = Start("C:\\BIN\\EDITOR", "C:\\A.TXT", file);
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  ASSERT_TRUE(result.started) << result.error;
+  const auto runs = editor.WaitForRuns(1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_TRUE(runs[0].stdinIsDevNull);
+}
+
 TEST_F(ProgramStart, ProgramsThatEndAtOnceLeaveNoZombie) {
   DosNameResolver resolver(map_);
   const EditorStarter starter(resolver, "/bin/true");
