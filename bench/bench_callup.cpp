@@ -3,6 +3,8 @@
 //   scan / one memchr pass for an absent byte (the bandwidth floor)   at most 1.5
 //   scan of a 64 MiB list without marks / of the Bolvane-like list    at most 3
 //   literal byte-by-byte loop / scan                                  at least 3
+// and, without a goal, the scan on one thread alone / the same memchr pass (a list this large is
+// scanned in parts on several threads).
 // (The editor starts have benchmarks of their own: bench_start.)
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -41,6 +43,20 @@ void BM_ScanTodoList(benchmark::State& state) {
   // The call is timed; releasing its result afterwards is the caller's and is not.
   for (auto _ : state) {
     auto candidates = ravelko::ScanTodoList(list, true);
+    benchmark::DoNotOptimize(candidates.data());
+    state.PauseTiming();
+    candidates = {};
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(list.size()));
+}
+
+// The same scan without the parts and threads a large list is given: the form alone.
+void BM_ScanOnOneThread(benchmark::State& state) {
+  const auto& list = BigList();
+  const ravelko::detail::ScanForm& form = ravelko::detail::AvailableScanForms().front();
+  for (auto _ : state) {
+    auto candidates = form.scan(list, true);
     benchmark::DoNotOptimize(candidates.data());
     state.PauseTiming();
     candidates = {};
@@ -119,6 +135,7 @@ void BM_LiteralScan(benchmark::State& state) {
 // interleaved with the others at random.
 BENCHMARK(BM_MemchrAbsentByte)->Unit(benchmark::kMillisecond)->Repetitions(9);
 BENCHMARK(BM_ScanTodoList)->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(BM_ScanOnOneThread)->Unit(benchmark::kMillisecond)->Repetitions(9);
 BENCHMARK(BM_ScanMarkFreeList)->Unit(benchmark::kMillisecond)->Repetitions(9);
 BENCHMARK(BM_LiteralScan)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
@@ -131,6 +148,7 @@ int main(int argc, char** argv) {
   met &= reporter.Ratio("scan/memchr", "BM_ScanTodoList", "BM_MemchrAbsentByte", true, 1.5);
   met &= reporter.Ratio("mark-free/bolvane-like", "BM_ScanMarkFreeList", "BM_ScanTodoList", true, 3.0);
   met &= reporter.Ratio("literal/scan", "BM_LiteralScan", "BM_ScanTodoList", false, 3.0);
+  reporter.Figure("one-thread scan/memchr", "BM_ScanOnOneThread", "BM_MemchrAbsentByte");
   std::printf("%s\n", met ? "all goals met" : "some goals missed");
   return 0;
 }

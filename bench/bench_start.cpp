@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
   met &= reporter.Ratio("starts 64MiB/1KiB", "BM_Starts1000With64MiB", "BM_Starts1000With1KiB", true, 1.2);
   met &= reporter.Ratio("callup/bare spawns", "BM_CallUp200Files", "BM_BareSpawn200", true, 1.2);
   // Not a goal of its own: how much of the call-up's cost is the session that detaches an editor.
-  reporter.Ratio("callup/session-only spawns", "BM_CallUp200Files", "BM_SessionSpawn200", true, 1.2);
+  reporter.Figure("callup/session-only spawns", "BM_CallUp200Files", "BM_SessionSpawn200");
   std::printf("%s\n", met ? "all goals met" : "some goals missed");
   return 0;
 }

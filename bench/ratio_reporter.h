@@ -55,23 +55,37 @@ class RatioReporter : public benchmark::ConsoleReporter {
   // Prints "ratio WHAT: R (goal ...)" for the medians of top / bottom, then both sides' medians
   // and ranges; true when the goal is met or the pair was not run.
   bool Ratio(const char* what, const char* top, const char* bottom, bool atMost, double limit) const {
+    const double ratio = Print(what, top, bottom, [&](double r) {
+      const bool met = atMost ? r <= limit : r >= limit;
+      std::printf(" (goal %s %g; medians)%s\n", atMost ? "<=" : ">=", limit, met ? "" : "  MISSED");
+    });
+    return ratio < 0 || (atMost ? ratio <= limit : ratio >= limit);
+  }
+
+  // The same for a figure printed to be read beside the goals, with no goal of its own.
+  void Figure(const char* what, const char* top, const char* bottom) const {
+    Print(what, top, bottom, [](double) { std::printf(" (no goal; medians)\n"); });
+  }
+
+ private:
+  // The ratio of the medians, or -1 when the pair was not run.
+  template <typename Verdict>
+  double Print(const char* what, const char* top, const char* bottom, Verdict verdict) const {
     const Spread a = Of(top);
     const Spread b = Of(bottom);
     if (a.repetitions == 0 || b.repetitions == 0 || b.median <= 0) {
       std::printf("ratio %s: not measured\n", what);
-      return true;
+      return -1;
     }
     const double ratio = a.median / b.median;
-    const bool met = atMost ? ratio <= limit : ratio >= limit;
-    std::printf("ratio %s: %.2f (goal %s %g; medians)%s\n", what, ratio, atMost ? "<=" : ">=", limit,
-                met ? "" : "  MISSED");
+    std::printf("ratio %s: %.2f", what, ratio);
+    verdict(ratio);
     for (const auto& [name, side] : {std::pair{top, a}, std::pair{bottom, b}})
       std::printf("  %-26s median %10.3f ms, range %.3f - %.3f ms over %zu repetitions\n", name,
                   side.median * 1e3, side.low * 1e3, side.high * 1e3, side.repetitions);
-    return met;
+    return ratio;
   }
 
- private:
   std::map<std::string, std::vector<double>> seconds_;
 };
 

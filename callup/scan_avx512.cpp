@@ -249,6 +249,10 @@ __attribute__((target(RAVELKO_TARGET_AVX512), flatten)) std::vector<TodoCandidat
   return candidates.Take();
 }
 
+std::size_t LastPathStartAvx512(const unsigned char* data, std::size_t from, std::size_t to) {
+  return SearchBackAvx512(data, from, to, kNoStart);
+}
+
 bool HasAvx512() {
   static const bool has =
       HasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");

@@ -22,6 +22,7 @@ bool HasAvx2();
 
 // The likely dots first, 64 bytes at a time with AVX-512, path starts only around them.
 std::vector<TodoCandidate> ScanAvx512(std::span<const unsigned char> data, bool includeHeld);
+std::size_t LastPathStartAvx512(const unsigned char* data, std::size_t from, std::size_t to);
 bool HasAvx512();
 #endif
 

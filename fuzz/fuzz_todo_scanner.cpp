@@ -68,6 +68,22 @@ bool EndsWithExtension(std::string_view path) {
   return std::string_view(ext, 3) == "STX" || std::string_view(ext, 3) == "TXT";
 }
 
+// Up to eight cuts, increasing and inside the data, from a generator seeded by the first bytes.
+std::vector<std::size_t> CutsFor(std::span<const unsigned char> d) {
+  std::vector<std::size_t> cuts;
+  if (d.size() < 2) return cuts;
+  std::uint32_t state = 2166136261u;
+  for (std::size_t k = 0; k < std::min<std::size_t>(d.size(), 8); ++k) state = (state ^ d[k]) * 16777619u;
+  const std::size_t count = 1 + state % 8;
+  for (std::size_t k = 0; k < count; ++k) {
+    state = state * 1664525u + 1013904223u;
+    cuts.push_back(1 + state % (d.size() - 1));
+  }
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  return cuts;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -77,6 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::size_t> nearest = NearestPathStarts(bytes);
   FUZZ_REQUIRE(active == Reference(bytes, nearest, false));
   FUZZ_REQUIRE(all == Reference(bytes, nearest, true));
+  // Cut into parts as a large list is, at places the input's own bytes choose.
+  const std::vector<std::size_t> cuts = CutsFor(bytes);
+  for (const ravelko::detail::ScanForm& form : ravelko::detail::AvailableScanForms())
+    FUZZ_REQUIRE(ravelko::detail::ScanTodoListInParts(bytes, true, form, cuts) == all);
 
   for (const std::vector<TodoCandidate>* result : {&active, &all}) {
     for (std::size_t k = 0; k < result->size(); ++k) {
