@@ -53,8 +53,15 @@ TEST(ScannerRegressions, EveryKeptListScansAsTheLiteralLoopDoes) {
       const auto candidates = ScanTodoList(data, held);
       EXPECT_EQ(candidates, testing::LiteralScan(data, held)) << path.filename() << " held " << held;
       EXPECT_EQ(detail::ScanTodoListWithMemchr(data, held), candidates) << path.filename();
-      for (const detail::ScanForm& form : detail::AvailableScanForms())
+      // Also cut in three, as a large list is scanned.
+      const std::vector<std::size_t> cuts = {data.size() / 4, data.size() / 2, data.size() / 2 + 1};
+      for (const detail::ScanForm& form : detail::AvailableScanForms()) {
         EXPECT_EQ(form.scan(data, held), candidates) << path.filename() << " " << form.name;
+        if (data.size() > 4) {
+          EXPECT_EQ(detail::ScanTodoListInParts(data, held, form, cuts), candidates)
+              << path.filename() << " in parts, " << form.name;
+        }
+      }
       for (const TodoCandidate& c : candidates) EXPECT_LE(c.path.size(), 255u) << path.filename();
       AcceptingServices services(data);
       CallUp("C:\\LOG", "EDIT", held, services);

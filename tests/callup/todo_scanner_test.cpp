@@ -11,20 +11,15 @@
 
 #include "tests/callup/bolvane_like_list.h"
 #include "tests/callup/literal_scan.h"
+#include "tests/callup/scan_test_support.h"
 
 namespace ravelko {
-
-void PrintTo(const TodoCandidate& c, std::ostream* os) {
-  *os << "{" << ::testing::PrintToString(c.path) << " @" << c.dotPosition << "}";
-}
 
 namespace {
 
 using namespace std::string_view_literals;
 
-std::span<const unsigned char> AsBytes(std::string_view s) {
-  return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
-}
+using testing::AsBytes;
 
 struct ScanCase {
   const char* name;
