@@ -4,7 +4,8 @@
 //   scan of a 64 MiB list without marks / of the Bolvane-like list    at most 3
 //   literal byte-by-byte loop / scan                                  at least 3
 // and, without a goal, the scan on one thread alone / the same memchr pass (a list this large is
-// scanned in parts on several threads).
+// scanned in parts on several threads), and the same two forms on a list with one mark at its
+// start and none after it (every entry's path starts at that mark, below every part but the first).
 // (The editor starts have benchmarks of their own: bench_start.)
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -38,11 +39,11 @@ const std::vector<unsigned char>& BigList() {
   return list;
 }
 
-void BM_ScanTodoList(benchmark::State& state) {
-  const auto& list = BigList();
-  // The call is timed; releasing its result afterwards is the caller's and is not.
+// The call is timed; releasing its result afterwards is the caller's and is not.
+template <typename Scan>
+void ScanReleasingUntimed(benchmark::State& state, const std::vector<unsigned char>& list, Scan scan) {
   for (auto _ : state) {
-    auto candidates = ravelko::ScanTodoList(list, true);
+    auto candidates = scan(list);
     benchmark::DoNotOptimize(candidates.data());
     state.PauseTiming();
     candidates = {};
@@ -51,18 +52,15 @@ void BM_ScanTodoList(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(list.size()));
 }
 
+void BM_ScanTodoList(benchmark::State& state) {
+  ScanReleasingUntimed(state, BigList(), [](const auto& list) { return ravelko::ScanTodoList(list, true); });
+}
+
 // The same scan without the parts and threads a large list is given: the form alone.
 void BM_ScanOnOneThread(benchmark::State& state) {
-  const auto& list = BigList();
-  const ravelko::detail::ScanForm& form = ravelko::detail::AvailableScanForms().front();
-  for (auto _ : state) {
-    auto candidates = form.scan(list, true);
-    benchmark::DoNotOptimize(candidates.data());
-    state.PauseTiming();
-    candidates = {};
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(list.size()));
+  ScanReleasingUntimed(state, BigList(), [](const auto& list) {
+    return ravelko::detail::AvailableScanForms().front().scan(list, true);
+  });
 }
 
 // The same bytes with one byte value taken out: every value occurs somewhere in the Bolvane-like
@@ -99,6 +97,28 @@ const std::vector<unsigned char>& MarkFreeList() {
   return list;
 }
 
+// The mark-free list with a drive colon at its start: every entry is a candidate whose path starts
+// there, 5 million of them.
+const std::vector<unsigned char>& OneMarkList() {
+  static const std::vector<unsigned char> list = [] {
+    std::vector<unsigned char> bytes = {'C', ':', '\\'};
+    bytes.insert(bytes.end(), MarkFreeList().begin(), MarkFreeList().end());
+    return bytes;
+  }();
+  return list;
+}
+
+void BM_ScanOneMarkList(benchmark::State& state) {
+  ScanReleasingUntimed(state, OneMarkList(),
+                       [](const auto& list) { return ravelko::ScanTodoList(list, true); });
+}
+
+void BM_ScanOneMarkListOnOneThread(benchmark::State& state) {
+  ScanReleasingUntimed(state, OneMarkList(), [](const auto& list) {
+    return ravelko::detail::AvailableScanForms().front().scan(list, true);
+  });
+}
+
 void BM_MemchrAbsentByte(benchmark::State& state) {
   const FloorList& floor = Floor();
   for (auto _ : state) {
@@ -120,15 +140,8 @@ void BM_ScanMarkFreeList(benchmark::State& state) {
 }
 
 void BM_LiteralScan(benchmark::State& state) {
-  const auto& list = BigList();
-  for (auto _ : state) {
-    auto candidates = ravelko::testing::LiteralScan(list, true);
-    benchmark::DoNotOptimize(candidates.data());
-    state.PauseTiming();
-    candidates = {};
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(list.size()));
+  ScanReleasingUntimed(state, BigList(),
+                       [](const auto& list) { return ravelko::testing::LiteralScan(list, true); });
 }
 
 // The machine may be shared: each ratio takes the medians of several repetitions of both sides,
@@ -137,6 +150,8 @@ BENCHMARK(BM_MemchrAbsentByte)->Unit(benchmark::kMillisecond)->Repetitions(9);
 BENCHMARK(BM_ScanTodoList)->Unit(benchmark::kMillisecond)->Repetitions(9);
 BENCHMARK(BM_ScanOnOneThread)->Unit(benchmark::kMillisecond)->Repetitions(9);
 BENCHMARK(BM_ScanMarkFreeList)->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(BM_ScanOneMarkList)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_ScanOneMarkListOnOneThread)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_LiteralScan)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 }  // namespace
@@ -149,6 +164,8 @@ int main(int argc, char** argv) {
   met &= reporter.Ratio("mark-free/bolvane-like", "BM_ScanMarkFreeList", "BM_ScanTodoList", true, 3.0);
   met &= reporter.Ratio("literal/scan", "BM_LiteralScan", "BM_ScanTodoList", false, 3.0);
   reporter.Figure("one-thread scan/memchr", "BM_ScanOnOneThread", "BM_MemchrAbsentByte");
+  reporter.Figure("one-mark list, scan/one-thread scan", "BM_ScanOneMarkList",
+                  "BM_ScanOneMarkListOnOneThread");
   std::printf("%s\n", met ? "all goals met" : "some goals missed");
   return 0;
 }

@@ -30,8 +30,41 @@ struct Part {
   std::size_t to = 0;
   std::vector<TodoCandidate> found;  // dot positions in the whole list
   std::size_t highestStart = kNoStart;
-  std::exception_ptr failure;  // what the part's thread threw, thrown again by the caller
+  std::size_t startBelow = kNoStart;         // the highest path start below the part
+  std::vector<TodoCandidate> startingBelow;  // the part's entries with that start
 };
+
+// work(k) for every k below `count`, each k going to whichever thread is free, so that a thread
+// the system holds back for a while delays only the one it has; the calling thread takes its
+// share. What a work throws is thrown again here, once all have ended.
+template <typename Work>
+void OnThreads(std::size_t count, const Work& work) {
+  if (count == 0) return;
+  std::vector<std::exception_ptr> failures(count);
+  {
+    std::atomic<std::size_t> next{0};
+    const auto take = [&] {
+      for (std::size_t k = next++; k < count; k = next++) {
+        try {
+          work(k);
+        } catch (...) {
+          failures[k] = std::current_exception();
+        }
+      }
+    };
+    std::vector<std::jthread> threads;
+    const std::size_t helpers = std::min(count, kMostThreads) - 1;
+    threads.reserve(helpers);
+    try {
+      while (threads.size() < helpers) threads.emplace_back(take);
+    } catch (const std::system_error&) {
+      // No more threads to be had: those there are take every part.
+    }
+    take();
+  }  // every thread joined
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+}
 
 // The candidates of the part's dots whose paths start inside it, and its highest path start.
 void ScanPart(std::span<const unsigned char> data, bool includeHeld, const ScanForm& form, Part& part) {
@@ -92,40 +125,27 @@ std::vector<TodoCandidate> ScanTodoListInParts(std::span<const unsigned char> da
     parts[k].from = k == 0 ? 0 : cuts[k - 1];
     parts[k].to = k == cuts.size() ? data.size() : cuts[k];
   }
-  {
-    // The parts go to whichever thread is free: a thread the system holds back for a while
-    // delays only the part it has.
-    std::atomic<std::size_t> next{0};
-    const auto scanParts = [&] {
-      for (std::size_t k = next++; k < parts.size(); k = next++) {
-        try {
-          ScanPart(data, includeHeld, form, parts[k]);
-        } catch (...) {
-          parts[k].failure = std::current_exception();
-        }
-      }
-    };
-    std::vector<std::jthread> threads;
-    const std::size_t helpers = std::min<std::size_t>(parts.size(), kMostThreads) - 1;
-    threads.reserve(helpers);
-    try {
-      while (threads.size() < helpers) threads.emplace_back(scanParts);
-    } catch (const std::system_error&) {
-      // No more threads to be had: those there are take every part.
-    }
-    scanParts();
-  }  // every part scanned
-  for (const Part& part : parts)
-    if (part.failure) std::rethrow_exception(part.failure);
+  OnThreads(parts.size(), [&](std::size_t k) { ScanPart(data, includeHeld, form, parts[k]); });
+
+  // The entries whose path starts below their part, also on threads: in a list with one mark
+  // and none after it, they are all of its entries.
+  std::vector<std::size_t> waiting;  // the parts with a start below them
+  for (std::size_t k = 1; k < parts.size(); ++k) {
+    const std::size_t below = parts[k - 1].highestStart;
+    parts[k].startBelow = below != kNoStart ? below : parts[k - 1].startBelow;
+    if (parts[k].startBelow != kNoStart) waiting.push_back(k);
+  }
+  OnThreads(waiting.size(), [&](std::size_t w) {
+    Part& part = parts[waiting[w]];
+    part.startingBelow = EntriesStartingBelow(data, includeHeld, part, part.startBelow);
+  });
 
   std::size_t total = 0;
-  for (const Part& part : parts) total += part.found.size();
+  for (const Part& part : parts) total += part.startingBelow.size() + part.found.size();
   std::vector<TodoCandidate> result;
   result.reserve(total);
-  std::size_t startBelow = kNoStart;  // the highest path start below the part at hand
   for (Part& part : parts) {
-    if (startBelow != kNoStart) Append(result, EntriesStartingBelow(data, includeHeld, part, startBelow));
-    if (part.highestStart != kNoStart) startBelow = part.highestStart;
+    Append(result, std::move(part.startingBelow));
     Append(result, std::move(part.found));
   }
   return result;
