@@ -147,9 +147,7 @@ class Candidates {
 
   // Writes the next slot, and keeps it when `keep`: without a branch, which is as good as random.
   void Put(const unsigned char* bytes, std::size_t start, std::size_t dot, bool keep) {
-    const std::size_t length = std::min(dot + 4 - start, kShortTextMax);
-    found_[count_] =
-        TodoCandidate{std::string_view(reinterpret_cast<const char*>(bytes + start), length), dot};
+    found_[count_] = Candidate(bytes, start, dot);
     count_ += Bit(keep);
   }
 
@@ -160,9 +158,7 @@ class Candidates {
     if (found_.capacity() - count_ < more) MakeRoom(more, dot);
   }
   void Push(const unsigned char* bytes, std::size_t start, std::size_t dot) {
-    const std::size_t length = std::min(dot + 4 - start, kShortTextMax);
-    found_.push_back(
-        TodoCandidate{std::string_view(reinterpret_cast<const char*>(bytes + start), length), dot});
+    found_.push_back(Candidate(bytes, start, dot));
   }
   void EndPushes() { count_ = found_.size(); }
 
@@ -172,6 +168,12 @@ class Candidates {
   }
 
  private:
+  // The path from `start` up to the dot's last letter, cut at 255 bytes.
+  static TodoCandidate Candidate(const unsigned char* bytes, std::size_t start, std::size_t dot) {
+    const std::size_t length = std::min(dot + 4 - start, kShortTextMax);
+    return TodoCandidate{std::string_view(reinterpret_cast<const char*>(bytes + start), length), dot};
+  }
+
   void MakeRoom(std::size_t atLeast, std::size_t dot) {
     constexpr std::size_t kFirstRoom = 16;
     // Every candidate after this one needs its own dot and four bytes after it.

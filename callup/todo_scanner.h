@@ -36,8 +36,8 @@ struct ScanForm {
 // Every form this processor can run, the one ScanTodoList uses first; the memchr form last.
 const std::vector<ScanForm>& AvailableScanForms();
 
-// The scan of `data` cut into parts at `cuts` (increasing, each inside the data), every part
-// scanned by `form` on a thread of its own: the same result as one scan of the whole.
+// The scan of `data` cut into parts at `cuts` (increasing, each inside the data), the parts
+// scanned by `form` on up to four threads: the same result as one scan of the whole.
 std::vector<TodoCandidate> ScanTodoListInParts(std::span<const unsigned char> data, bool includeHeld,
                                                const ScanForm& form, std::span<const std::size_t> cuts);
 

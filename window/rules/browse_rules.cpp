@@ -10,20 +10,6 @@
 #include "window/rules/normalize_dir.h"
 
 namespace ravelko {
-namespace {
-
-std::vector<std::string> SplitAt(std::string_view text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = text.find(separator, start);
-    parts.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) return parts;
-    start = end + 1;
-  }
-}
-
-}  // namespace
 
 std::vector<FilterPair> ParseFilter(std::string_view filter) {
   // '|' (0x7C) can be the second byte of a double-byte character; none of the filters holds one,
@@ -33,8 +19,8 @@ std::vector<FilterPair> ParseFilter(std::string_view filter) {
   std::vector<FilterPair> pairs;
   for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
     FilterPair pair{std::string(fields[i]), {}};
-    for (auto& pattern : SplitAt(fields[i + 1], ';'))
-      if (!pattern.empty()) pair.patterns.push_back(std::move(pattern));
+    for (const std::string_view pattern : cp932::SplitAtChars(fields[i + 1], ";"))
+      if (!pattern.empty()) pair.patterns.emplace_back(pattern);
     pairs.push_back(std::move(pair));
   }
   return pairs;
