@@ -31,6 +31,8 @@ std::string StartFailureText(StartFailure failure, int error) {
       return "not a program";
     case StartFailure::kNoWine:
       return "a Windows program, and no Wine to run it (install wine, or set WINELOADER)";
+    case StartFailure::kRefusedPrefix:
+      return "the Wine prefix is not yours, so it is refused";
     case StartFailure::kSystem:
       return std::strerror(error);
   }

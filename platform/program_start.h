@@ -17,7 +17,8 @@
 
 namespace ravelko {
 
-enum class StartFailure { kNone, kNotFound, kNotAProgram, kNoWine, kSystem };
+// kRefusedPrefix: a Windows program in a Wine prefix that is not the user's own, which Wine refuses too.
+enum class StartFailure { kNone, kNotFound, kNotAProgram, kNoWine, kRefusedPrefix, kSystem };
 
 struct StartResult {
   bool started = false;
