@@ -1,4 +1,4 @@
-#include "window/rules/editor_text.h"
+#include "text/editor_text.h"
 
 #include "text/cp932_bytes.h"
 #include "text/editor_words.h"
