@@ -3,11 +3,15 @@
 #include "callup/send_text_name.h"
 #include "callup/todo_scanner.h"
 #include "text/cp932_bytes.h"
+#include "text/host_path.h"
 #include "text/short_text.h"
 
 namespace ravelko {
 
 std::string ListPath(std::string_view logDirectory) {
+  // A host path names host folders, whose separator is '/' (a '\\' there is part of a name).
+  if (IsHostPath(logDirectory))
+    return JoinShort(logDirectory, logDirectory.ends_with('/') ? "todolst2.dat" : "/todolst2.dat");
   // The last character decides: the trail byte 0x5C of 表, ソ or 能 ends a name, not a folder.
   const bool endsWithBackslash = cp932::EndsWithBackslashChar(logDirectory);
   return JoinShort(logDirectory, endsWithBackslash ? "todolst2.dat" : "\\todolst2.dat");

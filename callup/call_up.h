@@ -19,7 +19,8 @@ struct StartOutcome {
 class CallUpServices {
  public:
   virtual ~CallUpServices() = default;
-  // Reads the list file whole (a DOS name); raises PlatformError.
+  // Reads the list file whole (a DOS name, or a host path when it begins with '/'); raises
+  // PlatformError.
   virtual std::vector<unsigned char> ReadList(const std::string& listPath) = 0;
   // The existence test: the host path of the ordinary file of that DOS name, nullopt if none.
   virtual std::optional<std::string> FindFile(const std::string& dosName) = 0;
@@ -45,7 +46,9 @@ struct CallUpReport {
 };
 
 // "todolst2.dat" in the log directory: joined without a separator when the last character is a
-// backslash (a trail byte 0x5C is none), with "\" otherwise; cut at 255 bytes.
+// backslash (a trail byte 0x5C is none), with "\" otherwise; cut at 255 bytes. A log directory
+// that is a host path ('/home/me/log') is joined with '/' instead, and the list read as that host
+// file.
 std::string ListPath(std::string_view logDirectory);
 
 // The editor's command line for one file: the editor, one blank, the path. Neither part is cut to

@@ -1,6 +1,9 @@
 #include "callup/host_call_up_services.h"
 
+#include "platform/cp932_convert.h"
 #include "platform/dos_file.h"
+#include "platform/platform_error.h"
+#include "text/host_path.h"
 
 namespace ravelko {
 
@@ -9,6 +12,12 @@ HostCallUpServices::HostCallUpServices(const DriveMap& map) : resolver_(map) {}
 HostCallUpServices::~HostCallUpServices() = default;
 
 std::vector<unsigned char> HostCallUpServices::ReadList(const std::string& listPath) {
+  if (IsHostPath(listPath)) {
+    // A name that cannot be a host name (no UTF-8 form) names no file.
+    const std::optional<std::string> hostPath = cp932::ToUtf8Strict(listPath);
+    if (!hostPath) throw DosIoError(DosError::kFileNotFound);
+    return ReadWholeHostFile(*hostPath);
+  }
   return ReadWholeFile(resolver_, listPath);
 }
 

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "text/cp932_bytes.h"
+
 namespace ravelko::cp932 {
 namespace {
 
@@ -93,6 +95,25 @@ Converter& FromUtf8Converter() {
 constexpr const char* kUtf8Replacement = "\xEF\xBF\xBD";  // U+FFFD
 constexpr const char* kCp932Replacement = "?";
 
+// A kept byte's private-use character: U+F780..U+F7FF, three bytes in UTF-8 (EF 9E 80 .. EF 9F BF).
+constexpr unsigned kKeptBase = 0xF700;
+
+void AppendKeptByte(std::string& out, unsigned char byte) {
+  const unsigned code = kKeptBase + byte;
+  out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+  out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+  out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+}
+
+// The byte of a kept byte's character at the start of utf8, or nullopt when none stands there.
+std::optional<unsigned char> KeptByteAt(std::string_view utf8) {
+  if (utf8.size() < 3 || static_cast<unsigned char>(utf8[0]) != 0xEF) return std::nullopt;
+  const auto second = static_cast<unsigned char>(utf8[1]);
+  const auto third = static_cast<unsigned char>(utf8[2]);
+  if (second < 0x9E || second > 0x9F || (third & 0xC0) != 0x80) return std::nullopt;
+  return static_cast<unsigned char>(((second & 0x03) << 6) | (third & 0x3F));
+}
+
 }  // namespace
 
 // The bytes 0x00..0x7F are the same in both code pages (0x5C is the backslash, 0x7E the tilde),
@@ -115,6 +136,44 @@ std::string ToUtf8(std::string_view text) {
 std::string FromUtf8(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);
   return *FromUtf8Converter().Convert(utf8, kCp932Replacement, Utf8SequenceLength);
+}
+
+std::string ToUtf8Kept(std::string_view text) {
+  if (IsAscii(text)) return std::string(text);
+  // Most texts come back whole; only the others are taken a character at a time.
+  if (auto whole = ToUtf8Strict(text); whole && FromUtf8Strict(*whole) == text) return *whole;
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::string_view character = text.substr(i, CharWidth(text, i));
+    const std::optional<std::string> utf8 = ToUtf8Strict(character);
+    if (utf8 && FromUtf8Strict(*utf8) == character) {
+      out += *utf8;
+      i += character.size();
+    } else {
+      // The lead byte alone: a byte after it that is a character of its own stays one.
+      AppendKeptByte(out, static_cast<unsigned char>(text[i]));
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string FromUtf8Kept(std::string_view utf8) {
+  std::string out;
+  std::size_t runStart = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::optional<unsigned char> kept = KeptByteAt(utf8.substr(i));
+    if (!kept) {
+      ++i;
+      continue;
+    }
+    out += FromUtf8(utf8.substr(runStart, i - runStart));
+    out.push_back(static_cast<char>(*kept));
+    i += 3;
+    runStart = i;
+  }
+  out += FromUtf8(utf8.substr(runStart));
+  return out;
 }
 
 std::string Literal(std::string_view utf8) {

@@ -28,7 +28,7 @@ DosIoError::DosIoError(DosError code) : PlatformError(DosErrorText(code)), code_
 OutOfMemoryError::OutOfMemoryError() : PlatformError(Texts().outOfMemory) {}
 
 // The name goes in as it is (not through a format), so a '%' in it stays a '%'.
-ProfileWriteError::ProfileWriteError(const std::string& fileDosName)
-    : PlatformError(fileDosName + Texts().cannotWrite) {}
+ProfileWriteError::ProfileWriteError(const std::string& fileDosName, int reason)
+    : PlatformError(fileDosName + Texts().cannotWrite), reason_(reason) {}
 
 }  // namespace ravelko

@@ -35,10 +35,15 @@ class OutOfMemoryError : public PlatformError {
   OutOfMemoryError();
 };
 
-// A settings write the profile service refused: "%s に書き込めません".
+// A settings write the profile service refused: "%s に書き込めません". reason: why, as an errno value
+// (0 when not known); the text does not say it (the old service's text had no room for one).
 class ProfileWriteError : public PlatformError {
  public:
-  explicit ProfileWriteError(const std::string& fileDosName);
+  explicit ProfileWriteError(const std::string& fileDosName, int reason = 0);
+  int reason() const noexcept { return reason_; }
+
+ private:
+  int reason_;
 };
 
 }  // namespace ravelko

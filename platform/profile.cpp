@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "platform/unique_fd.h"
 #include "text/cp932_bytes.h"
@@ -78,12 +79,18 @@ ParsedLine ParseLine(std::string_view text) {
   return parsed;
 }
 
-// The value as the service hands it out: a zero-terminated string, trimmed, unquoted, cut.
-std::string FinishValue(std::string_view raw) {
-  std::string_view value = Trim(raw.substr(0, raw.find('\0')));
+// The value as it stands in the file, trimmed and with one pair of matching quotes around it
+// removed, as the old service read it.
+std::string_view Unquoted(std::string_view raw) {
+  std::string_view value = Trim(raw);
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
     value = value.substr(1, value.size() - 2);
-  return std::string(value.substr(0, kProfileValueMax));
+  return value;
+}
+
+// The value as the service hands it out: a zero-terminated string, trimmed, unquoted, cut.
+std::string FinishValue(std::string_view raw) {
+  return std::string(Unquoted(raw.substr(0, raw.find('\0'))).substr(0, kProfileValueMax));
 }
 
 // For content that is empty or ends with a line terminator.
@@ -120,6 +127,7 @@ bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -178,6 +186,13 @@ mode_t CreationMode(const std::optional<KeptAttributes>& keep) {
   return keep ? 0600 : 0666;
 }
 
+// Removes a temporary file after a failure, leaving errno as the failure set it.
+void RemoveKeepingErrno(int folder, const std::string& name) {
+  const int error = errno;
+  ::unlinkat(folder, name.c_str(), 0);
+  errno = error;
+}
+
 // Gives an unnamed file a temporary name in its folder. AT_EMPTY_PATH needs a privilege most users
 // lack; the link through /proc does the same for anyone.
 bool LinkUnnamed(int fd, int folder, const std::string& name) {
@@ -213,7 +228,7 @@ bool ReplaceThroughUnnamedFile(int folder, const std::string& base, std::string_
   // From here to the rename a kill leaves the named file; a later write removes it (stale ones).
   bool ok = fd.Close();
   ok = ok && ::renameat(folder, temp.c_str(), folder, base.c_str()) == 0;
-  if (!ok) ::unlinkat(folder, temp.c_str(), 0);
+  if (!ok) RemoveKeepingErrno(folder, temp);
   return ok;
 }
 
@@ -232,7 +247,7 @@ bool ReplaceThroughNamedFile(int folder, const std::string& base, std::string_vi
   bool ok = FillNewFile(fd.get(), content, keep);
   ok = fd.Close() && ok;
   ok = ok && ::renameat(folder, temp.c_str(), folder, base.c_str()) == 0;
-  if (!ok) ::unlinkat(folder, temp.c_str(), 0);
+  if (!ok) RemoveKeepingErrno(folder, temp);
   return ok;
 }
 
@@ -326,7 +341,8 @@ bool IsValidProfileKeyName(std::string_view name) {
 std::string SetProfileString(std::string_view content, std::string_view section, std::string_view key,
                              std::string_view value) {
   if (!IsValidProfileSectionName(section) || !IsValidProfileKeyName(key)) return std::string(content);
-  value = value.substr(0, value.find_first_of(std::string_view("\0\r\n", 3)));
+  const std::string written = ProfileValueAsWritten(value);
+  value = written;
 
   const KeyPlace place = FindKey(content, section, key);
   if (place.keyLine) {
@@ -372,6 +388,12 @@ std::optional<std::string> ReadProfileString(const std::string& hostPath, std::s
   return ReadProfileStringFrom(content, section, key);
 }
 
+std::string ProfileValueAsWritten(std::string_view value) {
+  value = value.substr(0, value.find_first_of(std::string_view("\0\r\n", 3)));
+  if (Unquoted(value).size() == value.size()) return std::string(value);
+  return "\"" + std::string(value) + "\"";
+}
+
 bool IsProfileTempFileName(std::string_view name, std::string_view settingsName) {
   const std::string prefix = "." + std::string(settingsName) + ".tmp-";
   if (name.substr(0, prefix.size()) != prefix) return false;
@@ -391,32 +413,52 @@ bool IsProfileTempFileName(std::string_view name, std::string_view settingsName)
 
 bool WriteProfileString(const std::string& hostPath, std::string_view section, std::string_view key,
                         std::string_view value) {
-  return detail::WriteProfileString(hostPath, section, key, value,
-                                    detail::TempFileKind::kUnnamedWhereSupported);
+  return WriteProfileStrings(hostPath, section, {{std::string(key), std::string(value)}}) == 0;
+}
+
+std::string SetProfileStrings(std::string_view content, std::string_view section,
+                              const std::vector<ProfileEntry>& entries) {
+  std::string result(content);
+  for (const ProfileEntry& entry : entries) result = SetProfileString(result, section, entry.key, entry.value);
+  return result;
+}
+
+int WriteProfileStrings(const std::string& hostPath, std::string_view section,
+                        const std::vector<ProfileEntry>& entries) {
+  return detail::WriteProfileStrings(hostPath, section, entries, detail::TempFileKind::kUnnamedWhereSupported);
 }
 
 namespace detail {
 
 bool WriteProfileString(const std::string& hostPath, std::string_view section, std::string_view key,
                         std::string_view value, TempFileKind kind) {
-  if (!IsValidProfileSectionName(section) || !IsValidProfileKeyName(key)) return false;
+  return WriteProfileStrings(hostPath, section, {{std::string(key), std::string(value)}}, kind) == 0;
+}
+
+int WriteProfileStrings(const std::string& hostPath, std::string_view section,
+                        const std::vector<ProfileEntry>& entries, TempFileKind kind) {
+  if (!IsValidProfileSectionName(section)) return EINVAL;
+  for (const ProfileEntry& entry : entries)
+    if (!IsValidProfileKeyName(entry.key)) return EINVAL;
   std::optional<std::string> target = WriteTarget(hostPath);
-  if (!target) return false;
+  if (!target) return errno;
 
   std::string content;
   std::optional<KeptAttributes> keep;
   UniqueFd fd(OpenForReading(*target));
   if (fd.get() >= 0) {
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::fstat(fd.get(), &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     // A file without write permission is read-only, also for a user who could replace it.
-    if ((st.st_mode & 0222) == 0 || ::access(target->c_str(), W_OK) != 0) return false;
-    if (!ReadAll(fd.get(), content)) return false;
+    if ((st.st_mode & 0222) == 0) return EACCES;
+    if (::access(target->c_str(), W_OK) != 0 || !ReadAll(fd.get(), content)) return errno;
     keep = KeptAttributes{static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
   } else if (errno != ENOENT) {
-    return false;
+    return errno;
   }
-  return ReplaceFile(*target, SetProfileString(content, section, key, value), keep, kind);
+  if (!ReplaceFile(*target, SetProfileStrings(content, section, entries), keep, kind)) return errno != 0 ? errno : EIO;
+  return 0;
 }
 
 }  // namespace detail

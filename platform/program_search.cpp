@@ -11,6 +11,7 @@
 #include "platform/cp932_convert.h"
 #include "platform/unique_fd.h"
 #include "text/cp932_bytes.h"
+#include "text/host_path.h"
 #include "text/short_text.h"
 
 namespace ravelko {
@@ -119,7 +120,7 @@ ProgramSearch FindProgram(DosNameResolver& resolver, std::string_view word) {
   word = UpToZero(word);
   Candidates candidates;
   if (word.empty()) return candidates.Result();
-  if (word.front() == '/') {
+  if (IsHostPath(word)) {
     if (const auto utf8 = cp932::ToUtf8Strict(word)) candidates.Consider(*utf8);
     return candidates.Result();
   }

@@ -20,14 +20,16 @@ RavelkoSettings LoadRavelkoSettings(const SettingsStore& store) {
 
 void SaveRavelkoSettings(SettingsStore& store, const RavelkoSettings& values) {
   namespace key = settings;
-  SettingsSection section(store, key::kSection);
-  section.WriteInteger(key::kFormLeft, values.formLeft);
-  section.WriteInteger(key::kFormTop, values.formTop);
-  section.WriteString(key::kBolvane, values.bolvane);
-  section.WriteString(key::kEditor, values.editor);
-  section.WriteBool(key::kIcedFile, values.icedFile);
-  section.WriteBool(key::kAutoExit, values.autoExit);
-  section.WriteInteger(key::kFontSize, values.fontSize);
+  auto flag = [](bool on) { return std::string(on ? "1" : "0"); };
+  store.WriteSection(key::kSection, {
+                                        {std::string(key::kFormLeft), FormatStoredInteger(values.formLeft)},
+                                        {std::string(key::kFormTop), FormatStoredInteger(values.formTop)},
+                                        {std::string(key::kBolvane), values.bolvane},
+                                        {std::string(key::kEditor), values.editor},
+                                        {std::string(key::kIcedFile), flag(values.icedFile)},
+                                        {std::string(key::kAutoExit), flag(values.autoExit)},
+                                        {std::string(key::kFontSize), FormatStoredInteger(values.fontSize)},
+                                    });
 }
 
 }  // namespace ravelko

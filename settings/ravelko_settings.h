@@ -47,9 +47,8 @@ struct RavelkoSettings {
 // Reads the seven values from the section "Ravelko"; a missing or unreadable value gives its default.
 RavelkoSettings LoadRavelkoSettings(const SettingsStore& store);
 
-// Writes the seven values in the order of the keys above, each straight to the file. A refused
-// write raises ProfileWriteError: the values written before it stay written, the later ones are
-// not tried.
+// Writes the seven values in the order of the keys above with one replacement of the file: a close
+// that is killed, or a write that is refused (ProfileWriteError), leaves the old file whole.
 void SaveRavelkoSettings(SettingsStore& store, const RavelkoSettings& values);
 
 }  // namespace ravelko

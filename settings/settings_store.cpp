@@ -1,5 +1,6 @@
 #include "settings/settings_store.h"
 
+#include <cerrno>
 #include <limits>
 #include <utility>
 
@@ -70,11 +71,17 @@ bool SettingsStore::ReadBool(std::string_view section, std::string_view key, boo
 }
 
 void SettingsStore::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  WriteSection(section, {{std::string(key), std::string(value)}});
+}
+
+void SettingsStore::WriteSection(std::string_view section, const std::vector<ProfileEntry>& entries) {
   if (makeFolder_) {
-    if (!MakePrivateFolders(HostFolderOf(hostPath_))) throw ProfileWriteError(dosName_);
+    errno = 0;
+    if (!MakePrivateFolders(HostFolderOf(hostPath_))) throw ProfileWriteError(dosName_, errno);
     makeFolder_ = false;
   }
-  if (!WriteProfileString(hostPath_, section, key, value)) throw ProfileWriteError(dosName_);
+  if (const int reason = WriteProfileStrings(hostPath_, section, entries); reason != 0)
+    throw ProfileWriteError(dosName_, reason);
 }
 
 void SettingsStore::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {

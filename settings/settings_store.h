@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/profile.h"
 
 namespace ravelko {
 
@@ -27,6 +30,11 @@ class SettingsStore {
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
+
+  // Several keys of one section with one replacement of the file: all of them are written, or (a
+  // refused write, which raises ProfileWriteError with the reason) none, and the old file stays
+  // whole.
+  void WriteSection(std::string_view section, const std::vector<ProfileEntry>& entries);
 
   const std::string& hostPath() const noexcept { return hostPath_; }
   const std::string& dosName() const noexcept { return dosName_; }

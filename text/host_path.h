@@ -6,6 +6,13 @@
 
 namespace ravelko {
 
+// True for a name that is a host path: it begins with '/'. A DOS name begins with a drive, a
+// backslash or a name, so a leading '/' is the host's own; on the host, letter case is part of a
+// name, so such a name keeps its case wherever the program keeps a text.
+constexpr bool IsHostPath(std::string_view name) {
+  return !name.empty() && name.front() == '/';
+}
+
 // The folder part of a host path: everything before its last '/' ("/" for a file at the root, "."
 // for a bare name).
 std::string HostFolderOf(std::string_view hostPath);

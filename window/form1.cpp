@@ -236,19 +236,19 @@ std::string TForm1::NormalizeDir(std::string_view text) {
 }
 
 std::string TForm1::Edit1Text() const {
-  return CutShort(ToCp932(Edit1->text()));
+  return CutShort(EditTextToCp932(Edit1->text()));
 }
 std::string TForm1::Edit2Text() const {
-  return CutShort(ToCp932(Edit2->text()));
+  return CutShort(EditTextToCp932(Edit2->text()));
 }
 
 void TForm1::SetEdit1Text(std::string_view cp932) {
-  Edit1->setText(FromCp932(CutShort(cp932)));
+  Edit1->setText(EditTextFromCp932(CutShort(cp932)));
   Edit1->setCursorPosition(0);
 }
 
 void TForm1::SetEdit2Text(std::string_view cp932) {
-  Edit2->setText(FromCp932(CutShort(cp932)));
+  Edit2->setText(EditTextFromCp932(CutShort(cp932)));
   Edit2->setCursorPosition(0);
 }
 
@@ -400,9 +400,9 @@ void TForm1::BrowseInto(const BrowseSettings& browse, std::string (*fromChosen)(
 bool TForm1::FormClose() {
   HandlerScope scope(*this);
   SettingsStore store(context_.settingsHostPath, context_.settingsDosName, context_.settingsFolder);
-  if (const std::optional<std::string> error = WriteFormSettings(store, Values())) {
+  if (const std::optional<SettingsWriteFailure> error = WriteFormSettings(store, Values())) {
     closeAbandoned_ = true;
-    ShowError(*error);
+    ShowError(error->text);
     return false;
   }
   closeAbandoned_ = false;

@@ -32,8 +32,9 @@ int RunWithoutWindow(const HeadlessRun& run, std::FILE* errors) {
   const bool startFailed = !outcome.report.failedStarts.empty();
 
   SettingsStore store(run.settings.hostPath, run.settings.dosName, run.settings.folder);
-  if (const std::optional<std::string> error = WriteFormSettings(store, form)) {
-    PrintError(*error, errors);
+  if (const std::optional<SettingsWriteFailure> error = WriteFormSettings(store, form)) {
+    std::fprintf(errors, "%s\n", SettingsWriteErrorLine(error->text, error->reason).c_str());
+    std::fflush(errors);
     return HeadlessExitStatus(false, true, startFailed);
   }
   return HeadlessExitStatus(false, false, startFailed);

@@ -1,6 +1,10 @@
 #include "window/launch_rules.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/cp932_convert.h"
+#include "window/rules/window_rules.h"
 
 namespace ravelko {
 namespace {
@@ -86,6 +90,16 @@ int HeadlessExitStatus(bool callUpFailed, bool closeAbandoned, bool startFailed)
 std::string FailedStartLine(std::string_view editorCp932, const FailedStart& failed) {
   return "ravelko: could not start \"" + cp932::ToUtf8(editorCp932) + "\" for " +
          cp932::ToUtf8(failed.dosPath) + ": " + failed.failure;
+}
+
+bool IsReasonBeyondTheFile(int reason) {
+  return reason == EMFILE || reason == ENFILE || reason == ENOMEM;
+}
+
+std::string SettingsWriteErrorLine(std::string_view textCp932, int reason) {
+  std::string line = cp932::ToUtf8(ErrorBoxText(textCp932));
+  if (IsReasonBeyondTheFile(reason)) line += std::string(" (") + std::strerror(reason) + ")";
+  return line;
 }
 
 }  // namespace ravelko

@@ -48,6 +48,14 @@ int HeadlessExitStatus(bool callUpFailed, bool closeAbandoned, bool startFailed)
 // file and why.
 std::string FailedStartLine(std::string_view editorCp932, const FailedStart& failed);
 
+// True for a reason a settings write was refused that lies with the process or the system rather
+// than with the file (EMFILE, ENFILE, ENOMEM): the file's own text cannot tell the user that.
+bool IsReasonBeyondTheFile(int reason);
+
+// The line a run without a window prints for a refused settings write (UTF-8): the window's text
+// and "。", and in parentheses the reason when it lies beyond the file.
+std::string SettingsWriteErrorLine(std::string_view textCp932, int reason);
+
 // What the command line asks of the program. "--help" or "--version" as the first argument prints
 // that text and ends; any other command line starts the program as before ("/a" as its first word
 // runs the automatic call-up).

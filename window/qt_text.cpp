@@ -12,4 +12,12 @@ std::string ToCp932(const QString& text) {
   return cp932::FromUtf8(text.toStdString());
 }
 
+QString EditTextFromCp932(std::string_view text) {
+  return QString::fromStdString(cp932::ToUtf8Kept(text));
+}
+
+std::string EditTextToCp932(const QString& text) {
+  return cp932::FromUtf8Kept(text.toStdString());
+}
+
 }  // namespace ravelko

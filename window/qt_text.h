@@ -14,4 +14,9 @@ QString FromCp932(std::string_view text);
 // A character that code page 932 lacks becomes '?'.
 std::string ToCp932(const QString& text);
 
+// An edit box's text, which the program keeps: every byte comes back as it was, also one without a
+// character in code page 932 (see cp932::ToUtf8Kept).
+QString EditTextFromCp932(std::string_view text);
+std::string EditTextToCp932(const QString& text);
+
 }  // namespace ravelko

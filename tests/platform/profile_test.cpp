@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "[S]\r\nA=1\r\nK=new\r\nB=2\r\n"},
         SetCase{"KeepsSpellingAndTerminator", "[s]\n  k = old \n", "S", "K", "v", "[s]\n  k = v\n"},
         SetCase{"BlankOnlyValue", "[S]\nK=  \n", "S", "K", "v", "[S]\nK=  v\n"},
-        SetCase{"ValueWithOwnBlanks", "[S]\nK = a\n", "S", "K", " b ", "[S]\nK = b \n"},
+        SetCase{"ValueWithOwnBlanksGoesInQuotes", "[S]\nK = a\n", "S", "K", " b ", "[S]\nK = \" b \"\n"},
         SetCase{"EmptyOverSpacedValue", "[S]\nK = a b \n", "S", "K", "", "[S]\nK = \n"},
         SetCase{"KeepsCrTerminator", "[S]\rK=1\rZ=9\r", "S", "K", "2", "[S]\rK=2\rZ=9\r"},
         SetCase{"ReplaceLastUnendedLine", "[S]\r\nK=1", "S", "K", "22", "[S]\r\nK=22"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -207,12 +208,15 @@ TEST(SettingsStoreErrors, FolderReplacedByAFileRefusesWrites) {
   EXPECT_EQ(Slurp(blocker), "not a folder");
 }
 
-// The record is written key by key: a refused write keeps the keys before it and tries none after.
-TEST_F(SettingsFile, RecordWriteStopsAtTheFirstRefusedKey) {
+// The record is written with one replacement of the file: a refused write (here a full disk)
+// leaves the old file whole, with none of the new values, and nothing beside it.
+TEST_F(SettingsFile, RefusedRecordWriteKeepsTheOldFileWhole) {
   SettingsStore store = Store();
+  WriteAll(store, kDefaults);
+  const std::string before = Slurp(file());
   Values v = kDefaults;
+  v.formLeft = 1;
   v.bolvane = "c:\\" + std::string(200, 'l');
-  // The file may not grow past 100 bytes: the two positions fit, the long log directory does not.
   std::string error;
   {
     const FileSizeLimit limit(100);
@@ -220,7 +224,21 @@ TEST_F(SettingsFile, RecordWriteStopsAtTheFirstRefusedKey) {
   }
 
   EXPECT_EQ(error, WriteErrorText(store.dosName()));
-  EXPECT_EQ(Slurp(file()), "[Ravelko]\r\nFormLeft=65535\r\nFormTop=65535\r\n");
+  EXPECT_EQ(Slurp(file()), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1) << "no litter";
+}
+
+// The reason goes with the error, for the line of a run without a window.
+TEST_F(SettingsFile, RefusedWriteCarriesItsReason) {
+  dir_.MakeDir("ravelko.ini");
+  SettingsStore store = Store();
+  int reason = 0;
+  try {
+    WriteAll(store, kDefaults);
+  } catch (const ProfileWriteError& error) {
+    reason = error.reason();
+  }
+  EXPECT_EQ(reason, EISDIR);
 }
 
 // --- Hand edits ---------------------------------------------------------------------------------

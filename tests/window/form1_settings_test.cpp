@@ -209,10 +209,14 @@ TEST_F(FormCloseTest, AFailedWriteShowsTheErrorAndKeepsTheWindowOpen) {
   }
 }
 
-TEST_F(FormCloseTest, AWriteFailingPartwayKeepsTheKeysBeforeIt) {
+// One replacement of the file per close: a write that fails part way (a full disk) leaves the old
+// file whole, and a later close tries again.
+TEST_F(FormCloseTest, AWriteFailingPartwayKeepsTheOldFileWhole) {
+  WriteSettings("FormLeft=7\r\n");
+  const std::string before = ReadSettings();
   TForm1* form = Create();
   form->SetEdit1Text("C:\\" + std::string(200, 'L'));
-  // The file may not grow past 100 bytes: the two positions fit, the long log directory does not.
+  // The file may not grow past 100 bytes: the new content does not fit.
   bool closed = true;
   {
     const FileSizeLimit limit(100);
@@ -223,9 +227,11 @@ TEST_F(FormCloseTest, AWriteFailingPartwayKeepsTheKeysBeforeIt) {
   EXPECT_TRUE(form->closeAbandoned());
   EXPECT_FALSE(form->released());
   EXPECT_EQ(errors_.shown.size(), 1u);
-  EXPECT_EQ(SettingsLines(), (std::vector<std::string>{"[Ravelko]", "FormLeft=313", "FormTop=320"}));
+  EXPECT_EQ(ReadSettings(), before);
   ProcessEventsAndDeletes();
   EXPECT_FALSE(Form1.isNull()) << "the window stays open";
+  EXPECT_TRUE(form->close()) << "a later close writes";
+  EXPECT_EQ(ReadProfileString(SettingsPath(), "Ravelko", "Bolvane"), "c:\\" + std::string(200, 'l'));
 }
 
 TEST_F(FormCloseTest, AfterAFailedWriteTheUserCanCloseAgain) {

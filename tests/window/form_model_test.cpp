@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -87,7 +89,9 @@ TEST(FormValuesFromSettingsTest, TextsOptionsAndFontAsTheControlsHoldThem) {
   }
 }
 
-TEST(EditBoxTextTest, CutAt255BytesAndThroughTheHostTextForm) {
+// The box keeps every byte: a close writes back what creation read, also bytes without a
+// character in code page 932.
+TEST(EditBoxTextTest, CutAt255BytesAndEveryByteKept) {
   struct Case {
     std::string text, held;
   };
@@ -95,8 +99,8 @@ TEST(EditBoxTextTest, CutAt255BytesAndThroughTheHostTextForm) {
       {"", ""},
       {"C:\\" + J("ログ"), "C:\\" + J("ログ")},
       {std::string(300, 'a'), std::string(255, 'a')},
-      {std::string(254, 'a') + J("表"), std::string(254, 'a') + "?"},  // a cut lead byte alone
-      {"C:\\\xA0X", "C:\\?X"},                                         // no character in cp932
+      {std::string(254, 'a') + J("表"), std::string(254, 'a') + "\x95"},  // a cut lead byte alone
+      {"C:\\\xA0X", "C:\\\xA0X"},                                      // no character in cp932
       {"a\tb", "a\tb"},
   };
   for (const Case& c : cases) EXPECT_EQ(EditBoxText(c.text), c.held) << c.text;
@@ -180,7 +184,8 @@ TEST(WriteFormSettingsTest, WritesTheSevenKeysOrGivesTheRefusedWritesText) {
 
   dir.MakeDir("taken/ravelko.ini");
   SettingsStore refused((dir.path() / "taken" / "ravelko.ini").string(), "C:\\TAKEN\\ravelko.ini");
-  EXPECT_EQ(WriteFormSettings(refused, form), "C:\\TAKEN\\ravelko.ini" + J(" に書き込めません"));
+  EXPECT_EQ(WriteFormSettings(refused, form),
+            (SettingsWriteFailure{"C:\\TAKEN\\ravelko.ini" + J(" に書き込めません"), EISDIR}));
 }
 
 }  // namespace

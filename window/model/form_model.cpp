@@ -13,7 +13,7 @@
 namespace ravelko {
 
 std::string EditBoxText(std::string_view cp932) {
-  return CutShort(cp932::FromUtf8(cp932::ToUtf8(CutShort(cp932))));
+  return CutShort(cp932::FromUtf8Kept(cp932::ToUtf8Kept(CutShort(cp932))));
 }
 
 FormValues FormValuesFromSettings(const RavelkoSettings& stored, const std::optional<ScreenFit>& screen,
@@ -38,7 +38,7 @@ RavelkoSettings SettingsFromForm(const FormValues& form) {
   RavelkoSettings values;
   values.formLeft = form.left;
   values.formTop = form.top;
-  values.bolvane = cp932::AnsiLower(form.logDirectory);
+  values.bolvane = LogDirectoryStored(form.logDirectory);
   values.editor = EditorTextStored(form.editor);
   values.icedFile = form.includeHeld;
   values.autoExit = form.autoExit;
@@ -67,11 +67,13 @@ bool ClosesAfterCallUp(const CallUpOutcome& outcome, bool autoExit) {
   return !outcome.failed() && autoExit;
 }
 
-std::optional<std::string> WriteFormSettings(SettingsStore& store, const FormValues& form) {
+std::optional<SettingsWriteFailure> WriteFormSettings(SettingsStore& store, const FormValues& form) {
   try {
     SaveRavelkoSettings(store, SettingsFromForm(form));
+  } catch (const ProfileWriteError& error) {
+    return SettingsWriteFailure{error.text(), error.reason()};
   } catch (const std::exception& error) {
-    return ErrorText(error);
+    return SettingsWriteFailure{ErrorText(error), 0};
   }
   return std::nullopt;
 }

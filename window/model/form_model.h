@@ -37,8 +37,8 @@ struct ScreenFit {
   int outerHeight = 0;
 };
 
-// A text as an edit box holds it: cut at 255 bytes, and through the host's text form and back
-// (a byte that does not convert becomes '?').
+// A text as an edit box holds it: cut at 255 bytes, and through the host's text form and back,
+// which keeps every byte (cp932::ToUtf8Kept), so a close writes back what creation read.
 std::string EditBoxText(std::string_view cp932);
 
 // Creation: the controls' values from the stored settings. On a screen each edge follows the
@@ -49,7 +49,8 @@ FormValues FormValuesFromSettings(const RavelkoSettings& stored, const std::opti
                                   std::string_view programDirectoryDos);
 
 // Close: the settings a close writes from the controls' values: the log directory in ANSI lower
-// case, the editor's program word in lower case, the font's size as the font reports it back.
+// case, the editor's program word in lower case (each as it is when it is a host path), the font's
+// size as the font reports it back.
 RavelkoSettings SettingsFromForm(const FormValues& form);
 
 // The text of an error that ends a handler, as the error box shows it (cp932, without "。").
@@ -73,8 +74,17 @@ CallUpOutcome RunFormCallUp(const FormValues& form, const CallUpServicesFactory&
 // error it stays open.
 bool ClosesAfterCallUp(const CallUpOutcome& outcome, bool autoExit);
 
-// The close's write: the seven values in their order into the settings file. The refused write's
-// error text, or nullopt when all were written; the values before a refused write stay written.
-std::optional<std::string> WriteFormSettings(SettingsStore& store, const FormValues& form);
+// A refused settings write: its error text (cp932, without "。") and why, as an errno value (0
+// when not known).
+struct SettingsWriteFailure {
+  std::string text;
+  int reason = 0;
+  bool operator==(const SettingsWriteFailure&) const = default;
+};
+
+// The close's write: the seven values in their order into the settings file, with one replacement
+// of the file. The refused write's failure, or nullopt when all were written; a refused write
+// leaves the old file whole.
+std::optional<SettingsWriteFailure> WriteFormSettings(SettingsStore& store, const FormValues& form);
 
 }  // namespace ravelko
