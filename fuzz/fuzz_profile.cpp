@@ -1,6 +1,7 @@
 // Fuzzes the profile parser and the one-key writer over arbitrary file contents.
-// Invariants: a set key reads back as its value, every other key reads as before, setting the same
-// value twice changes nothing more, and invalid names leave the content alone.
+// Invariants: a set key reads back as its value (up to 255 bytes, whatever blanks or quotes it
+// has), every other key reads as before, setting the same value twice changes nothing more, and
+// invalid names leave the content alone.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -87,10 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_REQUIRE(readBack.has_value());
   std::string_view written =
       std::string_view(value).substr(0, value.find_first_of(std::string_view("\0\r\n", 3)));
-  bool quoted = written.size() >= 2 && (written.front() == '"' || written.front() == '\'') &&
-                written.back() == written.front();
-  if (Trim(written).size() == written.size() && !quoted && written.size() <= ravelko::kProfileValueMax)
-    FUZZ_REQUIRE(*readBack == written);
+  // Every value reads back as itself (blanks and quotes at its ends included), up to the cut.
+  FUZZ_REQUIRE(*readBack == written.substr(0, ravelko::kProfileValueMax));
 
   std::vector<std::string> sections(kNames.begin(), kNames.end());
   std::vector<std::string> keys(kNames.begin(), kNames.end());

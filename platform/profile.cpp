@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 #include "platform/unique_fd.h"
@@ -253,8 +255,25 @@ bool ReplaceThroughNamedFile(int folder, const std::string& base, std::string_vi
 
 constexpr std::time_t kStaleAfterSeconds = 60;
 
+// True when the process that named a temporary file (its first number) has ended, so that no
+// rename of that file can follow: a write killed between naming its file and renaming it. A
+// process that runs, or one we may not signal, still counts as writing.
+bool WriterHasEnded(std::string_view name, std::string_view base) {
+  // "." + base + ".tmp-" and then the writer's pid.
+  const std::string_view digits = name.substr(1 + base.size() + std::string_view(".tmp-").size());
+  long pid = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') break;
+    if (pid > std::numeric_limits<pid_t>::max() / 10) return false;
+    pid = pid * 10 + (c - '0');
+  }
+  if (pid <= 0 || pid == ::getpid()) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
 // Removes the temporary files of this settings file that a killed write left behind. Only files of
-// our own name pattern that have not changed for a minute go: a write under way is never older.
+// our own name pattern go: those whose writer has ended, and those that have not changed for a
+// minute (a writer in another process namespace); a write under way is never older.
 void RemoveStaleTempFiles(int folder, const std::string& base) {
   UniqueFd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (listing.get() < 0) return;
@@ -266,7 +285,8 @@ void RemoveStaleTempFiles(int folder, const std::string& base) {
     if (!IsProfileTempFileName(entry->d_name, base)) continue;
     struct stat st {};
     if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (now - st.st_mtime > kStaleAfterSeconds) ::unlinkat(folder, entry->d_name, 0);
+    if (now - st.st_mtime > kStaleAfterSeconds || WriterHasEnded(entry->d_name, base))
+      ::unlinkat(folder, entry->d_name, 0);
   }
   ::closedir(dir);
 }

@@ -58,8 +58,9 @@ std::string SetProfileStrings(std::string_view content, std::string_view section
 // EMFILE or ENOSPC); then the old file stays as it was. The new content is written into an unnamed
 // file (O_TMPFILE) that gets a name only just before the rename, so a write killed part way leaves
 // nothing behind; where the file system has no unnamed files, into a named one beside the file.
-// After each write, temporary files of the settings file's own pattern unchanged for over a minute
-// are removed.
+// After each write, temporary files of the settings file's own pattern are removed whose writer has
+// ended (a write killed between naming its file and the rename) or that are unchanged for over a
+// minute.
 int WriteProfileStrings(const std::string& hostPath, std::string_view section,
                         const std::vector<ProfileEntry>& entries);
 

@@ -45,7 +45,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // A trail byte followed by a backslash of its own: that one is a separator.
                       ListPathCase{"TrailByteThenBackslash", "C:\\\x95\x5C\x5C",
                                    "C:\\\x95\x5C\\todolst2.dat"},
-                      ListPathCase{"LoneBackslash", "\\", "\\todolst2.dat"}),
+                      ListPathCase{"LoneBackslash", "\\", "\\todolst2.dat"},
+                      // A host path is joined with the host's separator, its case as it is.
+                      ListPathCase{"HostPath", "/home/Me/Log", "/home/Me/Log/todolst2.dat"},
+                      ListPathCase{"HostPathWithSlash", "/home/Me/Log/", "/home/Me/Log/todolst2.dat"},
+                      ListPathCase{"HostRoot", "/", "/todolst2.dat"},
+                      ListPathCase{"HostPathEndingInABackslash", "/home/a\\", "/home/a\\/todolst2.dat"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ListPath, JoinIsCutAt255Bytes) {

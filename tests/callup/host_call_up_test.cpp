@@ -149,6 +149,29 @@ TEST_F(HostCallUp, ListErrorsCarryTheirDosCodes) {
   EXPECT_TRUE(editor_.WaitForRuns(0).empty());
 }
 
+// A log directory named by its host path is read as that host file, whatever drive the working
+// folder is on (here C:, where '\\...\\Log' would be a folder of drive C:), and the editor named by
+// its host path starts as it is spelt.
+TEST_F(HostCallUp, HostPathLogDirectoryAndEditorAreHostFiles) {
+  const fs::path a = WriteFile("mail/a.stx");
+  const fs::path logs = prefix_.dir().MakeDir("Host Logs/Log");
+  prefix_.dir().Write("Host Logs/Log/todolst2.dat", "C:\\MAIL\\A.STX\0"s);
+  testing::RecordingEditor mixed(prefix_.dir().path() / "Host Bin" / "MyEd");
+  const fs::path before = fs::current_path();
+  fs::current_path(driveC_);
+  HostCallUpServices services(map_);
+  const CallUpReport report =
+      CallUp(logs.string(), "\"" + (prefix_.dir().path() / "Host Bin" / "MyEd").string() + "\"", false, services);
+  fs::current_path(before);
+  EXPECT_EQ(report.started, 1u);
+  EXPECT_TRUE(report.failedStarts.empty());
+  const auto runs = mixed.WaitForRuns(1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].args, (std::vector<std::string>{a.string()}));
+  EXPECT_EQ(ErrorCodeOf((logs / "Gone").string()), 3) << "a missing host folder";
+  EXPECT_EQ(ErrorCodeOf(logs.parent_path().string()), 2) << "a host folder without the list";
+}
+
 TEST_F(HostCallUp, SymlinkedListsThatLeadNowhere) {
   fs::create_directories(driveC_ / "log");
   fs::create_symlink(driveC_ / "log" / "gone.dat", driveC_ / "log" / "todolst2.dat");

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -187,7 +188,80 @@ TEST(ProfileSet, ValueReadsBackAndOtherKeysStay) {
   EXPECT_EQ(ReadProfileStringFrom(after, "B", "K"), "3");
 }
 
+// A value goes into the file as it is unless reading would change it; then inside one more pair
+// of double quotes. Files of earlier versions (one pair of quotes around a value) read as before.
+TEST(ProfileValue, WrittenSoThatItReadsBackAsItself) {
+  struct Case {
+    std::string value;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"notepad.exe", "notepad.exe"},
+      {"\"c:\\program files\\ed\\edit.exe\"", "\"\"c:\\program files\\ed\\edit.exe\"\""},
+      {"\"c:\\program files\\ed\\edit.exe\" -n", "\"c:\\program files\\ed\\edit.exe\" -n"},
+      {"'x'", "\"'x'\""},
+      {"\"\"", "\"\"\"\""},
+      {"\"", "\""},
+      {"\"x'", "\"x'"},
+      {" lead", "\" lead\""},
+      {"trail\t", "\"trail\t\""},
+      {"a = b ; c", "a = b ; c"},
+      {"", ""},
+      {"cut\r\nK=x", "cut"},
+      {"cut\0z"s, "cut"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(ProfileValueAsWritten(c.value), c.written);
+    const std::string content = SetProfileString("[S]\r\nK=old\r\n", "S", "K", c.value);
+    EXPECT_EQ(content, "[S]\r\nK=" + c.written + "\r\n");
+    EXPECT_EQ(ReadProfileStringFrom(content, "S", "K"), c.value.substr(0, c.value.find_first_of("\r\n\0"s)));
+  }
+  // The longest value still reads back whole: the quotes go before the cut at 255 bytes.
+  const std::string longest = " " + std::string(254, 'v');
+  EXPECT_EQ(ReadProfileStringFrom(SetProfileString("", "S", "K", longest), "S", "K"), longest);
+}
+
+TEST(ProfileSet, SeveralKeysInTheirOrderAtOnce) {
+  const std::string before = "[S]\r\n; mine\r\nB=old\r\n";
+  const std::string after = SetProfileStrings(before, "S", {{"A", "1"}, {"B", " 2"}, {"C", "3"}});
+  EXPECT_EQ(after, "[S]\r\n; mine\r\nB=\" 2\"\r\nA=1\r\nC=3\r\n");
+}
+
 // --- Files ------------------------------------------------------------------------------------
+
+// Several keys with one replacement of the file; a refusal gives its reason and writes none.
+TEST(ProfileFile, SeveralKeysAreOneReplacementAndARefusalGivesItsReason) {
+  TempDir dir;
+  const auto path = dir.Write("p.ini", "[S]\r\nK=1\r\n");
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  EXPECT_EQ(WriteProfileStrings(path.string(), "S", {{"K", "2"}, {"L", "3"}}), 0);
+  EXPECT_EQ(Slurp(path), "[S]\r\nK=2\r\nL=3\r\n");
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not written in place";
+
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+  EXPECT_EQ(WriteProfileStrings(path.string(), "S", {{"K", "9"}}), EACCES);
+  EXPECT_EQ(WriteProfileStrings((dir.path() / "gone" / "p.ini").string(), "S", {{"K", "9"}}), ENOENT);
+  EXPECT_EQ(WriteProfileStrings(dir.path().string(), "S", {{"K", "9"}}), EISDIR);
+  EXPECT_EQ(WriteProfileStrings(path.string(), "S", {{"K", "9"}, {"", "9"}}), EINVAL);
+  EXPECT_EQ(Slurp(path), "[S]\r\nK=2\r\nL=3\r\n");
+}
+
+// Out of descriptors: the reason is the process's, not the file's, and the file stays.
+TEST(ProfileFile, WriteWithoutFreeDescriptorsGivesEmfile) {
+  TempDir dir;
+  const auto path = dir.Write("p.ini", "[S]\r\nK=1\r\n");
+  std::vector<int> taken;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  const int reason = WriteProfileStrings(path.string(), "S", {{"K", "2"}});
+  for (int fd : taken) ::close(fd);
+  EXPECT_EQ(reason, EMFILE);
+  EXPECT_EQ(Slurp(path), "[S]\r\nK=1\r\n");
+}
+
 
 TEST(ProfileFile, MissingFileReadsAsMissingAndIsCreatedOnWrite) {
   TempDir dir;
@@ -463,17 +537,29 @@ INSTANTIATE_TEST_SUITE_P(Kinds, KilledWrites, ::testing::ValuesIn(kKinds),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // A later write removes only stale files of its own pattern, whichever kind it writes through.
+// The pid of a process that has ended (and been reaped).
+pid_t EndedPid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
 TEST(ProfileFile, ALaterWriteRemovesOnlyStaleTempFilesOfItsOwnPattern) {
   struct Entry {
-    const char* name;
+    std::string name;
     bool folder;
     bool stale;
     bool removed;
   };
+  const std::string running = std::to_string(::getpid());
+  const std::string ended = std::to_string(EndedPid());
   const Entry entries[] = {
-      {".ravelko.ini.tmp-123-0-456", false, true, true},
-      {".ravelko.ini.tmp-123-1-456", false, false, false},  // a minute has not passed
-      {".ravelko.ini.tmp-9-9-9", true, true, false},        // a folder is nobody's temporary file
+      {".ravelko.ini.tmp-" + running + "-0-456", false, true, true},
+      {".ravelko.ini.tmp-" + running + "-1-456", false, false, false},  // its writer runs, a minute has not passed
+      {".ravelko.ini.tmp-1-1-456", false, false, false},                 // another writer that runs
+      {".ravelko.ini.tmp-" + ended + "-2-456", false, false, true},      // its writer has ended
+      {".ravelko.ini.tmp-9-9-9", true, true, false},  // a folder is nobody's temporary file
       {".ravelko.ini.tmp-x", false, true, false},
       {".ravelko.ini.tmp-1-2-3.bak", false, true, false},
       {"ravelko.ini.tmp-1-2-3", false, true, false},

@@ -24,6 +24,17 @@ TEST(HostPath, FolderAndBaseName) {
   }
 }
 
+TEST(HostPath, IsHostPathOnlyWithALeadingSlash) {
+  const struct {
+    const char* name;
+    bool host;
+  } rows[] = {
+      {"/usr/bin/gedit", true}, {"/", true},          {"C:\\ED.EXE", false}, {"\\ED", false},
+      {"gedit", false},         {"c:/tools", false}, {"", false},           {"\\\\srv\\share", false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(IsHostPath(row.name), row.host) << row.name;
+}
+
 // The published FNV-1a 64-bit values: lock file names must not change between versions.
 TEST(Fnv1a64, KnownValuesAndTheMappedForm) {
   EXPECT_EQ(Fnv1a64(""), 0xcbf29ce484222325ULL);

@@ -11,7 +11,6 @@
 #include "platform/cp932_convert.h"
 #include "text/cp932_bytes.h"
 #include "window/rules/browse_rules.h"
-#include "text/editor_text.h"
 #include "window/rules/layout_by_cell.h"
 #include "window/rules/normalize_dir.h"
 
@@ -42,8 +41,25 @@ TEST(NormalizeDirectory, FollowsTheDirectoryNormalForm) {
       {"c:\\log\\\\", "C:\\LOG\\"},                  // only one backslash goes
       {"c:", "C:"},
       {"\x82\xa0\\", "\x82\xa0"},  // a double-byte letter is not upper-cased
+      // A host path keeps its case; only a trailing '/' goes, unless it is the root.
+      {"/home/Me/Log", "/home/Me/Log"},
+      {"/home/Me/Log/", "/home/Me/Log"},
+      {"/", "/"},
+      {"/home/a\\", "/home/a\\"},  // a backslash is part of a host name
   };
   for (const auto& c : cases) EXPECT_EQ(NormalizeDirectory(c.input), c.expected) << c.input;
+}
+
+TEST(LogDirectoryStored, LowerCaseButAHostPath) {
+  const TextCase cases[] = {
+      {"C:\\COMM\\LOG", "c:\\comm\\log"},
+      {"\\\\SRV\\SHARE", "\\\\srv\\share"},
+      {"C:\\\x83\x5C", "c:\\\x83\x5C"},  // 'ソ' stays
+      {"/home/Me/Log", "/home/Me/Log"},
+      {"/HOME", "/HOME"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LogDirectoryStored(c.input), c.expected) << c.input;
 }
 
 TEST(WindowEdgeFromStored, CentresOnlyBeyondTheScreen) {
@@ -262,34 +278,6 @@ TEST(ChosenFile, BecomesTheEditText) {
   // A blank would split the program word: the chosen path goes in quotes.
   EXPECT_EQ(EditorFromChosen("C:\\Program Files\\Ed\\ed.exe"), "\"C:\\PROGRAM FILES\\ED\\ED.EXE\"");
 }
-
-struct EditorCaseRow {
-  const char* name;
-  std::string stored;
-  std::string shown;
-};
-
-class EditorTextCase : public ::testing::TestWithParam<EditorCaseRow> {};
-
-TEST_P(EditorTextCase, OnlyTheProgramWordChangesCase) {
-  EXPECT_EQ(EditorTextShown(GetParam().stored), GetParam().shown);
-  EXPECT_EQ(EditorTextStored(GetParam().shown), GetParam().stored);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rows, EditorTextCase,
-    ::testing::Values(EditorCaseRow{"Default", "notepad.exe", "NOTEPAD.EXE"},
-                      EditorCaseRow{"Options", "gedit --new-window +1", "GEDIT --new-window +1"},
-                      EditorCaseRow{"LeadingAndDoubleBlanksKept", "  ed  -X", "  ED  -X"},
-                      EditorCaseRow{"QuotedWord", "\"c:\\a b\\ed.exe\" /N", "\"C:\\A B\\ED.EXE\" /N"},
-                      // The second byte of 'ソ' (0x83 0x5C) is no letter and never changes.
-                      EditorCaseRow{"DoubleByte",
-                                    "c:\\\x83\x5C"
-                                    "ed.exe Ab",
-                                    "C:\\\x83\x5C"
-                                    "ED.EXE Ab"},
-                      EditorCaseRow{"Empty", "", ""}),
-    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DialogPosition, CentresAcrossAndPutsAThirdAbove) {
   EXPECT_EQ(DialogPosition(1024, 768, 600, 400), (DialogPoint{212, 122}));
