@@ -72,6 +72,50 @@ TEST(Cp932Convert, LongTextsGrowTheBuffer) {
   EXPECT_EQ(ToUtf8(cp932), utf8);
 }
 
+// The edit boxes' conversion: every byte comes back, and what has a character of its own in code
+// page 932 shows as that character.
+TEST(Cp932Kept, EveryByteComesBackAndCharactersShowAsThemselves) {
+  auto kept = [](unsigned char byte) {
+    const unsigned code = 0xF700u + byte;
+    return std::string{static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+                       static_cast<char>(0x80 | (code & 0x3F))};
+  };
+  const struct {
+    std::string cp932, utf8;
+  } rows[] = {
+      {"", ""},
+      {"C:\\MAIL\\A.TXT", "C:\\MAIL\\A.TXT"},
+      {kHyo + "\x83\x5C", "表ソ"},
+      {"\xB1\xDF", "ｱﾟ"},
+      {"\xF0\x40", "\xEE\x80\x80"},  // the user-defined area maps to U+E000 and back
+      {"\x80", kept(0x80)},
+      {"a\xA0" "b", "a" + kept(0xA0) + "b"},
+      {"\xFD\xFE\xFF", kept(0xFD) + kept(0xFE) + kept(0xFF)},
+      // UTF-8's Ａ read as code page 932: EF BC is no character, A1 is the half-width '｡'.
+      {"\xEF\xBC\xA1", kept(0xEF) + "ｼ｡"},
+      {"\xEF\x40", kept(0xEF) + "@"},  // a lead byte with an invalid trail: the trail stays '@'
+      {"x\x81", "x" + kept(0x81)},      // a lead byte with nothing after it
+      // A character the code page has twice comes back as the form it was, not the other one.
+      {"\xED\x40", kept(0xED) + "@"},  // NEC's form of 纊 (IBM's is FA 5C)
+      {"\xFA\x54", kept(0xFA) + "T"},  // IBM's ￢ (the standard form is 81 CA)
+      {"\x87\x90", kept(0x87) + kept(0x90)},  // NEC's ≒ (81 E0): 0x90 alone is a lone lead byte
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.cp932);
+    EXPECT_EQ(ToUtf8Kept(row.cp932), row.utf8);
+    EXPECT_EQ(FromUtf8Kept(ToUtf8Kept(row.cp932)), row.cp932);
+  }
+  // Every byte pair, and every byte before a letter, comes back.
+  for (int first = 0; first < 256; ++first) {
+    for (const int second : {0x00, 0x40, 0x5C, 0x7E, 0x80, 0xA1, 0xFC, 0xFF}) {
+      const std::string text{static_cast<char>(first), static_cast<char>(second), 'a'};
+      ASSERT_EQ(FromUtf8Kept(ToUtf8Kept(text)), text) << first << " " << second;
+    }
+  }
+  // A character typed into the box that code page 932 lacks still becomes '?'.
+  EXPECT_EQ(FromUtf8Kept("a€" + kept(0xA0)), "a?\xA0");
+}
+
 TEST(Cp932Literal, ProgramTextsBecomeCodePageBytes) {
   EXPECT_EQ(Literal("表"), kHyo);
   EXPECT_EQ(Literal("保留中のﾌｧｲﾙも含む(&I)"), FromUtf8Strict("保留中のﾌｧｲﾙも含む(&I)"));

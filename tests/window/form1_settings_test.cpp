@@ -9,6 +9,7 @@
 #include "settings/ravelko_settings.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/window/form_fixture.h"
+#include "tests/window/settings_texts.h"
 #include "window/direct_input_edit.h"
 #include "window/model/form_model.h"
 
@@ -260,6 +261,27 @@ TEST_F(FormCloseTest, ASecondCloseAfterTheReleaseWritesNothing) {
   std::filesystem::remove(SettingsPath());
   form->close();
   EXPECT_FALSE(std::filesystem::exists(SettingsPath()));
+}
+
+// Through the window: each text put into the boxes as they show it comes back in them, byte for
+// byte, after a close and a new start.
+TEST_F(FormCloseTest, EveryTextComesBackInTheBoxesAfterACloseAndANewStart) {
+  for (const SettingsTextRow& row : SettingsTextRows()) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(SettingsPath());
+    TForm1* form = Create();
+    form->SetEdit1Text(row.logDirectory);
+    form->SetEdit2Text(row.editor);
+    ASSERT_EQ(form->Edit1Text(), row.logDirectory);
+    ASSERT_EQ(form->Edit2Text(), row.editor);
+    ASSERT_TRUE(form->close());
+    ProcessEventsAndDeletes();
+    TForm1* again = Create();
+    EXPECT_EQ(again->Edit1Text(), row.logDirectory);
+    EXPECT_EQ(again->Edit2Text(), row.editor);
+    ASSERT_TRUE(again->close());
+    ProcessEventsAndDeletes();
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/profile.h"
 #include "tests/support/temp_dir.h"
 #include "tests/window/fake_call_up_services.h"
+#include "tests/window/settings_texts.h"
 
 namespace ravelko {
 namespace {
@@ -186,6 +187,31 @@ TEST(WriteFormSettingsTest, WritesTheSevenKeysOrGivesTheRefusedWritesText) {
   SettingsStore refused((dir.path() / "taken" / "ravelko.ini").string(), "C:\\TAKEN\\ravelko.ini");
   EXPECT_EQ(WriteFormSettings(refused, form),
             (SettingsWriteFailure{"C:\\TAKEN\\ravelko.ini" + J(" に書き込めません"), EISDIR}));
+}
+
+// Each text as the box shows it comes back byte for byte through a close and a new start, and the
+// file holds what reading gives back as the stored form.
+TEST(FormSettingsRoundTrip, EveryTextComesBackAsTheBoxShowedIt) {
+  for (const testing::SettingsTextRow& row : testing::SettingsTextRows()) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    SettingsStore store((dir.path() / "ravelko.ini").string(), "Z:\\OPT\\RAVELKO\\ravelko.ini");
+    FormValues form = FormValuesFromSettings(LoadRavelkoSettings(store), kScreen, kProgramDirectory);
+    form.logDirectory = EditBoxText(row.logDirectory);
+    form.editor = EditBoxText(row.editor);
+    ASSERT_EQ(form.logDirectory, row.logDirectory);
+    ASSERT_EQ(form.editor, row.editor);
+    ASSERT_EQ(WriteFormSettings(store, form), std::nullopt);
+    const RavelkoSettings stored = LoadRavelkoSettings(store);
+    EXPECT_EQ(stored, SettingsFromForm(form));
+    const FormValues again = FormValuesFromSettings(stored, kScreen, kProgramDirectory);
+    EXPECT_EQ(again.logDirectory, row.logDirectory);
+    EXPECT_EQ(again.editor, row.editor);
+    // A second close changes nothing more.
+    const std::string first = testing::Slurp(store.hostPath());
+    ASSERT_EQ(WriteFormSettings(store, again), std::nullopt);
+    EXPECT_EQ(testing::Slurp(store.hostPath()), first);
+  }
 }
 
 }  // namespace
