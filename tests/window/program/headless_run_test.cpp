@@ -2,7 +2,9 @@
 // ends. The call-up services are a recorder; the settings file is a real one in a temporary folder.
 #include "window/headless_run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/profile.h"
 #include "tests/support/temp_dir.h"
@@ -41,7 +44,12 @@ class HeadlessRunTest : public ::testing::Test {
     };
     std::FILE* errors = std::tmpfile();
     EXPECT_NE(errors, nullptr);
+    // Every free descriptor taken: the program's own limit, not the settings file, refuses.
+    std::vector<int> taken;
+    if (withoutFreeDescriptors_)
+      for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
     const int status = RunWithoutWindow(run, errors);
+    for (int fd : taken) ::close(fd);
     std::rewind(errors);
     printed_.clear();
     for (int c; (c = std::fgetc(errors)) != EOF;) printed_ += static_cast<char>(c);
@@ -59,6 +67,7 @@ class HeadlessRunTest : public ::testing::Test {
   std::string settingsHostPath_;
   SettingsFolder folder_ = SettingsFolder::kExisting;
   std::string printed_;
+  bool withoutFreeDescriptors_ = false;
 };
 
 TEST_F(HeadlessRunTest, ARunThatGoesWellPrintsNothingAndWritesTheStoredPositionBackUnchanged) {
@@ -110,6 +119,15 @@ TEST_F(HeadlessRunTest, ARefusedWriteIsPrintedOnceAndFailsTheRun) {
   EXPECT_EQ(printed_,
             "ravelko: could not start \"NOTEPAD.EXE\" for C:\\A.STX: program not found\n"
             "Z:\\OPT\\RAVELKO\\ravelko.ini に書き込めません。\n");
+}
+
+// A write refused for a reason that is not the file's names the reason; the file stays as it was.
+TEST_F(HeadlessRunTest, AWriteRefusedForLackOfDescriptorsNamesTheReason) {
+  dir_.Write("ravelko.ini", "[Ravelko]\r\nFontSize=9\r\n");
+  withoutFreeDescriptors_ = true;
+  EXPECT_EQ(Run(), kExitFailed);
+  EXPECT_EQ(printed_, "Z:\\OPT\\RAVELKO\\ravelko.ini に書き込めません。 (Too many open files)\n");
+  EXPECT_EQ(Slurp(SettingsFile()), "[Ravelko]\r\nFontSize=9\r\n");
 }
 
 TEST_F(HeadlessRunTest, AConfigFolderIsMadeOnTheFirstWrite) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
+
+#include "platform/cp932_convert.h"
 
 namespace ravelko {
 namespace {
@@ -120,6 +123,24 @@ TEST(HeadlessExitStatusTest, AnErrorCountsBeforeAFailedStart) {
 TEST(FailedStartLineTest, NamesTheEditorTheFileAndWhy) {
   EXPECT_EQ(FailedStartLine("NOTEPAD.EXE", {"C:\\MAIL\\\x95\x5C.TXT", "program not found"}),
             "ravelko: could not start \"NOTEPAD.EXE\" for C:\\MAIL\\表.TXT: program not found");
+}
+
+// The window's text stays the old one; the line adds a reason only where the file is not at fault.
+TEST(SettingsWriteErrorLineTest, NamesAReasonBeyondTheFile) {
+  const std::string text = "Z:\\OPT\\ravelko.ini" + cp932::Literal(" に書き込めません");
+  const struct {
+    int reason;
+    const char* line;
+  } rows[] = {
+      {EMFILE, "Z:\\OPT\\ravelko.ini に書き込めません。 (Too many open files)"},
+      {ENFILE, "Z:\\OPT\\ravelko.ini に書き込めません。 (Too many open files in system)"},
+      {ENOMEM, "Z:\\OPT\\ravelko.ini に書き込めません。 (Cannot allocate memory)"},
+      {EACCES, "Z:\\OPT\\ravelko.ini に書き込めません。"},
+      {EISDIR, "Z:\\OPT\\ravelko.ini に書き込めません。"},
+      {ENOSPC, "Z:\\OPT\\ravelko.ini に書き込めません。"},
+      {0, "Z:\\OPT\\ravelko.ini に書き込めません。"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(SettingsWriteErrorLine(text, row.reason), row.line) << row.reason;
 }
 
 TEST(ProgramRequestForTest, OnlyAFirstArgumentOfHelpOrVersionAsksForText) {
