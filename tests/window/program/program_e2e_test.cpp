@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <random>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -243,6 +245,71 @@ TEST_F(ProgramTest, SettingsThatCannotBeWrittenFailTheRunAndAreReportedOnce) {
   ASSERT_GE(err.size(), tail.size()) << err;
   EXPECT_EQ(err.substr(err.size() - tail.size()), tail) << err;
   EXPECT_EQ(err.find("。"), err.size() - std::string("。\n").size()) << "shown more than once: " << err;
+}
+
+// One replacement of the settings file per close: runs killed at random moments, before, during
+// or after their close, leave the old settings or the new ones, never a mix, and no temporary
+// file that the next close does not remove.
+TEST_F(ProgramTest, KillsDuringAHeadlessCloseLeaveTheOldOrTheNewSettingsAndNoLitter) {
+  box_.WriteOnC(kListFile, "no entries");
+  // Every one of the seven keys is written differently from how it is read.
+  const std::string old =
+      "[Ravelko]\r\nFormLeft=0x10\r\nFormTop=$20\r\nBolvane=C:\\COMM\\LOG\r\nEditor=NOTEPAD.EXE\r\n"
+      "IcedFile=2\r\nAutoExit=0x1\r\nFontSize=$0B\r\n";
+  const std::string fresh =
+      "[Ravelko]\r\nFormLeft=16\r\nFormTop=32\r\nBolvane=c:\\comm\\log\r\nEditor=notepad.exe\r\n"
+      "IcedFile=1\r\nAutoExit=1\r\nFontSize=11\r\n";
+  auto writeOld = [&] { std::ofstream(box_.settingsFile(), std::ios::binary | std::ios::trunc) << old; };
+  auto litter = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(box_.programDir())) {
+      const std::string name = entry.path().filename().string();
+      if (name != "ravelko" && name != "ravelko.ini") names.push_back(name);
+    }
+    return names;
+  };
+
+  // A whole run first: what a close writes, and how long a run takes.
+  std::vector<double> runMicroseconds;
+  for (int i = 0; i < 3; ++i) {
+    writeOld();
+    const auto start = std::chrono::steady_clock::now();
+    ProgramRun run = box_.Start({"/a"});
+    ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+    runMicroseconds.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    ASSERT_EQ(ReadText(box_.settingsFile()), fresh);
+  }
+  std::sort(runMicroseconds.begin(), runMicroseconds.end());
+
+  std::mt19937 random(20261220);
+  std::uniform_int_distribution<int> delay(0, static_cast<int>(runMicroseconds[1] * 1.2));
+  constexpr int kKills = 300;
+  int leftOld = 0, leftNew = 0, killed = 0, litterSeen = 0;
+  for (int round = 0; round < kKills; ++round) {
+    writeOld();
+    ProgramRun run = box_.Start({"/a"});
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    ::kill(run.pid(), SIGKILL);
+    if (!run.Wait()) ++killed;
+    const std::string now = ReadText(box_.settingsFile());
+    ASSERT_TRUE(now == old || now == fresh) << "round " << round << " left:\n" << now;
+    (now == old ? leftOld : leftNew) += 1;
+    for (const std::string& name : litter()) {
+      ++litterSeen;
+      ASSERT_TRUE(IsProfileTempFileName(name, "ravelko.ini")) << "round " << round << ": " << name;
+    }
+  }
+  // The next close removes what a killed one left between naming its file and renaming it.
+  writeOld();
+  ProgramRun last = box_.Start({"/a"});
+  ASSERT_EQ(last.Wait(), 0) << last.Stderr();
+  EXPECT_EQ(ReadText(box_.settingsFile()), fresh);
+  EXPECT_EQ(litter(), std::vector<std::string>{});
+  std::cout << "[ kills ] " << killed << " of " << kKills << " runs killed (median run "
+            << runMicroseconds[1] / 1000 << " ms): " << leftOld << " left the old settings, " << leftNew
+            << " the new; " << litterSeen << " temporary files seen between runs\n";
+  EXPECT_GT(killed, kKills / 4) << "the kills must land inside the runs";
 }
 
 TEST_F(ProgramTest, WithoutAutoArgumentAHeadlessStartNeedsADisplay) {
