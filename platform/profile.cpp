@@ -439,13 +439,15 @@ bool WriteProfileString(const std::string& hostPath, std::string_view section, s
 std::string SetProfileStrings(std::string_view content, std::string_view section,
                               const std::vector<ProfileEntry>& entries) {
   std::string result(content);
-  for (const ProfileEntry& entry : entries) result = SetProfileString(result, section, entry.key, entry.value);
+  for (const ProfileEntry& entry : entries)
+    result = SetProfileString(result, section, entry.key, entry.value);
   return result;
 }
 
 int WriteProfileStrings(const std::string& hostPath, std::string_view section,
                         const std::vector<ProfileEntry>& entries) {
-  return detail::WriteProfileStrings(hostPath, section, entries, detail::TempFileKind::kUnnamedWhereSupported);
+  return detail::WriteProfileStrings(hostPath, section, entries,
+                                     detail::TempFileKind::kUnnamedWhereSupported);
 }
 
 namespace detail {
@@ -477,7 +479,8 @@ int WriteProfileStrings(const std::string& hostPath, std::string_view section,
   } else if (errno != ENOENT) {
     return errno;
   }
-  if (!ReplaceFile(*target, SetProfileStrings(content, section, entries), keep, kind)) return errno != 0 ? errno : EIO;
+  if (!ReplaceFile(*target, SetProfileStrings(content, section, entries), keep, kind))
+    return errno != 0 ? errno : EIO;
   return 0;
 }
 

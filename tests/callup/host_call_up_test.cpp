@@ -160,8 +160,8 @@ TEST_F(HostCallUp, HostPathLogDirectoryAndEditorAreHostFiles) {
   const fs::path before = fs::current_path();
   fs::current_path(driveC_);
   HostCallUpServices services(map_);
-  const CallUpReport report =
-      CallUp(logs.string(), "\"" + (prefix_.dir().path() / "Host Bin" / "MyEd").string() + "\"", false, services);
+  const CallUpReport report = CallUp(
+      logs.string(), "\"" + (prefix_.dir().path() / "Host Bin" / "MyEd").string() + "\"", false, services);
   fs::current_path(before);
   EXPECT_EQ(report.started, 1u);
   EXPECT_TRUE(report.failedStarts.empty());

@@ -89,15 +89,17 @@ TEST(Cp932Kept, EveryByteComesBackAndCharactersShowAsThemselves) {
       {"\xB1\xDF", "ｱﾟ"},
       {"\xF0\x40", "\xEE\x80\x80"},  // the user-defined area maps to U+E000 and back
       {"\x80", kept(0x80)},
-      {"a\xA0" "b", "a" + kept(0xA0) + "b"},
+      {"a\xA0"
+       "b",
+       "a" + kept(0xA0) + "b"},
       {"\xFD\xFE\xFF", kept(0xFD) + kept(0xFE) + kept(0xFF)},
       // UTF-8's Ａ read as code page 932: EF BC is no character, A1 is the half-width '｡'.
       {"\xEF\xBC\xA1", kept(0xEF) + "ｼ｡"},
       {"\xEF\x40", kept(0xEF) + "@"},  // a lead byte with an invalid trail: the trail stays '@'
-      {"x\x81", "x" + kept(0x81)},      // a lead byte with nothing after it
+      {"x\x81", "x" + kept(0x81)},     // a lead byte with nothing after it
       // A character the code page has twice comes back as the form it was, not the other one.
-      {"\xED\x40", kept(0xED) + "@"},  // NEC's form of 纊 (IBM's is FA 5C)
-      {"\xFA\x54", kept(0xFA) + "T"},  // IBM's ￢ (the standard form is 81 CA)
+      {"\xED\x40", kept(0xED) + "@"},         // NEC's form of 纊 (IBM's is FA 5C)
+      {"\xFA\x54", kept(0xFA) + "T"},         // IBM's ￢ (the standard form is 81 CA)
       {"\x87\x90", kept(0x87) + kept(0x90)},  // NEC's ≒ (81 E0): 0x90 alone is a lone lead byte
   };
   for (const auto& row : rows) {

@@ -262,7 +262,6 @@ TEST(ProfileFile, WriteWithoutFreeDescriptorsGivesEmfile) {
   EXPECT_EQ(Slurp(path), "[S]\r\nK=1\r\n");
 }
 
-
 TEST(ProfileFile, MissingFileReadsAsMissingAndIsCreatedOnWrite) {
   TempDir dir;
   std::string path = (dir.path() / "ravelko.ini").string();
@@ -556,10 +555,11 @@ TEST(ProfileFile, ALaterWriteRemovesOnlyStaleTempFilesOfItsOwnPattern) {
   const std::string ended = std::to_string(EndedPid());
   const Entry entries[] = {
       {".ravelko.ini.tmp-" + running + "-0-456", false, true, true},
-      {".ravelko.ini.tmp-" + running + "-1-456", false, false, false},  // its writer runs, a minute has not passed
-      {".ravelko.ini.tmp-1-1-456", false, false, false},                 // another writer that runs
-      {".ravelko.ini.tmp-" + ended + "-2-456", false, false, true},      // its writer has ended
-      {".ravelko.ini.tmp-9-9-9", true, true, false},  // a folder is nobody's temporary file
+      {".ravelko.ini.tmp-" + running + "-1-456", false, false,
+       false},                                            // its writer runs, a minute has not passed
+      {".ravelko.ini.tmp-1-1-456", false, false, false},  // another writer that runs
+      {".ravelko.ini.tmp-" + ended + "-2-456", false, false, true},  // its writer has ended
+      {".ravelko.ini.tmp-9-9-9", true, true, false},                 // a folder is nobody's temporary file
       {".ravelko.ini.tmp-x", false, true, false},
       {".ravelko.ini.tmp-1-2-3.bak", false, true, false},
       {"ravelko.ini.tmp-1-2-3", false, true, false},

@@ -29,7 +29,7 @@ TEST(HostPath, IsHostPathOnlyWithALeadingSlash) {
     const char* name;
     bool host;
   } rows[] = {
-      {"/usr/bin/gedit", true}, {"/", true},          {"C:\\ED.EXE", false}, {"\\ED", false},
+      {"/usr/bin/gedit", true}, {"/", true},         {"C:\\ED.EXE", false}, {"\\ED", false},
       {"gedit", false},         {"c:/tools", false}, {"", false},           {"\\\\srv\\share", false},
   };
   for (const auto& row : rows) EXPECT_EQ(IsHostPath(row.name), row.host) << row.name;

@@ -100,7 +100,7 @@ TEST(EditBoxTextTest, CutAt255BytesAndEveryByteKept) {
       {"C:\\" + J("ログ"), "C:\\" + J("ログ")},
       {std::string(300, 'a'), std::string(255, 'a')},
       {std::string(254, 'a') + J("表"), std::string(254, 'a') + "\x95"},  // a cut lead byte alone
-      {"C:\\\xA0X", "C:\\\xA0X"},                                      // no character in cp932
+      {"C:\\\xA0X", "C:\\\xA0X"},                                         // no character in cp932
       {"a\tb", "a\tb"},
   };
   for (const Case& c : cases) EXPECT_EQ(EditBoxText(c.text), c.held) << c.text;

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <random>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
