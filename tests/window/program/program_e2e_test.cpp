@@ -138,6 +138,32 @@ TEST_F(ProgramTest, HeadlessAutoRunStartsTheEditorOnEachExistingFileAndWritesThe
   EXPECT_EQ(Setting("FontSize"), "11");
 }
 
+// On the host, letter case is part of a name: an editor and a log folder named by their host
+// paths are found as they are spelt, and the close keeps them so.
+TEST_F(ProgramTest, HeadlessAutoRunFindsAnEditorAndAListNamedByHostPathsAsSpelt) {
+  const fs::path record = box_.dir().path() / "host-record.txt";
+  const fs::path editor = box_.dir().path() / "Host Bin" / "MyEd";
+  fs::create_directories(editor.parent_path());
+  // Records its last argument, the file (the first is its own option).
+  std::ofstream(editor) << "#!/bin/sh\nfor a; do last=$a; done\nprintf '%s\\n' \"$last\" >> '" << record.string()
+                        << "'\n";
+  fs::permissions(editor, fs::perms::owner_all);
+  const fs::path logs = box_.dir().MakeDir("Bolvane Log");
+  std::ofstream(logs / "todolst2.dat", std::ios::binary) << "C:\\COMM\\SEND\\A.STX"s + '\0';
+  const fs::path a = box_.WriteOnC("comm/send/A.STX", "a");
+  const std::string editorText = "\"" + editor.string() + "\" --New";
+  std::ofstream(box_.settingsFile(), std::ios::binary)
+      << "[Ravelko]\r\nBolvane=" << logs.string() << "\r\nEditor=" << editorText << "\r\n";
+
+  ProgramRun run = box_.Start({"/a"});
+  ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+  EXPECT_EQ(run.Stderr(), "");
+  ASSERT_EQ(WaitForRecord(record, 1).size(), 1u);
+  EXPECT_TRUE(fs::equivalent(WaitForRecord(record, 1)[0], a));
+  EXPECT_EQ(Setting("Bolvane"), logs.string());
+  EXPECT_EQ(Setting("Editor"), editorText);
+}
+
 TEST_F(ProgramTest, HeadlessAutoRunClosesEvenWithTheAutomaticExitOff) {
   fs::path record = box_.WriteRecordingEditor();
   fs::path held = box_.WriteOnC("comm/send/HELD.TXT", "h");
