@@ -227,7 +227,8 @@ bool ReplaceThroughUnnamedFile(int folder, const std::string& base, std::string_
     *unsupported = true;
     return false;
   }
-  // From here to the rename a kill leaves the named file; a later write removes it (stale ones).
+  // From here to the rename a kill leaves the named file; a later write removes it once its writer
+  // has ended.
   bool ok = fd.Close();
   ok = ok && ::renameat(folder, temp.c_str(), folder, base.c_str()) == 0;
   if (!ok) RemoveKeepingErrno(folder, temp);
