@@ -145,8 +145,8 @@ TEST_F(ProgramTest, HeadlessAutoRunFindsAnEditorAndAListNamedByHostPathsAsSpelt)
   const fs::path editor = box_.dir().path() / "Host Bin" / "MyEd";
   fs::create_directories(editor.parent_path());
   // Records its last argument, the file (the first is its own option).
-  std::ofstream(editor) << "#!/bin/sh\nfor a; do last=$a; done\nprintf '%s\\n' \"$last\" >> '" << record.string()
-                        << "'\n";
+  std::ofstream(editor) << "#!/bin/sh\nfor a; do last=$a; done\nprintf '%s\\n' \"$last\" >> '"
+                        << record.string() << "'\n";
   fs::permissions(editor, fs::perms::owner_all);
   const fs::path logs = box_.dir().MakeDir("Bolvane Log");
   std::ofstream(logs / "todolst2.dat", std::ios::binary) << "C:\\COMM\\SEND\\A.STX"s + '\0';
