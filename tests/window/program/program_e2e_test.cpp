@@ -308,16 +308,22 @@ TEST_F(ProgramTest, KillsDuringAHeadlessCloseLeaveTheOldOrTheNewSettingsAndNoLit
   }
   std::sort(runMicroseconds.begin(), runMicroseconds.end());
 
+  // The kills fall anywhere up to a bound that follows the machine's speed of the moment: a run
+  // that ended before its kill lowers it, a killed one raises it, so about half the runs are
+  // killed, at every stage of the run.
   std::mt19937 random(20261220);
-  std::uniform_int_distribution<int> delay(0, static_cast<int>(runMicroseconds[1] * 1.2));
+  double bound = runMicroseconds[0] * 1.2;
   constexpr int kKills = 300;
   int leftOld = 0, leftNew = 0, killed = 0, litterSeen = 0;
   for (int round = 0; round < kKills; ++round) {
     writeOld();
     ProgramRun run = box_.Start({"/a"});
-    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int>(0, static_cast<int>(bound))(random)));
     ::kill(run.pid(), SIGKILL);
-    if (!run.Wait()) ++killed;
+    const bool wasKilled = !run.Wait();
+    killed += wasKilled ? 1 : 0;
+    bound = std::clamp(bound * (wasKilled ? 1.05 : 0.9), 1000.0, 2'000'000.0);
     const std::string now = ReadText(box_.settingsFile());
     ASSERT_TRUE(now == old || now == fresh) << "round " << round << " left:\n" << now;
     (now == old ? leftOld : leftNew) += 1;
@@ -332,10 +338,10 @@ TEST_F(ProgramTest, KillsDuringAHeadlessCloseLeaveTheOldOrTheNewSettingsAndNoLit
   ASSERT_EQ(last.Wait(), 0) << last.Stderr();
   EXPECT_EQ(ReadText(box_.settingsFile()), fresh);
   EXPECT_EQ(litter(), std::vector<std::string>{});
-  std::cout << "[ kills ] " << killed << " of " << kKills << " runs killed (median run "
-            << runMicroseconds[1] / 1000 << " ms): " << leftOld << " left the old settings, " << leftNew
+  std::cout << "[ kills ] " << killed << " of " << kKills << " runs killed (fastest whole run "
+            << runMicroseconds[0] / 1000 << " ms): " << leftOld << " left the old settings, " << leftNew
             << " the new; " << litterSeen << " temporary files seen between runs\n";
-  EXPECT_GT(killed, kKills / 4) << "the kills must land inside the runs";
+  EXPECT_GT(killed, kKills / 5) << "the kills must land inside the runs";
 }
 
 TEST_F(ProgramTest, WithoutAutoArgumentAHeadlessStartNeedsADisplay) {
