@@ -1,5 +1,7 @@
 #include "window/display_choice.h"
 
+#include <algorithm>
+
 #include "callup/control_picture.h"
 #include "window/launch_rules.h"
 

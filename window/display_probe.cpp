@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -40,6 +41,10 @@ bool PlatformStarts(const std::string& candidate) {
   const pid_t child = ::fork();
   if (child < 0) return false;
   if (child == 0) {
+    // A platform that fails aborts: the child then just ends, leaving no core file behind.
+    ::signal(SIGABRT, [](int) { ::_exit(1); });
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
     const int null = ::open("/dev/null", O_RDWR);
     if (null >= 0) {
       ::dup2(null, STDOUT_FILENO);
