@@ -405,6 +405,29 @@ TEST_F(ProgramTest, ADisplayThatCannotBeOpenedGivesOneLineAndTheRunWithoutAWindo
   }
 }
 
+// The platforms are tried in Qt's order: a Wayland display with no compositor behind it gives way
+// to the X11 display, silently, as in Qt itself.
+TEST_F(ProgramTest, AWaylandDisplayWithoutACompositorGivesWayToTheX11Display) {
+  if (!XvfbServer::Available()) GTEST_SKIP() << XvfbServer::kProgram << " is not installed";
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  fs::path record = box_.WriteRecordingEditor();
+  fs::path a = box_.WriteOnC("comm/send/A.TXT", "a");
+  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.TXT\0"s);
+  WriteSettings();
+  box_.env()["DISPLAY"] = server.display();
+  box_.env()["WAYLAND_DISPLAY"] = "ravelko-no-compositor";
+  ProgramRun run = box_.Start({"/a"});
+  ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+  EXPECT_EQ(run.Stderr(), "");
+  const std::vector<std::string> started = WaitForRecord(record, 1);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_TRUE(fs::equivalent(started[0], a));
+  // A window was centred on the 1024-pixel screen by its 397-pixel design size (a run without a
+  // window would have written the missing position back as 65535).
+  EXPECT_EQ(Setting("FormLeft"), "313");
+}
+
 // --help and --version answer even while another copy runs; they touch no settings.
 TEST_F(ProgramTest, HelpAndVersionPrintOnStandardOutputWhileAnotherCopyRuns) {
   ProgramRun first = box_.Start({"/a"}, nullptr, /*holdOnStandardError=*/true);
