@@ -104,8 +104,6 @@ int Run(int argc, char** argv) {
   int qtArgc = 3;
   char* qtArgv[] = {argv[0], platformOption.data(), display.platform.data(), nullptr};
   QApplication app(qtArgc, qtArgv);
-  // A platform list in QT_QPA_PLATFORM may still have come down to one without a screen.
-  if (IsHeadlessPlatform(QGuiApplication::platformName().toStdString())) return RunHeadless(argumentText);
   LoadQtJapaneseTranslation(app);  // the file dialog's and the message box's own texts
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/ravelko.svg")));
   RegisterFontSubstitutions();  // "ＭＳ ゴシック" stands for IPA Gothic
