@@ -9,7 +9,7 @@ packages=(
   fonts-ipafont-gothic
   xvfb xauth time
   wine wine64 xdotool
-  libxcb1-dev openbox weston qt6-wayland
+  libxcb1-dev libwayland-dev openbox weston qt6-wayland
   dbus-daemon fcitx5 fcitx5-mozc fcitx5-frontend-qt6
   clang libclang-rt-14-dev clang-format
   debhelper librsvg2-bin lintian desktop-file-utils appstream

@@ -1,12 +1,16 @@
 #include "window/file_chooser.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHash>
 #include <QLineEdit>
 #include <QList>
 #include <QListView>
+#include <QPointer>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStringList>
@@ -118,28 +122,57 @@ class DosFileDialog : public QFileDialog {
 
   const std::optional<QString>& chosen() const { return chosen_; }
 
+  // Qt enables the open button only for names it finds itself, spelled exactly; a name this dialog
+  // takes on Enter enables it too. Call once the dialog has its widgets (after DontUseNativeDialog).
+  void EnableOpenForTypedNames() {
+    auto* edit = findChild<QLineEdit*>("fileNameEdit");
+    auto* buttons = findChild<QDialogButtonBox*>("buttonBox");
+    openButton_ = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    if (edit == nullptr || openButton_ == nullptr) return;
+    // After Qt's own handler of the same signal, which was connected first.
+    connect(edit, &QLineEdit::textChanged, this, [this] { UpdateOpenButton(); });
+    // Qt also disables it on other occasions (a folder entered, a selection changed).
+    openButton_->installEventFilter(this);
+  }
+
   void accept() override {
     auto* edit = findChild<QLineEdit*>("fileNameEdit");
-    const QString text = edit ? edit->text() : QString();
-    // Quoted lists and "~" are Qt's to read; so is everything that matches nothing here.
-    if (!text.isEmpty() && !text.startsWith(u'"') && !text.startsWith(u'~')) {
-      std::optional<TypedTarget> target = FindTypedDosName(text);
-      if (!target) target = FindTypedHostName(text);
-      if (target && target->isFolder) {  // a folder's name opens the folder, as in the list
-        setDirectory(target->hostPath);
-        edit->clear();
-        return;
-      }
-      if (target) {
-        chosen_ = target->hostPath;
-        QDialog::accept();
-        return;
-      }
+    const std::optional<TypedTarget> target = FindTyped(edit ? edit->text() : QString());
+    if (target && target->isFolder) {  // a folder's name opens the folder, as in the list
+      setDirectory(target->hostPath);
+      edit->clear();
+      return;
+    }
+    if (target) {
+      chosen_ = target->hostPath;
+      QDialog::accept();
+      return;
     }
     QFileDialog::accept();
   }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == openButton_ && event->type() == QEvent::EnabledChange) UpdateOpenButton();
+    return QFileDialog::eventFilter(watched, event);
+  }
+
  private:
+  // What a typed name stands for by this dialog's rules: a DOS name through the drive map, else a
+  // host name. Quoted lists and "~" are Qt's to read; so is everything that matches nothing here.
+  std::optional<TypedTarget> FindTyped(const QString& text) const {
+    if (text.isEmpty() || text.startsWith(u'"') || text.startsWith(u'~')) return std::nullopt;
+    std::optional<TypedTarget> target = FindTypedDosName(text);
+    if (!target) target = FindTypedHostName(text);
+    return target;
+  }
+
+  void UpdateOpenButton() {
+    if (openButton_ == nullptr || openButton_->isEnabled()) return;
+    auto* edit = findChild<QLineEdit*>("fileNameEdit");
+    if (edit != nullptr && FindTyped(edit->text())) openButton_->setEnabled(true);
+  }
+
   // A DOS name ('C:\BOLVANE\LOG\todolst2.dat', 'tools\ed') through the drive map, each component's
   // letter case ignored, a relative one from the dialog's folder.
   std::optional<TypedTarget> FindTypedDosName(const QString& text) const {
@@ -172,6 +205,7 @@ class DosFileDialog : public QFileDialog {
   std::string defaultExtension_;  // host (UTF-8)
   const DriveMap* driveMap_;
   std::optional<QString> chosen_;
+  QPointer<QPushButton> openButton_;
 };
 
 // The prefix's drives whose folders are there (a link that leads nowhere is no place to go to).
@@ -237,6 +271,7 @@ std::optional<std::string> QtFileChooser::ChooseFile(const FileChooserRequest& r
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setDefaultSuffix(defaultExtension);
+  dialog.EnableOpenForTypedNames();
 
   QStringList names;
   for (const auto& pair : request.filters) names << FromCp932(pair.description) + " (*)";

@@ -31,11 +31,19 @@ QFont FormFontForHeight(int height) {
     font.setPixelSize(-height);
     return font;
   }
-  // A cell height: the largest character height whose cell fits (at least 1 pixel).
+  // A cell height: the largest character height whose cell fits (at least 1 pixel). The cell grows
+  // in proportion to the character height, so the search starts at the proportional guess and
+  // steps from there (a large cell would otherwise take thousands of steps).
   const int cell = height == 0 ? kSystemFontCellHeight : height;
-  int pixels = cell;
+  const auto cellAt = [&font](int pixels) {
+    font.setPixelSize(pixels);
+    return FontCellHeight(font);
+  };
+  const int full = cellAt(cell);
+  int pixels = full > cell ? std::max(1, static_cast<int>(static_cast<long long>(cell) * cell / full)) : cell;
+  while (pixels > 1 && cellAt(pixels) > cell) --pixels;
+  while (pixels < cell && cellAt(pixels + 1) <= cell) ++pixels;
   font.setPixelSize(pixels);
-  while (pixels > 1 && FontCellHeight(font) > cell) font.setPixelSize(--pixels);
   return font;
 }
 

@@ -27,6 +27,7 @@
 #include "window/rules/browse_rules.h"
 #include "window/rules/layout_by_cell.h"
 #include "window/rules/normalize_dir.h"
+#include "window/rules/showable_font_size.h"
 #include "window/rules/window_rules.h"
 
 namespace ravelko {
@@ -217,6 +218,25 @@ void TForm1::ApplyOwnFont(int height) {
   CheckBox2->setFont(font);
 }
 
+std::int16_t TForm1::ShowableFontSize(std::int16_t stored) const {
+  const ClientLimit limit =
+      LargestClientArea(devicePixelRatioF(), 2 * kDialogFrame, kCaptionHeight + 2 * kDialogFrame);
+  // What ApplyWindowFont and ApplyOwnFont would make of the controls, without touching them.
+  const auto shows = [&](std::int16_t points) {
+    const std::int16_t height = FontHeightFromPoints(points);
+    const QFont window = FormFontForHeight(height);
+    const QFont own = FormFontForHeight(FontHeightFromPoints(FontPointsFromHeight(height)));
+    const QSize cell = AutoSizeLabelExtent(window, Label0->text());
+    const QSize label1 = AutoSizeLabelExtent(own, Label1->text());
+    const QSize label2 = AutoSizeLabelExtent(own, Label2->text());
+    const int edit = EditBoxHeight(FontCellHeight(window));
+    return LayoutShows({cell.width(), cell.height(), edit, edit, label1.width(), label1.height(),
+                        label2.width(), label2.height()},
+                       limit);
+  };
+  return NearestShowableFontSize(stored, static_cast<std::int16_t>(settings::kFontSizeDefault), shows);
+}
+
 int TForm1::fontSizePoints() const {
   return FontPointsFromHeight(static_cast<std::int16_t>(fontHeight_));
 }
@@ -269,7 +289,9 @@ void TForm1::FormCreate() {
   const QSize outer = DesignOuterSize();
   const ScreenFit fit{ToScreenPixels(screen.width(), ratio), ToScreenPixels(screen.height(), ratio),
                       ToScreenPixels(outer.width(), ratio), ToScreenPixels(outer.height(), ratio)};
-  SetValues(FormValuesFromSettings(stored, fit, context_.programDirectoryDos));
+  FormValues values = FormValuesFromSettings(stored, fit, context_.programDirectoryDos);
+  values.fontHeight = FontHeightFromPoints(ShowableFontSize(NarrowFontSize(stored.fontSize)));
+  SetValues(values);
   // The own-font controls take the size the window font reports back, which can differ from the
   // stored number.
   ApplyOwnFont(FontHeightFromPoints(static_cast<std::int16_t>(fontSizePoints())));

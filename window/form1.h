@@ -116,6 +116,8 @@ class TForm1 : public QDialog {
                   void (TForm1::*setText)(std::string_view));
   void ApplyWindowFont(int height);
   void ApplyOwnFont(int height);
+  // The stored font size, or the nearest one whose laid-out window the window system can show.
+  std::int16_t ShowableFontSize(std::int16_t stored) const;
   void ShowError(const std::string& textCp932);
   QSize ScreenSize() const;
 

@@ -70,16 +70,25 @@ std::string ProgramHelpText() {
          "when it is there or that folder is writable, else\n"
          "$XDG_CONFIG_HOME/ravelko/ravelko.ini (~/.config/ravelko/ravelko.ini).\n"
          "\n"
-         "Exit status of \"ravelko /a\" without a display:\n"
-         "  0  the call-up ran and the settings were written\n"
+         "Without a display, or when the display named cannot be opened (one line says\n"
+         "why), \"/a\" runs the call-up without a window. Exit status:\n"
+         "  0  the call-up ran and the settings were written; the window closed; or a\n"
+         "     second copy that would show a window ended at once\n"
          "  1  an error: the to-do list could not be read, or the settings not written\n"
-         "  2  started without \"/a\" and without a display\n"
+         "  2  no display, and no \"/a\": nothing to do\n"
          "  3  an editor start failed (one line per failed start on standard error)\n"
+         "  4  \"/a\" without a window while another copy runs: no call-up ran\n"
          "See ravelko(1).\n";
 }
 
 std::string ProgramVersionText(std::string_view version) {
   return "ravelko " + std::string(version) + "\n";
+}
+
+SecondCopyEnd SecondCopyEnding(bool withoutWindow, bool autoCallUp) {
+  if (withoutWindow && autoCallUp)
+    return {kExitAnotherCopy, "ravelko: another copy is running; no call-up ran"};
+  return {};
 }
 
 int HeadlessExitStatus(bool callUpFailed, bool closeAbandoned, bool startFailed) {

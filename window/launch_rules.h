@@ -39,6 +39,16 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;       // the call-up or the closing's settings write failed
 inline constexpr int kExitNoDisplay = 2;    // started without "/a": nothing to do without a display
 inline constexpr int kExitStartFailed = 3;  // the call-up ran, but an editor start failed
+inline constexpr int kExitAnotherCopy = 4;  // "/a" without a window while another copy runs
+
+// A second copy ends at once. One that would show a window ends as the old program's did (0,
+// silently); a run without a window for "/a" says that no call-up ran, since a script has nothing
+// else to go by. The status, and the line for standard error (empty for none).
+struct SecondCopyEnd {
+  int status = kExitDone;
+  std::string line;
+};
+SecondCopyEnd SecondCopyEnding(bool withoutWindow, bool autoCallUp);
 
 // The exit status of a headless "/a" run from how its call-up and its close went: an error (the
 // call-up or the closing's settings write) counts before a failed editor start.

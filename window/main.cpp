@@ -1,7 +1,8 @@
-// The program's entry: one copy at a time, then the window and its event loop. Without a display
-// "/a" makes it a command for terminals and cron, run without a window and without Qt: one call-up,
-// the settings written as at a close, exit status 0 (1 after an error, 2 without "/a", 3 when an
-// editor start failed: one line for each on standard error).
+// The program's entry: one copy at a time, then the window and its event loop. Without a display,
+// or with one named that cannot be opened (one line says why), "/a" makes it a command for
+// terminals and cron, run without a window and without Qt: one call-up, the settings written as at
+// a close, exit status 0 (1 after an error, 2 without "/a", 3 when an editor start failed, 4 while
+// another copy runs: one line for each on standard error).
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
@@ -17,6 +18,8 @@
 #include "platform/program_path.h"
 #include "platform/single_instance.h"
 #include "settings/settings_location.h"
+#include "window/display_choice.h"
+#include "window/display_probe.h"
 #include "window/fonts.h"
 #include "window/form1.h"
 #include "window/form_context.h"
@@ -67,24 +70,40 @@ int Run(int argc, char** argv) {
     case ProgramRequest::kStart:
       break;
   }
-  // Before anything else: a second copy ends at once, without a window and without the settings.
+  const std::string argumentText = ArgumentText(argc, argv);
+  const bool autoCallUp = IsAutoCallUpArgument(argumentText);
+  // Where the window would go, looked at before Qt can abort on a display it cannot open.
+  DisplayChoice display;
+  if (RunsWithoutDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                         std::getenv("QT_QPA_PLATFORM")))
+    display.outcome = DisplayChoice::Outcome::kWithoutScreen;
+  else
+    display = ChooseDisplay(PlatformCandidates(std::getenv("QT_QPA_PLATFORM"), std::getenv("WAYLAND_DISPLAY"),
+                                               std::getenv("XDG_SESSION_TYPE")));
+  const bool withoutWindow = display.outcome != DisplayChoice::Outcome::kWindow;
+
+  // A second copy ends at once, without a window and without the settings.
   const auto lock = SingleInstanceLock::TryAcquire(ProgramHostPath());
-  if (!lock) return kExitDone;
+  if (!lock) {
+    const SecondCopyEnd end = SecondCopyEnding(withoutWindow, autoCallUp);
+    if (!end.line.empty()) std::fprintf(stderr, "%s\n", end.line.c_str());
+    return end.status;
+  }
   if (!lock->held())
     std::fprintf(stderr, "ravelko: running without the single-instance lock: %s\n", lock->problem().c_str());
 
-  const std::string argumentText = ArgumentText(argc, argv);
-  if (RunsWithoutDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                         std::getenv("QT_QPA_PLATFORM")))
-    return RunHeadless(argumentText);
+  if (display.outcome == DisplayChoice::Outcome::kNone) {
+    std::fprintf(stderr, "%s\n", CannotOpenDisplayLine(display.reasons, autoCallUp).c_str());
+    if (!autoCallUp) return kExitNoDisplay;
+  }
+  if (withoutWindow) return RunHeadless(argumentText);
 
-  // The command line is the program's own: Qt sees only the program name, so no argument of ours
-  // is taken for a Qt option.
-  int qtArgc = 1;
-  char* qtArgv[] = {argv[0], nullptr};
+  // The command line is the program's own: Qt sees only the program name and the platform that was
+  // found to open, so no argument of ours is taken for a Qt option.
+  std::string platformOption = "-platform";
+  int qtArgc = 3;
+  char* qtArgv[] = {argv[0], platformOption.data(), display.platform.data(), nullptr};
   QApplication app(qtArgc, qtArgv);
-  // A platform list in QT_QPA_PLATFORM may still have come down to one without a screen.
-  if (IsHeadlessPlatform(QGuiApplication::platformName().toStdString())) return RunHeadless(argumentText);
   LoadQtJapaneseTranslation(app);  // the file dialog's and the message box's own texts
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/ravelko.svg")));
   RegisterFontSubstitutions();  // "ＭＳ ゴシック" stands for IPA Gothic

@@ -3,6 +3,7 @@
 
 # ravelko_launch: the start rules and the run without a display (no Qt).
 add_library(ravelko_launch STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/display_choice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/headless_run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launch_rules.cpp)
 target_include_directories(ravelko_launch PUBLIC ${PROJECT_SOURCE_DIR})
@@ -12,12 +13,22 @@ target_link_libraries(ravelko_launch
 
 # The program needs the window library; until it is defined only the start rules build.
 if(TARGET ravelko_window)
+  # Whether the display can be opened, looked at before Qt starts: an X11 connection (libxcb), a
+  # Wayland connection (libwayland-client), or a start of another platform in a child process.
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(WaylandClient REQUIRED IMPORTED_TARGET wayland-client)
+  add_library(ravelko_display_probe STATIC ${CMAKE_CURRENT_LIST_DIR}/display_probe.cpp)
+  target_include_directories(ravelko_display_probe PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(ravelko_display_probe
+    PUBLIC ravelko_launch
+    PRIVATE Qt6::Gui X11::xcb PkgConfig::WaylandClient ravelko_warnings)
+
   add_executable(ravelko ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
   qt_add_resources(ravelko ravelko_icon
     PREFIX "/"
     BASE ${PROJECT_SOURCE_DIR}/assets
     FILES ${PROJECT_SOURCE_DIR}/assets/ravelko.svg)
-  target_link_libraries(ravelko PRIVATE ravelko_window ravelko_launch ravelko_settings ravelko_callup
+  target_link_libraries(ravelko PRIVATE ravelko_window ravelko_launch ravelko_display_probe ravelko_settings ravelko_callup
                                         ravelko_platform Qt6::Widgets ravelko_warnings)
   target_compile_definitions(ravelko PRIVATE RAVELKO_VERSION="${PROJECT_VERSION}")
 

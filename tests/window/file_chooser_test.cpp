@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
 #include <QUrl>
@@ -119,14 +121,25 @@ TEST_F(QtFileChooserTest, ListsByTheSelectedPairAndReturnsTheChosenFile) {
   EXPECT_EQ(chosen, (dir_.path() / "c.txt").string());
 }
 
-// Types a name and presses Open. Qt's "File not found" box, should it come, is closed and noted.
-bool TypeAndOpen(QFileDialog* dialog, const QString& typed) {
+QPushButton* OpenButton(QFileDialog* dialog) {
+  auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+  return buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+}
+
+// Types a name and presses Open: the button when it is enabled, else Enter's way (accept), which
+// the dialog takes whatever the button shows. Qt's "File not found" box, should it come, is closed
+// and noted. openEnabled: whether the button was enabled for the typed name.
+bool TypeAndOpen(QFileDialog* dialog, const QString& typed, bool* openEnabled = nullptr) {
   auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-  if (name == nullptr) {
-    ADD_FAILURE() << "no name box";
+  QPushButton* open = OpenButton(dialog);
+  if (name == nullptr || open == nullptr) {
+    ADD_FAILURE() << "no name box or no open button";
     return false;
   }
   name->setText(typed);
+  QCoreApplication::processEvents();
+  const bool enabled = open->isEnabled();
+  if (openEnabled != nullptr) *openEnabled = enabled;
   bool refused = false;
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -137,7 +150,10 @@ bool TypeAndOpen(QFileDialog* dialog, const QString& typed) {
       }
   });
   closer.start(5);
-  static_cast<QDialog*>(dialog)->accept();  // protected in QFileDialog, public in QDialog
+  if (enabled)
+    open->click();
+  else
+    static_cast<QDialog*>(dialog)->accept();  // protected in QFileDialog, public in QDialog
   return !refused;
 }
 
@@ -161,8 +177,10 @@ TEST_F(QtFileChooserTest, TypedNamesIgnoreLetterCaseAndTakeTheDefaultExtensionOn
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     const auto chosen = Run(EditorRequest(), [&](QFileDialog* dialog) {
-      const bool accepted = TypeAndOpen(dialog, QString::fromUtf8(c.typed));
+      bool openEnabled = false;
+      const bool accepted = TypeAndOpen(dialog, QString::fromUtf8(c.typed), &openEnabled);
       EXPECT_EQ(accepted, c.chosen != nullptr);
+      EXPECT_EQ(openEnabled, c.chosen != nullptr) << "the open button follows what the dialog takes";
       EXPECT_EQ(dialog->isVisible(), c.chosen == nullptr);
       if (dialog->isVisible()) dialog->reject();
     });
@@ -274,6 +292,7 @@ TEST_F(WinePrefixChooserTest, ATypedDosNameIsFoundThroughTheDriveMapInAnyCase) {
   const TempDir& root = prefix_.dir();
   root.Write("drive_c/Bolvane/Log/TODOLST2.DAT", "");
   root.Write("drive_c/Tools/Ed.exe", "");
+  root.Write("drive_c/windows/notepad.exe", "");
   root.Write("drive_c/表/メモ.txt", "");
   const std::filesystem::path notes = root.Write("drives/d/notes/a.TXT", "");
   struct Case {
@@ -284,6 +303,7 @@ TEST_F(WinePrefixChooserTest, ATypedDosNameIsFoundThroughTheDriveMapInAnyCase) {
       {"C:\\BOLVANE\\LOG\\todolst2.dat", DriveC() / "Bolvane/Log/TODOLST2.DAT"},
       {"c:\\tools\\ed.exe", DriveC() / "Tools/Ed.exe"},
       {"c:\\tools\\ED", DriveC() / "Tools/Ed.exe"},  // the default extension
+      {"c:\\windows\\notepad", DriveC() / "windows/notepad.exe"},
       {"C:/Tools/Ed.exe", DriveC() / "Tools/Ed.exe"},
       {"d:\\NOTES\\A.txt", notes},
       {"c:\\表\\メモ.TXT", DriveC() / "表/メモ.txt"},
@@ -300,8 +320,10 @@ TEST_F(WinePrefixChooserTest, ATypedDosNameIsFoundThroughTheDriveMapInAnyCase) {
     const auto chosen = Run(
         request,
         [&](QFileDialog* dialog) {
-          const bool accepted = TypeAndOpen(dialog, QString::fromUtf8(c.typed));
+          bool openEnabled = false;
+          const bool accepted = TypeAndOpen(dialog, QString::fromUtf8(c.typed), &openEnabled);
           EXPECT_EQ(accepted, c.chosen.has_value());
+          EXPECT_EQ(openEnabled, c.chosen.has_value()) << "the open button follows what the dialog takes";
           if (dialog->isVisible()) dialog->reject();
         },
         &map_);

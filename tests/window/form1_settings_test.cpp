@@ -12,6 +12,8 @@
 #include "tests/window/settings_texts.h"
 #include "window/direct_input_edit.h"
 #include "window/model/form_model.h"
+#include "window/rules/showable_font_size.h"
+#include "window/rules/window_rules.h"
 
 namespace ravelko::testing {
 namespace {
@@ -101,6 +103,40 @@ TEST_F(FormCreateTest, FontSizeIsNarrowedAndReportedBack) {
     EXPECT_EQ(form->fontHeight(), c.height) << c.stored;
     EXPECT_EQ(form->fontSizePoints(), c.reported) << c.stored;
     delete form;
+  }
+}
+
+// A hand-edited size whose window the window system cannot show (wider than X11's 32767 pixels, or
+// wrapped in the 16-bit layout to a sliver) gives way to the nearest size that shows; one that
+// shows is kept. The window's size is within the limits whatever the file holds.
+TEST_F(FormCreateTest, AFontSizeWhoseWindowCannotBeShownGivesWayToTheNearestThatCan) {
+  const auto created = [&](int stored) {
+    WriteSettings("FontSize=" + std::to_string(stored) + "\r\n");
+    TForm1* form = Create();
+    const int reported = form->fontSizePoints();
+    const QSize client = form->size();
+    EXPECT_GE(client.width(), 1) << stored;
+    EXPECT_GE(client.height(), 1) << stored;
+    EXPECT_LE(client.width() + 8, kLargestWindowExtent) << stored << " (with the frame)";
+    EXPECT_LE(client.height() + 26, kLargestWindowExtent) << stored;
+    delete form;
+    return reported;
+  };
+  struct Case {
+    int stored;
+    int awayFromDefault;  // +1 or -1: the way the font grows; 0: the size shows
+  };
+  const Case cases[] = {{1000, 1}, {32767, 1}, {-32768, -1}, {0, 0}, {-1, 0}, {200, 0}, {-300, 0}, {11, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const int chosen = created(c.stored);
+    if (c.awayFromDefault == 0) {
+      EXPECT_EQ(chosen, FontPointsFromHeight(FontHeightFromPoints(static_cast<std::int16_t>(c.stored))));
+      continue;
+    }
+    EXPECT_NE(chosen, c.stored);
+    EXPECT_EQ(created(chosen), chosen) << "the size taken shows as it is";
+    EXPECT_EQ(created(chosen + c.awayFromDefault), chosen) << "the next larger font does not show";
   }
 }
 

@@ -26,6 +26,14 @@ struct FormBounds {
 // labels' sizes, the edit boxes' heights and the check boxes' widths are read, never changed.
 FormBounds LayoutByCell(FormBounds form, std::int16_t cellWidth, std::int16_t cellHeight);
 
+// The same steps, saying whether any result left the 16 bits (and so wrapped): a window laid out
+// from such a result does not stand where the steps meant it to.
+struct LaidOutForm {
+  FormBounds bounds;
+  bool wrapped = false;
+};
+LaidOutForm LayoutByCellNotingWraps(FormBounds form, std::int16_t cellWidth, std::int16_t cellHeight);
+
 // The height an edit box takes for its font: the cell height (ascent plus descent), a quarter
 // (truncated) of the smaller of that and the system font's cell height, and four border heights.
 inline constexpr int kSystemFontCellHeight = 16;  // the VGA system font

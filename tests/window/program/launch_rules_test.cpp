@@ -120,6 +120,24 @@ TEST(HeadlessExitStatusTest, AnErrorCountsBeforeAFailedStart) {
   EXPECT_NE(kExitStartFailed, kExitNoDisplay);
 }
 
+TEST(SecondCopyEndingTest, OnlyARunWithoutAWindowForSlashASaysSo) {
+  struct Case {
+    bool withoutWindow, autoCallUp;
+    int status;
+    bool line;
+  };
+  for (const Case& c : {Case{true, true, kExitAnotherCopy, true}, Case{false, true, kExitDone, false},
+                        Case{false, false, kExitDone, false}, Case{true, false, kExitDone, false}}) {
+    SCOPED_TRACE(testing::Message() << c.withoutWindow << c.autoCallUp);
+    const SecondCopyEnd end = SecondCopyEnding(c.withoutWindow, c.autoCallUp);
+    EXPECT_EQ(end.status, c.status);
+    EXPECT_EQ(!end.line.empty(), c.line);
+    EXPECT_EQ(end.line.find('\n'), std::string::npos) << "one line";
+  }
+  for (int other : {kExitDone, kExitFailed, kExitNoDisplay, kExitStartFailed})
+    EXPECT_NE(kExitAnotherCopy, other);
+}
+
 TEST(FailedStartLineTest, NamesTheEditorTheFileAndWhy) {
   EXPECT_EQ(FailedStartLine("NOTEPAD.EXE", {"C:\\MAIL\\\x95\x5C.TXT", "program not found"}),
             "ravelko: could not start \"NOTEPAD.EXE\" for C:\\MAIL\\表.TXT: program not found");
@@ -174,7 +192,8 @@ TEST(ProgramRequestForTest, OnlyAFirstArgumentOfHelpOrVersionAsksForText) {
 TEST(ProgramHelpTextTest, UsageFirstAndEveryExitStatus) {
   const std::string help = ProgramHelpText();
   EXPECT_TRUE(help.starts_with("usage: ravelko [/a]\n"));
-  for (const char* part : {"--help", "--version", "  0  ", "  1  ", "  2  ", "  3  ", "XDG_CONFIG_HOME"})
+  for (const char* part :
+       {"--help", "--version", "  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "XDG_CONFIG_HOME"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
   EXPECT_EQ(ProgramVersionText("1.2.3"), "ravelko 1.2.3\n");
 }

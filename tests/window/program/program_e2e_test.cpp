@@ -10,6 +10,8 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -18,6 +20,7 @@
 
 #include "platform/profile.h"
 #include "platform/single_instance.h"
+#include "tests/window/program/child_process.h"
 #include "tests/window/program/program_runner.h"
 #include "tests/window/program/xvfb_server.h"
 
@@ -34,6 +37,7 @@ using ravelko::testing::XvfbServer;
 
 constexpr char kProgramBinary[] = RAVELKO_PROGRAM;
 constexpr char kListFile[] = "comm/log/todolst2.dat";
+constexpr char kAnotherCopyLine[] = "ravelko: another copy is running; no call-up ran\n";
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -381,14 +385,146 @@ TEST_F(ProgramTest, SecondCopyEndsAtOnceWhileTheFirstRuns) {
   ProgramRun first = box_.Start({"/a"}, nullptr, /*holdOnStandardError=*/true);
   ASSERT_TRUE(WaitUntilLocked(first));
 
+  // Without a window a script has only the status to go by: no call-up ran.
   ProgramRun second = box_.Start({"/a"});
-  ASSERT_EQ(second.Wait(), 0);
-  EXPECT_EQ(second.Stderr(), "");
+  ASSERT_EQ(second.Wait(), 4);
+  EXPECT_EQ(second.Stderr(), kAnotherCopyLine);
   EXPECT_TRUE(first.Running());
 
   EXPECT_EQ(first.Stderr(), "ファイルが見つかりません。\n");
   EXPECT_EQ(first.Wait(), 1);
   EXPECT_FALSE(fs::exists(box_.settingsFile()));
+}
+
+// An X display name that no server answers at: a number far above the ones Xvfb picks, with no
+// socket and no lock file of a server.
+std::string DeadDisplay() {
+  for (int number = 6000; number < 6100; ++number) {
+    const std::string n = std::to_string(number);
+    if (!fs::exists("/tmp/.X11-unix/X" + n) && !fs::exists("/tmp/.X" + n + "-lock")) return ":" + n;
+  }
+  return ":6099";
+}
+
+// While a window copy runs, a copy that would show a window ends at once as the old program's
+// did (0, silently); one that would run "/a" without a window says so and ends with 4.
+TEST_F(ProgramTest, SecondCopiesEndAtOnceWithAStatusByWhetherTheyWouldShowAWindow) {
+  if (!XvfbServer::Available()) GTEST_SKIP() << XvfbServer::kProgram << " is not installed";
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  fs::path record = box_.WriteRecordingEditor();
+  box_.WriteOnC("comm/send/A.TXT", "a");
+  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.TXT\0"s);
+  WriteSettings();
+  box_.env()["DISPLAY"] = server.display();
+  ProgramRun first = box_.Start({});  // the window, no call-up: it stays
+  ASSERT_TRUE(WaitUntilLocked(first));
+
+  struct Case {
+    const char* what;
+    std::optional<std::string> display;  // nullopt: not set
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"window", server.display(), {}, 0, ""},
+      {"window with /a", server.display(), {"/a"}, 0, ""},
+      {"no display, /a", std::nullopt, {"/a"}, 4, kAnotherCopyLine},
+      {"a display that cannot be opened, /a", DeadDisplay(), {"/A"}, 4, kAnotherCopyLine},
+      {"no display, no /a", std::nullopt, {}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.display)
+      box_.env()["DISPLAY"] = *c.display;
+    else
+      box_.env().erase("DISPLAY");
+    ProgramRun second = box_.Start(c.args);
+    ASSERT_EQ(second.Wait(), c.status);
+    EXPECT_EQ(second.Stderr(), c.err);
+  }
+  EXPECT_TRUE(first.Running());
+  EXPECT_FALSE(fs::exists(record)) << "no copy ran a call-up";
+}
+
+// A display named that cannot be opened, or a platform that cannot start, never aborts: with "/a"
+// one line says why and the call-up runs without a window; without it, that line and status 2.
+TEST_F(ProgramTest, ADisplayThatCannotBeOpenedGivesOneLineAndTheRunWithoutAWindow) {
+  const fs::path noFramebuffer = box_.dir().path() / "no-framebuffer";
+  struct Case {
+    std::map<std::string, std::string> env;
+    const char* why;  // in the line
+  };
+  const Case cases[] = {
+      {{{"DISPLAY", DeadDisplay()}}, "the X11 display"},
+      {{{"WAYLAND_DISPLAY", "ravelko-no-compositor"}},
+       "no Wayland compositor answers at \"ravelko-no-compositor\""},
+      {{{"WAYLAND_DISPLAY", "ravelko-no-compositor"}, {"DISPLAY", DeadDisplay()}}, "does not answer"},
+      {{{"QT_QPA_PLATFORM", "bogus"}}, "the Qt platform \"bogus\" cannot start"},
+      {{{"QT_QPA_PLATFORM", "xcb"}}, "DISPLAY names no X11 display"},
+      {{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", DeadDisplay()}}, "does not answer"},
+      {{{"QT_QPA_PLATFORM", "wayland"}}, "no Wayland compositor answers"},
+      {{{"QT_QPA_PLATFORM", "linuxfb:fb=" + noFramebuffer.string()}}, "cannot start"},
+  };
+  const std::string start = "ravelko: cannot open a display (";
+  fs::path record = box_.WriteRecordingEditor();
+  fs::path a = box_.WriteOnC("comm/send/A.TXT", "a");
+  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.TXT\0"s);
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const auto& [key, value] : c.env) trace += key + "=" + value + " ";
+    SCOPED_TRACE(trace);
+    for (const auto& [key, value] : c.env) box_.env()[key] = value;
+
+    fs::remove(record);
+    WriteSettings();
+    ProgramRun withA = box_.Start({"/a"});
+    ASSERT_EQ(withA.Wait(), 0) << "never an abort: " << withA.Stderr();
+    const std::string err = withA.Stderr();
+    EXPECT_TRUE(err.starts_with(start)) << err;
+    EXPECT_NE(err.find(c.why), std::string::npos) << err;
+    EXPECT_TRUE(err.ends_with("); running the call-up without a window\n")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    const std::vector<std::string> started = WaitForRecord(record, 1);
+    ASSERT_EQ(started.size(), 1u) << "the call-up ran";
+    EXPECT_TRUE(fs::equivalent(started[0], a));
+    EXPECT_EQ(Setting("AutoExit"), "1") << "the settings written as at a close";
+
+    fs::remove(box_.settingsFile());
+    ProgramRun without = box_.Start({});
+    ASSERT_EQ(without.Wait(), 2) << without.Stderr();
+    const std::string line = without.Stderr();
+    EXPECT_TRUE(line.starts_with(start)) << line;
+    EXPECT_NE(line.find(c.why), std::string::npos) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+    EXPECT_FALSE(fs::exists(box_.settingsFile()));
+
+    for (const auto& [key, value] : c.env) box_.env().erase(key);
+  }
+}
+
+// The platforms are tried in Qt's order: a Wayland display with no compositor behind it gives way
+// to the X11 display, silently, as in Qt itself.
+TEST_F(ProgramTest, AWaylandDisplayWithoutACompositorGivesWayToTheX11Display) {
+  if (!XvfbServer::Available()) GTEST_SKIP() << XvfbServer::kProgram << " is not installed";
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  fs::path record = box_.WriteRecordingEditor();
+  fs::path a = box_.WriteOnC("comm/send/A.TXT", "a");
+  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.TXT\0"s);
+  WriteSettings();
+  box_.env()["DISPLAY"] = server.display();
+  box_.env()["WAYLAND_DISPLAY"] = "ravelko-no-compositor";
+  ProgramRun run = box_.Start({"/a"});
+  ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+  EXPECT_EQ(run.Stderr(), "");
+  const std::vector<std::string> started = WaitForRecord(record, 1);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_TRUE(fs::equivalent(started[0], a));
+  // A window was centred on the 1024-pixel screen by its 397-pixel design size (a run without a
+  // window would have written the missing position back as 65535).
+  EXPECT_EQ(Setting("FormLeft"), "313");
 }
 
 // --help and --version answer even while another copy runs; they touch no settings.
@@ -417,24 +553,21 @@ TEST_F(ProgramTest, TwentyCopiesStartedTogetherLeaveExactlyOneRunning) {
     gate.Open();
   }
 
-  auto stillRunning = [&] {
-    return std::count_if(runs.begin(), runs.end(), [](ProgramRun& r) { return r.Running(); });
-  };
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (stillRunning() > 1 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(stillRunning(), 1);
-
+  // The one that holds the lock stays held at its error; every other copy ends at once. Their
+  // standard error is the held pipe too, so each is read (and let go) while the winner is held.
+  const fs::path lockFile = box_.runtimeDir() / LockFileName(box_.program().string());
   ProgramRun* winner = nullptr;
+  ASSERT_TRUE(ravelko::testing::WaitUntil([&] {
+    for (ProgramRun& run : runs)
+      if (run.Running() && HoldsFlock(run.pid(), lockFile)) winner = &run;
+    return winner != nullptr;
+  })) << "no copy took the lock";
   for (ProgramRun& run : runs) {
-    if (run.Running()) {
-      winner = &run;
-      continue;
-    }
-    EXPECT_EQ(run.Wait(), 0);
-    EXPECT_EQ(run.Stderr(), "");
+    if (&run == winner) continue;
+    EXPECT_EQ(run.Stderr(), kAnotherCopyLine);
+    EXPECT_EQ(run.Wait(), 4);
   }
-  ASSERT_NE(winner, nullptr);
+  EXPECT_TRUE(winner->Running());
   EXPECT_TRUE(WaitUntilLocked(*winner)) << "the running copy does not hold the lock";
   EXPECT_FALSE(fs::exists(box_.settingsFile()));
 
