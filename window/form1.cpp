@@ -346,8 +346,10 @@ void TForm1::Button3Click() {
     return std::make_unique<HostCallUpServices>(*context_.driveMap);
   });
   lastCallUpFailed_ = outcome.failed();
-  if (outcome.failed()) {
-    ShowError(*outcome.errorText);
+  // An error, or an editor that could not be started, ends the handler with the box: no automatic
+  // exit, and the starts that did succeed stay started.
+  if (const std::optional<std::string> box = CallUpBoxText(outcome, Values().editor)) {
+    ShowError(*box);
     return;
   }
   // Input that waited during the call-up runs now; it may hold a second call-up that closes the

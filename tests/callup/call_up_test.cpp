@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <set>
 #include <string>
 #include <string_view>
@@ -91,14 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // CallUp over a recording fake ---------------------------------------------------------------
 
-struct Start {
+struct StartSeen {
   std::string commandLine;
   std::string editorPart;
   std::string hostPath;
-  bool operator==(const Start&) const = default;
+  bool operator==(const StartSeen&) const = default;
 };
 
-void PrintTo(const Start& s, std::ostream* os) {
+void PrintTo(const StartSeen& s, std::ostream* os) {
   *os << ::testing::PrintToString(s.commandLine);
 }
 
@@ -110,8 +111,9 @@ class RecordingServices : public CallUpServices {
 
   std::vector<std::string> listPathsRead;
   std::vector<std::string> namesTested;
-  std::vector<Start> starts;
-  std::set<std::string> failingStarts;  // DOS paths whose start fails
+  std::vector<StartSeen> starts;
+  std::set<std::string> failingStarts;  // DOS paths whose start fails (ENOENT from the system)
+  std::set<std::string> unplannable;    // DOS paths for which no start can be planned
 
   std::vector<unsigned char> ReadList(const std::string& listPath) override {
     listPathsRead.push_back(listPath);
@@ -123,16 +125,26 @@ class RecordingServices : public CallUpServices {
     if (!existing.contains(dosName)) return std::nullopt;
     return "/host/" + dosName;
   }
-  StartOutcome StartEditor(const std::string& editor, const std::string& dosPath,
-                           const std::string& hostPath) override {
-    starts.push_back({BuildEditorCommand(editor, dosPath).commandLine, editor, hostPath});
-    if (failingStarts.contains(dosPath)) return {false, "program not found"};
+  StartResult PlanStart(const std::string& editor, const std::string& dosPath,
+                        const std::string& hostPath) override {
+    StartResult plan;
+    if (unplannable.contains(dosPath)) {
+      plan.failure = StartFailure::kNotAProgram;
+      return plan;
+    }
+    plan.command.argv = {editor, dosPath, hostPath};
+    return plan;
+  }
+  StartOutcome Start(const StartResult& plan) override {
+    const std::vector<std::string>& argv = plan.command.argv;
+    starts.push_back({BuildEditorCommand(argv.at(0), argv.at(1)).commandLine, argv.at(0), argv.at(2)});
+    if (failingStarts.contains(argv.at(1))) return {StartFailure::kSystem, ENOENT};
     return {};
   }
 
   std::vector<std::string> StartedPaths() const {
     std::vector<std::string> paths;
-    for (const Start& s : starts) paths.push_back(s.hostPath.substr(6));
+    for (const StartSeen& s : starts) paths.push_back(s.hostPath.substr(6));
     return paths;
   }
 };
@@ -143,8 +155,9 @@ TEST(CallUp, ReadsTheListInTheLogDirectoryAndStartsTheEditorOnAnExistingFile) {
   services.existing = {"C:\\MAIL\\A.STX"};
   CallUp("C:\\LOG", "NOTEPAD.EXE", false, services);
   EXPECT_EQ(services.listPathsRead, std::vector<std::string>{"C:\\LOG\\todolst2.dat"});
-  EXPECT_EQ(services.starts,
-            (std::vector<Start>{{"NOTEPAD.EXE C:\\MAIL\\A.STX", "NOTEPAD.EXE", "/host/C:\\MAIL\\A.STX"}}));
+  EXPECT_EQ(
+      services.starts,
+      (std::vector<StartSeen>{{"NOTEPAD.EXE C:\\MAIL\\A.STX", "NOTEPAD.EXE", "/host/C:\\MAIL\\A.STX"}}));
 }
 
 struct RunCase {
@@ -246,8 +259,8 @@ TEST(CallUp, ReportsEachFailedStartAndStillCountsItAsStarted) {
   // A failed start is remembered as the last one, so its repeat is not tried again.
   EXPECT_EQ(services.StartedPaths(), (std::vector<std::string>{"C:\\A.TXT", "C:\\B.TXT", "C:\\C.TXT"}));
   EXPECT_EQ(report.started, 1u);
-  EXPECT_EQ(report.failedStarts, (std::vector<FailedStart>{{"C:\\A.TXT", "program not found"},
-                                                           {"C:\\C.TXT", "program not found"}}));
+  EXPECT_EQ(report.failedStarts, (std::vector<FailedStart>{{"C:\\A.TXT", StartFailure::kSystem, ENOENT},
+                                                           {"C:\\C.TXT", StartFailure::kSystem, ENOENT}}));
 }
 
 TEST(CallUp, ZeroBytePathReachesTheExistenceTestAndCommandLineCut) {

@@ -69,6 +69,16 @@ class ProgramTest : public ::testing::Test {
     return ReadProfileString(box_.settingsFile().string(), "Ravelko", key);
   }
 
+  // The line for a missing list in the program's folder (the log directory when none is stored):
+  // its DOS name through drive Z:, the host root, shown in upper case as the window shows it.
+  std::string MissingListLine() const {
+    std::string dos = "Z:" + box_.programDir().string();
+    std::replace(dos.begin(), dos.end(), '/', '\\');
+    std::transform(dos.begin(), dos.end(), dos.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    return dos + "\\todolst2.dat: ファイルが見つかりません。\n";
+  }
+
   // True once the running copy holds the single-instance lock. Read from /proc/locks, so that
   // looking never takes the lock away from a copy that is about to take it.
   bool WaitUntilLocked(ProgramRun& run) {
@@ -221,11 +231,11 @@ TEST_F(ProgramTest, HeadlessAutoRunWithAWindowsEditorAndNoWineReportsEachFailedS
   EXPECT_EQ(Setting("AutoExit"), "1");
 }
 
-TEST_F(ProgramTest, MissingListFailsWithTheErrorTextAndWritesNoSettings) {
+TEST_F(ProgramTest, MissingListFailsWithTheListsNameAndErrorTextAndWritesNoSettings) {
   // No settings file: the log directory is the program's own folder, which holds no list.
   ProgramRun run = box_.Start({"/a"});
   ASSERT_EQ(run.Wait(), 1);
-  EXPECT_EQ(run.Stderr(), "ファイルが見つかりません。\n");
+  EXPECT_EQ(run.Stderr(), MissingListLine());
   EXPECT_FALSE(fs::exists(box_.settingsFile()));
 }
 
@@ -287,7 +297,7 @@ TEST_F(ProgramTest, SecondCopyEndsAtOnceWhileTheFirstRuns) {
   EXPECT_EQ(second.Stderr(), "");
   EXPECT_TRUE(first.Running());
 
-  EXPECT_EQ(first.Stderr(), "ファイルが見つかりません。\n");
+  EXPECT_EQ(first.Stderr(), MissingListLine());
   EXPECT_EQ(first.Wait(), 1);
   EXPECT_FALSE(fs::exists(box_.settingsFile()));
 }
@@ -303,7 +313,7 @@ TEST_F(ProgramTest, HelpAndVersionPrintOnStandardOutputWhileAnotherCopyRuns) {
   ProgramRun version = box_.Start({"--version", "/a"});
   ASSERT_EQ(version.Wait(), 0);
   EXPECT_EQ(version.Stdout(), "ravelko " RAVELKO_VERSION "\n");
-  EXPECT_EQ(first.Stderr(), "ファイルが見つかりません。\n");
+  EXPECT_EQ(first.Stderr(), MissingListLine());
   EXPECT_EQ(first.Wait(), 1);
   EXPECT_FALSE(fs::exists(box_.settingsFile()));
 }
@@ -339,7 +349,7 @@ TEST_F(ProgramTest, TwentyCopiesStartedTogetherLeaveExactlyOneRunning) {
   EXPECT_TRUE(WaitUntilLocked(*winner)) << "the running copy does not hold the lock";
   EXPECT_FALSE(fs::exists(box_.settingsFile()));
 
-  EXPECT_EQ(winner->Stderr(), "ファイルが見つかりません。\n");
+  EXPECT_EQ(winner->Stderr(), MissingListLine());
   EXPECT_EQ(winner->Wait(), 1);
 }
 
