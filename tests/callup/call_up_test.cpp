@@ -1,5 +1,7 @@
 #include "callup/call_up.h"
 
+#include "callup/call_up_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -261,6 +263,55 @@ TEST(CallUp, ReportsEachFailedStartAndStillCountsItAsStarted) {
   EXPECT_EQ(report.started, 1u);
   EXPECT_EQ(report.failedStarts, (std::vector<FailedStart>{{"C:\\A.TXT", StartFailure::kSystem, ENOENT},
                                                            {"C:\\C.TXT", StartFailure::kSystem, ENOENT}}));
+}
+
+// The plan says for each candidate what the call-up does with it; the call-up carries out its starts.
+TEST(PlanCallUp, EachCandidateStartsOrSaysWhyNot) {
+  RecordingServices services;
+  const std::string list =
+      "C:\\A.TXT\0C:\\A.TXT\0C:\\A.TXT\0REL.STX\0C:\\MA\0IL\\B.STX\0C:\\GONE.TXT\0C:\\X.TXT\0C:\\A.TXT\0C:\\X.TXT\0"s;
+  services.existing = {"C:\\A.TXT", "C:\\X.TXT", "C:\\MA"};
+  services.unplannable = {"C:\\X.TXT"};
+  const std::vector<unsigned char> bytes(list.begin(), list.end());
+  const std::vector<PlannedStart> plan = PlanCallUp(bytes, false, "ED\0IGNORED"s, services);
+  struct Row {
+    std::string_view name;
+    PlanStep step;
+    std::optional<std::string> hostPath;
+  };
+  const Row rows[] = {
+      {"C:\\A.TXT", PlanStep::kStart, "/host/C:\\A.TXT"},
+      {"C:\\A.TXT", PlanStep::kSameAsBefore, std::nullopt},
+      {"C:\\A.TXT", PlanStep::kSameAsBefore, std::nullopt},
+      {"C:\\A.TXT", PlanStep::kSameAsBefore, std::nullopt},  // 'C:\A.TXT' 00 'REL.STX' cut to it
+      {"", PlanStep::kNotSendTextName, std::nullopt},
+      {"C:\\GONE.TXT", PlanStep::kNoSuchFile, std::nullopt},
+      {"C:\\X.TXT", PlanStep::kCannotStart, "/host/C:\\X.TXT"},
+      {"C:\\A.TXT", PlanStep::kStart, "/host/C:\\A.TXT"},
+      {"C:\\X.TXT", PlanStep::kCannotStart, "/host/C:\\X.TXT"},  // after another: tried again
+  };
+  ASSERT_EQ(plan.size(), std::size(rows));
+  for (std::size_t k = 0; k < plan.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(plan[k].name, rows[k].name);
+    EXPECT_EQ(plan[k].step, rows[k].step);
+    EXPECT_EQ(plan[k].hostPath, rows[k].hostPath);
+    if (rows[k].step == PlanStep::kStart) {
+      EXPECT_EQ(plan[k].plan.command.argv, (std::vector<std::string>{"ED", "C:\\A.TXT", "/host/C:\\A.TXT"}));
+    }
+    if (rows[k].step == PlanStep::kCannotStart) {
+      EXPECT_EQ(plan[k].plan.failure, StartFailure::kNotAProgram);
+    }
+  }
+  EXPECT_TRUE(services.starts.empty()) << "planning starts nothing";
+
+  // The call-up over the same list makes exactly the planned starts and reports the others.
+  services.list = list;
+  const CallUpReport report = CallUp("C:\\LOG", "ED", false, services);
+  EXPECT_EQ(services.StartedPaths(), (std::vector<std::string>{"C:\\A.TXT", "C:\\A.TXT"}));
+  EXPECT_EQ(report.started, 2u);
+  EXPECT_EQ(report.failedStarts, (std::vector<FailedStart>{{"C:\\X.TXT", StartFailure::kNotAProgram, 0},
+                                                           {"C:\\X.TXT", StartFailure::kNotAProgram, 0}}));
 }
 
 TEST(CallUp, ZeroBytePathReachesTheExistenceTestAndCommandLineCut) {
