@@ -12,6 +12,7 @@
 #include <string>
 
 #include "callup/call_up.h"
+#include "callup/control_picture.h"
 #include "callup/host_call_up_services.h"
 #include "platform/dos_names.h"
 #include "platform/program_path.h"
@@ -71,7 +72,7 @@ int Run(int argc, char** argv) {
   const auto lock = SingleInstanceLock::TryAcquire(ProgramHostPath());
   if (!lock) return kExitDone;
   if (!lock->held())
-    std::fprintf(stderr, "ravelko: running without the single-instance lock: %s\n", lock->problem().c_str());
+    std::fprintf(stderr, "%s\n", ShownText("ravelko: running without the single-instance lock: " + lock->problem()).c_str());
 
   const std::string argumentText = ArgumentText(argc, argv);
   if (RunsWithoutDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
