@@ -231,6 +231,21 @@ TEST_F(ProgramTest, HeadlessAutoRunWithAWindowsEditorAndNoWineReportsEachFailedS
   EXPECT_EQ(Setting("AutoExit"), "1");
 }
 
+// A listed name that would retitle the terminal (ESC ] 0 ; ... BEL) reaches standard error as
+// pictures: no control byte but the line ends.
+TEST_F(ProgramTest, AFailedStartLineShowsTheControlBytesOfANameAsPictures) {
+  box_.WriteOnC("comm/send/\x1b]0;x\a.txt", "a");
+  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\\x1B]0;X\a.TXT\0"s);
+  std::ofstream(box_.settingsFile(), std::ios::binary)
+      << "[Ravelko]\r\nBolvane=c:\\comm\\log\r\nEditor=c:\\bin\\missing\x1b[2J\r\n";
+
+  ProgramRun run = box_.Start({"/a"});
+  EXPECT_EQ(run.Wait(), 3);
+  const std::string err = run.Stderr();
+  EXPECT_EQ(err, "ravelko: could not start \"C:\\BIN\\MISSING␛[2J\" for C:\\COMM\\SEND\\␛]0;X␇.TXT: program not found\n");
+  EXPECT_EQ(std::count_if(err.begin(), err.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }), 1);
+}
+
 TEST_F(ProgramTest, MissingListFailsWithTheListsNameAndErrorTextAndWritesNoSettings) {
   // No settings file: the log directory is the program's own folder, which holds no list.
   ProgramRun run = box_.Start({"/a"});
