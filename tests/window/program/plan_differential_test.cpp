@@ -41,13 +41,24 @@ const std::string kList =
     "C:\\COMM\\SEND\\MISSING.TXT\0C:\\COMM\\SEND\\B.TXT\x02 C:\\COMM\\SEND\\\x95\x5C.TXT\0"
     "C:\\COMM\\SE\0ND\\C.TXT\0C:\\COMM\\SEND\\A.STX\0C:\\COMM\\SEND\\A\nB.TXT\0"s;
 
+// Cuts at 255 bytes, one still ending in an extension and one not; a network path; a drive-relative
+// entry that runs back over a zero byte to the drive colon before it.
+const std::string kLongName(248, 'P');
+const std::string kCutList = "C:\\" + kLongName + ".TXTQ.STX\0C:\\" + kLongName + "XYZ.STX\0\\\\SRV\\SHARE\\N.TXT\0"s +
+                             "C:\\COMM\\SEND\\A.STX\0B.TXT\0C:\\COMM\\SEND\\B.TXT\0"s;
+
 enum class Editor { kNative, kNativeWithWords, kHostPath, kMissing, kNotAProgram, kWindows, kWindowsNoWine };
 
 struct Case {
   const char* name;
   Editor editor;
   bool held;
+  const std::string* list = &kList;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PlanDifferential : public ::testing::TestWithParam<Case> {
  protected:
@@ -59,7 +70,8 @@ class PlanDifferential : public ::testing::TestWithParam<Case> {
     box_.WriteOnC("comm/send/a\nb.txt", "d");
     box_.WriteOnC("comm/se", "not a send-text file");
     box_.WriteOnC("windows/notepad.exe", "MZ\x90");
-    list_ = box_.WriteOnC("comm/log/todolst2.dat", kList);
+    box_.WriteOnC(fs::path(kLongName + ".txt"), "e");
+    list_ = box_.WriteOnC("comm/log/todolst2.dat", *GetParam().list);
   }
 
   // The editor text as ravelko.ini stores it (UTF-8 here; the file is code page 932, ASCII alike).
@@ -174,7 +186,10 @@ INSTANTIATE_TEST_SUITE_P(EditorsAndLists, PlanDifferential,
                                            Case{"Missing", Editor::kMissing, true},
                                            Case{"NotAProgram", Editor::kNotAProgram, false},
                                            Case{"WindowsThroughWine", Editor::kWindows, true},
-                                           Case{"WindowsWithoutWine", Editor::kWindowsNoWine, false}),
+                                           Case{"WindowsWithoutWine", Editor::kWindowsNoWine, false},
+                      Case{"NativeOnCuts", Editor::kNative, false, &kCutList},
+                      Case{"WindowsOnCuts", Editor::kWindows, false, &kCutList},
+                      Case{"MissingOnCuts", Editor::kMissing, false, &kCutList}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
