@@ -72,7 +72,8 @@ int Run(int argc, char** argv) {
   const auto lock = SingleInstanceLock::TryAcquire(ProgramHostPath());
   if (!lock) return kExitDone;
   if (!lock->held())
-    std::fprintf(stderr, "%s\n", ShownText("ravelko: running without the single-instance lock: " + lock->problem()).c_str());
+    std::fprintf(stderr, "%s\n",
+                 ShownText("ravelko: running without the single-instance lock: " + lock->problem()).c_str());
 
   const std::string argumentText = ArgumentText(argc, argv);
   if (RunsWithoutDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),

@@ -1,7 +1,5 @@
 #include "callup/call_up.h"
 
-#include "callup/call_up_plan.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -10,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "callup/call_up_plan.h"
 #include "platform/platform_error.h"
 
 namespace ravelko {

@@ -99,8 +99,8 @@ TEST(ShownText, ControlCharactersBecomeVisible) {
       {std::string("x\0y", 3), "x␀y"},
       {"\xC2\x85 \xC2\x9B[2J \xC2\x80", "<U+0085> <U+009B>[2J <U+0080>"},
       {"\xC2\xA0\xC3\xA9表\xF0\x9F\x98\x80", "\xC2\xA0\xC3\xA9表\xF0\x9F\x98\x80"},  // not controls
-      {"\x9B[31m", "<0x9B>[31m"},                                                // an 8-bit CSI
-      {"\x85\xA0\xFF", "<0x85>\xA0\xFF"},                                      // stray bytes
+      {"\x9B[31m", "<0x9B>[31m"},                                                    // an 8-bit CSI
+      {"\x85\xA0\xFF", "<0x85>\xA0\xFF"},                                            // stray bytes
       {"\xE8\x9B", "\xE8<0x9B>"},  // a cut character: its continuation byte stands alone
       {"\xC2", "\xC2"},
   };

@@ -229,6 +229,8 @@ TEST(CallUpBoxTextTest, AnErrorOrTheFailedStartsOneLineForEachProgramAndReason) 
        "ED",
        cannot + "ED (アクセスが拒否されました、ファイル 2 件)。\n" + cannot +
            "ED (ファイルが見つかりません)"},
+      {"AnEmptyEditor", std::nullopt, 0, failures({{StartFailure::kNotFound, 0}}), "  ",
+       cannot + "\"\" (プログラムが見つかりません)"},
       {"AnErrnoWithoutAJapaneseText", std::nullopt, 0, failures({{StartFailure::kSystem, EDOM}}), "ED",
        cannot + "ED (" + std::strerror(EDOM) + ")"},
   };

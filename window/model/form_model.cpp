@@ -71,7 +71,8 @@ std::optional<std::string> FailedStartsText(std::string_view editor, const std::
   if (failed.empty()) return std::nullopt;
   // The editor is the same for every start of a call-up; the reasons may differ (the system's own
   // errors).
-  const std::string program = SplitEditorText(editor).program;
+  std::string program = SplitEditorText(editor).program;
+  if (program.empty()) program = "\"\"";  // an empty editor text: say so rather than nothing
   struct Line {
     StartFailure failure;
     int error;

@@ -44,7 +44,8 @@ const std::string kList =
 // Cuts at 255 bytes, one still ending in an extension and one not; a network path; a drive-relative
 // entry that runs back over a zero byte to the drive colon before it.
 const std::string kLongName(248, 'P');
-const std::string kCutList = "C:\\" + kLongName + ".TXTQ.STX\0C:\\" + kLongName + "XYZ.STX\0\\\\SRV\\SHARE\\N.TXT\0"s +
+const std::string kCutList = "C:\\" + kLongName + ".TXTQ.STX\0C:\\" + kLongName +
+                             "XYZ.STX\0\\\\SRV\\SHARE\\N.TXT\0"s +
                              "C:\\COMM\\SEND\\A.STX\0B.TXT\0C:\\COMM\\SEND\\B.TXT\0"s;
 
 enum class Editor { kNative, kNativeWithWords, kHostPath, kMissing, kNotAProgram, kWindows, kWindowsNoWine };
@@ -187,9 +188,9 @@ INSTANTIATE_TEST_SUITE_P(EditorsAndLists, PlanDifferential,
                                            Case{"NotAProgram", Editor::kNotAProgram, false},
                                            Case{"WindowsThroughWine", Editor::kWindows, true},
                                            Case{"WindowsWithoutWine", Editor::kWindowsNoWine, false},
-                      Case{"NativeOnCuts", Editor::kNative, false, &kCutList},
-                      Case{"WindowsOnCuts", Editor::kWindows, false, &kCutList},
-                      Case{"MissingOnCuts", Editor::kMissing, false, &kCutList}),
+                                           Case{"NativeOnCuts", Editor::kNative, false, &kCutList},
+                                           Case{"WindowsOnCuts", Editor::kWindows, false, &kCutList},
+                                           Case{"MissingOnCuts", Editor::kMissing, false, &kCutList}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

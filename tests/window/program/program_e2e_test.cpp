@@ -242,8 +242,11 @@ TEST_F(ProgramTest, AFailedStartLineShowsTheControlBytesOfANameAsPictures) {
   ProgramRun run = box_.Start({"/a"});
   EXPECT_EQ(run.Wait(), 3);
   const std::string err = run.Stderr();
-  EXPECT_EQ(err, "ravelko: could not start \"C:\\BIN\\MISSING␛[2J\" for C:\\COMM\\SEND\\␛]0;X␇.TXT: program not found\n");
-  EXPECT_EQ(std::count_if(err.begin(), err.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }), 1);
+  EXPECT_EQ(err,
+            "ravelko: could not start \"C:\\BIN\\MISSING␛[2J\" for C:\\COMM\\SEND\\␛]0;X␇.TXT: program not "
+            "found\n");
+  EXPECT_EQ(
+      std::count_if(err.begin(), err.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }), 1);
 }
 
 TEST_F(ProgramTest, MissingListFailsWithTheListsNameAndErrorTextAndWritesNoSettings) {
