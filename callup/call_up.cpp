@@ -1,6 +1,6 @@
 #include "callup/call_up.h"
 
-#include "callup/send_text_name.h"
+#include "callup/call_up_plan.h"
 #include "callup/todo_scanner.h"
 #include "text/cp932_bytes.h"
 #include "text/host_path.h"
@@ -28,24 +28,23 @@ EditorCommand BuildEditorCommand(std::string_view editor, std::string_view path)
 CallUpReport CallUp(std::string_view logDirectory, std::string_view editor, bool includeHeld,
                     CallUpServices& services) {
   const std::vector<unsigned char> list = services.ReadList(ListPath(logDirectory));
-  const std::string editorText(UpToZero(editor));
   CallUpReport report;
-  std::string lastStarted;
+  CallUpPlanner planner(editor, services);
   for (const TodoCandidate& candidate : ScanTodoList(list, includeHeld)) {
-    // The name as the system sees it decides everything after the scan: whether it is still a
-    // send-text file, whether it was just started, and whether it exists.
-    const std::optional<std::string_view> name = NameToStart(candidate.path);
-    if (!name || *name == lastStarted) continue;
-    const std::string systemPath(*name);
-    const std::optional<std::string> hostPath = services.FindFile(systemPath);
-    if (!hostPath) continue;
-    const StartOutcome outcome = services.StartEditor(editorText, systemPath, *hostPath);
-    if (outcome.started) {
+    const PlannedStart planned = planner.Next(candidate);
+    StartOutcome outcome;
+    if (planned.step == PlanStep::kStart) {
+      outcome = services.Start(planned.plan);
+    } else if (planned.step == PlanStep::kCannotStart) {
+      outcome = {planned.plan.failure, planned.plan.error};
+    } else {
+      continue;
+    }
+    if (outcome.started()) {
       ++report.started;
     } else {
-      report.failedStarts.push_back({systemPath, outcome.failure});
+      report.failedStarts.push_back({std::string(planned.name), outcome.failure, outcome.error});
     }
-    lastStarted = systemPath;
   }
   return report;
 }

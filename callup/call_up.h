@@ -7,12 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/program_start.h"
+
 namespace ravelko {
 
-// How one editor start went: started, or why not (for a person reading a terminal, UTF-8).
+// How one editor start went: kNone when it started, else why not (error: the errno of kSystem).
 struct StartOutcome {
-  bool started = true;
-  std::string failure;
+  StartFailure failure = StartFailure::kNone;
+  int error = 0;
+  bool started() const noexcept { return failure == StartFailure::kNone; }
 };
 
 // The system services a call-up needs; tests put a recorder in their place.
@@ -24,22 +27,25 @@ class CallUpServices {
   virtual std::vector<unsigned char> ReadList(const std::string& listPath) = 0;
   // The existence test: the host path of the ordinary file of that DOS name, nullopt if none.
   virtual std::optional<std::string> FindFile(const std::string& dosName) = 0;
-  // Starts the editor on one file: editor is the editor text as the system sees it (up to a zero
-  // byte), dosPath the file's path as the list gives it (up to a zero byte), hostPath the file the
-  // existence test found.
-  virtual StartOutcome StartEditor(const std::string& editor, const std::string& dosPath,
-                                   const std::string& hostPath) = 0;
+  // What starting the editor on one file would run, or why nothing would; starts nothing. editor
+  // is the editor text as the system sees it (up to a zero byte), dosPath the file's path as the
+  // list gives it (up to a zero byte), hostPath the file the existence test found.
+  virtual StartResult PlanStart(const std::string& editor, const std::string& dosPath,
+                                const std::string& hostPath) = 0;
+  // Carries out a start PlanStart planned (its failure is kNone).
+  virtual StartOutcome Start(const StartResult& plan) = 0;
 };
 
 // A start that failed: the file it was for (its DOS path) and why.
 struct FailedStart {
   std::string dosPath;
-  std::string failure;
+  StartFailure failure = StartFailure::kNone;
+  int error = 0;  // the errno of a kSystem failure
   bool operator==(const FailedStart&) const = default;
 };
 
-// What a call-up did. The window passes failed starts over without a word, as the old start did;
-// a run without a window reports them.
+// What a call-up did. A run without a window prints a line for each failed start; the window
+// shows them in one error box.
 struct CallUpReport {
   std::size_t started = 0;
   std::vector<FailedStart> failedStarts;
@@ -63,7 +69,8 @@ struct EditorCommand {
 };
 EditorCommand BuildEditorCommand(std::string_view editor, std::string_view path);
 
-// Runs one call-up. Raises PlatformError when the list cannot be opened or read.
+// Runs one call-up: reads the list and carries out its plan (callup/call_up_plan.h), candidate by
+// candidate. Raises PlatformError when the list cannot be opened or read.
 CallUpReport CallUp(std::string_view logDirectory, std::string_view editor, bool includeHeld,
                     CallUpServices& services);
 

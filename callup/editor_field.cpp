@@ -18,25 +18,25 @@ std::string ShellQuoted(std::string_view word) {
   if (plain) return std::string(word);
   std::string quoted = "'";
   for (const char c : word) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\'') {
+    if (c == '\'')
       quoted += "'\\''";
-    } else if (IsControlByte(byte)) {
-      quoted += ControlPicture(byte).text();
-    } else {
+    else
       quoted += c;
-    }
   }
-  return quoted + "'";
+  return ShownText(quoted + "'");
 }
 
-std::string EditorField(const StartResult& plan) {
-  if (plan.failure != StartFailure::kNone) return "- " + StartFailureText(plan.failure, plan.error);
+std::string CommandField(const StartCommand& command) {
   std::string field;
-  for (const auto& [name, value] : plan.command.environment) field += name + "=" + ShellQuoted(value) + " ";
-  for (const std::string& word : plan.command.argv) field += ShellQuoted(word) + " ";
+  for (const auto& [name, value] : command.environment) field += name + "=" + ShellQuoted(value) + " ";
+  for (const std::string& word : command.argv) field += ShellQuoted(word) + " ";
   if (!field.empty()) field.pop_back();
   return field;
+}
+
+std::string EditorField(const PlannedStart& planned) {
+  if (planned.step != PlanStep::kStart) return "- " + PassedOverText(planned);
+  return CommandField(planned.plan.command);
 }
 
 }  // namespace ravelko

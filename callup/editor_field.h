@@ -1,21 +1,24 @@
-// The editor field of ravelko-scan --editor: what a call-up would start for one file, written as a
-// shell command for a person to read (never run by us), or "-" and why nothing would start.
+// The editor field of ravelko-scan --editor: what a call-up does with one candidate, the start
+// written as a shell command for a person to read (never run by us), or "-" and why nothing starts.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "callup/call_up_plan.h"
 #include "platform/program_start.h"
 
 namespace ravelko {
 
 // One word as a POSIX shell would need it: unchanged when it holds only characters no shell treats
-// specially, else in single quotes. Control bytes are shown as Unicode control pictures, so that a
-// field stays on one line.
+// specially, else in single quotes. Control characters are shown as every printed line shows them
+// (callup/control_picture.h), so that a field stays on one line and sends a terminal nothing.
 std::string ShellQuoted(std::string_view word);
 
-// The planned start as "NAME=value ... program arguments..." with every part shell-quoted, or
-// "- reason" when nothing would start.
-std::string EditorField(const StartResult& plan);
+// The command as "NAME=value ... program arguments..." with every part shell-quoted.
+std::string CommandField(const StartCommand& command);
+
+// The planned start's command, or "- reason" when the candidate is passed over.
+std::string EditorField(const PlannedStart& planned);
 
 }  // namespace ravelko

@@ -25,16 +25,21 @@ std::optional<std::string> HostCallUpServices::FindFile(const std::string& dosNa
   return resolver_.FindOrdinaryFile(dosName);
 }
 
-StartOutcome HostCallUpServices::StartEditor(const std::string& editor, const std::string& dosPath,
-                                             const std::string& hostPath) {
-  // The editor text is the same for every file of a call-up: its program is found at the first start.
+StartResult HostCallUpServices::PlanStart(const std::string& editor, const std::string& dosPath,
+                                          const std::string& hostPath) {
+  // The editor text is the same for every file of a call-up: its program is found at the first plan.
   if (!starter_ || editorText_ != editor) {
     starter_ = std::make_unique<EditorStarter>(resolver_, editor);
     editorText_ = editor;
   }
-  const StartResult result = starter_->Start(dosPath, hostPath);
-  if (result.started) return {};
-  return {false, StartFailureText(result.failure, result.error)};
+  return starter_->Plan(dosPath, hostPath);
+}
+
+StartOutcome HostCallUpServices::Start(const StartResult& plan) {
+  if (!spawner_) spawner_.emplace();
+  const pid_t pid = spawner_->Spawn(plan.command);
+  if (pid < 0) return {StartFailure::kSystem, static_cast<int>(-pid)};
+  return {};
 }
 
 }  // namespace ravelko

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "callup/call_up.h"
+#include "platform/detached_spawn.h"
 #include "platform/dos_names.h"
 #include "platform/program_start.h"
 
@@ -20,13 +21,15 @@ class HostCallUpServices : public CallUpServices {
   ~HostCallUpServices() override;
   std::vector<unsigned char> ReadList(const std::string& listPath) override;
   std::optional<std::string> FindFile(const std::string& dosName) override;
-  StartOutcome StartEditor(const std::string& editor, const std::string& dosPath,
-                           const std::string& hostPath) override;
+  StartResult PlanStart(const std::string& editor, const std::string& dosPath,
+                        const std::string& hostPath) override;
+  StartOutcome Start(const StartResult& plan) override;
 
  private:
   DosNameResolver resolver_;
   std::optional<std::string> editorText_;
   std::unique_ptr<EditorStarter> starter_;
+  std::optional<DetachedSpawner> spawner_;  // set up at the first start (ravelko-scan makes none)
 };
 
 }  // namespace ravelko

@@ -1,8 +1,9 @@
 // ravelko-scan [--held] [--editor TEXT] LISTFILE: the diagnostics tool. Reads a to-do list by host
 // path, scans it as a call-up would and prints one line per candidate: the dot position, the path in
-// UTF-8 and the host path of the ordinary file it names ("-" when none, or when a call-up would not
-// start it), separated by tabs; with --editor, a fourth field for each file found: what a call-up
-// with that editor text would start.
+// UTF-8 and the host path of the ordinary file it names ("-" when none, or when its name is cut to
+// one without a send-text extension), separated by tabs; with --editor, a fourth field for every
+// candidate: the start a call-up with that stored editor text makes, or "-" and why it makes none.
+// Every field shows its control characters as pictures (callup/control_picture.h).
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "callup/call_up_plan.h"
+#include "callup/control_picture.h"
 #include "callup/display_path.h"
 #include "callup/editor_field.h"
+#include "callup/host_call_up_services.h"
 #include "callup/scan_arguments.h"
 #include "callup/send_text_name.h"
 #include "callup/todo_scanner.h"
@@ -21,6 +25,8 @@
 #include "platform/dos_file.h"
 #include "platform/dos_names.h"
 #include "platform/platform_error.h"
+#include "text/editor_text.h"
+#include "text/short_text.h"
 
 namespace {
 
@@ -74,7 +80,7 @@ void Prefetch(std::string_view path) {
 }
 
 int Usage(const std::string& problem) {
-  std::cerr << "ravelko-scan: " << problem << "\n"
+  std::cerr << ravelko::ShownText("ravelko-scan: " + problem) << "\n"
             << ravelko::ScanUsageLine() << "Try 'ravelko-scan --help' for more information.\n";
   return kUsageError;
 }
@@ -104,32 +110,48 @@ int main(int argc, char** argv) {
   try {
     list = ravelko::ReadWholeHostFile(listFile);
   } catch (const ravelko::PlatformError& error) {
-    std::cerr << ravelko::cp932::ToUtf8(error.text()) << "。\n";
+    std::cerr << ravelko::ShownText(ravelko::cp932::ToUtf8(error.text())) << "。\n";
     return 1;
   }
 
   const ravelko::DriveMap map = ravelko::DriveMap::FromEnvironment();
-  ravelko::DosNameResolver resolver(map);
-  // With --editor, the editor's program is found once, as a call-up finds it.
-  std::optional<ravelko::EditorStarter> starter;
-  if (arguments.editor) starter.emplace(resolver, ravelko::cp932::FromUtf8(*arguments.editor));
+  ravelko::HostCallUpServices services(map);
+  ravelko::DosNameResolver resolver(map);  // the third field's own existence test, without --editor
+  // --editor takes the editor text as the settings file stores it; a call-up sees it as the window's
+  // edit box shows it, so it goes through the same conversion first.
+  std::optional<ravelko::CallUpPlanner> planner;
+  if (arguments.editor)
+    planner.emplace(ravelko::CutShort(ravelko::EditorTextShown(ravelko::cp932::FromUtf8(*arguments.editor))),
+                    services);
   std::setvbuf(stdout, nullptr, _IONBF, 0);  // the output buffer above is the only one
   Output out;
   const std::vector<ravelko::TodoCandidate> candidates = ravelko::ScanTodoList(list, includeHeld);
   for (std::size_t k = 0; k < candidates.size(); ++k) {
     if (k + kPrefetchAhead < candidates.size()) Prefetch(candidates[k + kPrefetchAhead].path);
     const ravelko::TodoCandidate& candidate = candidates[k];
-    // A candidate the call-up would not start (cut to a name without its extension) names no file.
-    const auto name = ravelko::NameToStart(candidate.path);
-    const auto hostPath = name ? resolver.FindOrdinaryFile(*name) : std::nullopt;
+    std::optional<ravelko::PlannedStart> planned;
+    std::optional<std::string> hostPath;
+    if (planner) {
+      planned = planner->Next(candidate);
+      hostPath = planned->hostPath;
+      // A call-up does not look for a repeat again; the field still names the file it found.
+      if (planned->step == ravelko::PlanStep::kSameAsBefore)
+        hostPath = resolver.FindOrdinaryFile(planned->name);
+    } else if (const auto name = ravelko::NameToStart(candidate.path)) {
+      // A candidate the call-up would not start (cut to a name without its extension) names no file.
+      hostPath = resolver.FindOrdinaryFile(*name);
+    }
     out.AppendNumber(candidate.dotPosition);
     out.Append("\t");
     ravelko::AppendDisplayPath(candidate.path, out.text());
     out.Append("\t");
-    out.Append(hostPath ? std::string_view(*hostPath) : std::string_view("-"));
-    if (starter && hostPath) {
+    if (hostPath)
+      ravelko::AppendShownText(*hostPath, out.text());
+    else
+      out.Append("-");
+    if (planned) {
       out.Append("\t");
-      out.Append(ravelko::EditorField(starter->Plan(*name, *hostPath)));
+      out.Append(ravelko::EditorField(*planned));
     }
     out.Append("\n");
     out.LineDone();

@@ -1,7 +1,6 @@
 #include "platform/program_start.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/cp932_convert.h"
 #include "text/cp932_bytes.h"
@@ -20,24 +19,6 @@ bool IsSet(const char* value) {
 }
 
 }  // namespace
-
-std::string StartFailureText(StartFailure failure, int error) {
-  switch (failure) {
-    case StartFailure::kNone:
-      return "started";
-    case StartFailure::kNotFound:
-      return "program not found";
-    case StartFailure::kNotAProgram:
-      return "not a program";
-    case StartFailure::kNoWine:
-      return "a Windows program, and no Wine to run it (install wine, or set WINELOADER)";
-    case StartFailure::kRefusedPrefix:
-      return "the Wine prefix is not yours, so it is refused";
-    case StartFailure::kSystem:
-      return std::strerror(error);
-  }
-  return "unknown failure";
-}
 
 std::vector<std::pair<std::string, std::string>> Utf8LocaleFor(const char* lcAll, const char* lcCtype,
                                                                const char* lang) {

@@ -14,11 +14,9 @@
 #include "platform/detached_spawn.h"
 #include "platform/dos_names.h"
 #include "platform/program_search.h"
+#include "platform/start_failure.h"
 
 namespace ravelko {
-
-// kRefusedPrefix: a Windows program in a Wine prefix that is not the user's own, which Wine refuses too.
-enum class StartFailure { kNone, kNotFound, kNotAProgram, kNoWine, kRefusedPrefix, kSystem };
 
 struct StartResult {
   bool started = false;
@@ -27,9 +25,6 @@ struct StartResult {
   pid_t pid = -1;  // the started program's process, -1 when not started
   StartCommand command;
 };
-
-// Why a start failed, for a person reading a terminal (UTF-8).
-std::string StartFailureText(StartFailure failure, int error);
 
 // The locale variables a Wine child needs so that the UTF-8 names it is handed stay whole: when the
 // locale in force (LC_ALL, else LC_CTYPE, else LANG; null or empty counts as unset) is not a UTF-8

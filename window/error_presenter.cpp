@@ -1,12 +1,17 @@
 #include "window/error_presenter.h"
 
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QSpacerItem>
 #include <QString>
 #include <iostream>
 
+#include "callup/control_picture.h"
 #include "platform/cp932_convert.h"
 #include "window/fixed_frame.h"
 #include "window/qt_text.h"
@@ -35,11 +40,17 @@ void MessageBoxErrorPresenter::ShowError(const std::string& textCp932, const std
                   FromCp932(ErrorBoxText(textCp932)), QMessageBox::Ok, parent_);
   KeepCaptionWhole(box);
   MarkFixedDialogFrame(&box);
+  // Ctrl+C copies the caption and the text, as the system's own message box does on Windows, so an
+  // error can be pasted into a report.
+  auto* copy = new QShortcut(QKeySequence::Copy, &box);
+  QObject::connect(copy, &QShortcut::activated, &box, [&box] {
+    QGuiApplication::clipboard()->setText(box.windowTitle() + QLatin1Char('\n') + box.text());
+  });
   box.exec();
 }
 
 void StandardErrorPresenter::ShowError(const std::string& textCp932, const std::string&) {
-  std::cerr << cp932::ToUtf8(ErrorBoxText(textCp932)) << '\n' << std::flush;
+  std::cerr << ShownText(cp932::ToUtf8(ErrorBoxText(textCp932))) << '\n' << std::flush;
 }
 
 }  // namespace ravelko

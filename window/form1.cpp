@@ -363,13 +363,16 @@ void TForm1::FormActivate() {
 void TForm1::Button3Click() {
   HandlerScope scope(*this);
   const QPointer<TForm1> self(this);
-  const CallUpOutcome outcome = RunFormCallUp(Values(), [this]() -> std::unique_ptr<CallUpServices> {
+  const FormValues form = Values();
+  const CallUpOutcome outcome = RunFormCallUp(form, [this]() -> std::unique_ptr<CallUpServices> {
     if (context_.makeCallUpServices) return context_.makeCallUpServices();
     return std::make_unique<HostCallUpServices>(*context_.driveMap);
   });
   lastCallUpFailed_ = outcome.failed();
-  if (outcome.failed()) {
-    ShowError(*outcome.errorText);
+  // An error, or an editor that could not be started, ends the handler with the box: no automatic
+  // exit, and the starts that did succeed stay started.
+  if (const std::optional<std::string> box = CallUpBoxText(outcome, form.editor)) {
+    ShowError(*box);
     return;
   }
   // Input that waited during the call-up runs now; it may hold a second call-up that closes the

@@ -2,15 +2,13 @@
 
 #include <optional>
 
-#include "platform/cp932_convert.h"
 #include "window/launch_rules.h"
-#include "window/rules/window_rules.h"
 
 namespace ravelko {
 namespace {
 
-void PrintError(const std::string& textCp932, std::FILE* errors) {
-  std::fprintf(errors, "%s\n", cp932::ToUtf8(ErrorBoxText(textCp932)).c_str());
+void PrintLine(const std::string& lineUtf8, std::FILE* errors) {
+  std::fprintf(errors, "%s\n", lineUtf8.c_str());
   std::fflush(errors);
 }
 
@@ -23,7 +21,7 @@ int RunWithoutWindow(const HeadlessRun& run, std::FILE* errors) {
 
   const CallUpOutcome outcome = RunFormCallUp(form, run.makeServices);
   if (outcome.failed()) {
-    PrintError(*outcome.errorText, errors);
+    PrintLine(ListErrorLine(outcome.listPath, *outcome.errorText), errors);
     return HeadlessExitStatus(true, false, false);
   }
   for (const FailedStart& failed : outcome.report.failedStarts)
@@ -33,8 +31,7 @@ int RunWithoutWindow(const HeadlessRun& run, std::FILE* errors) {
 
   SettingsStore store(run.settings.hostPath, run.settings.dosName, run.settings.folder);
   if (const std::optional<SettingsWriteFailure> error = WriteFormSettings(store, form)) {
-    std::fprintf(errors, "%s\n", SettingsWriteErrorLine(error->text, error->reason).c_str());
-    std::fflush(errors);
+    PrintLine(SettingsWriteErrorLine(error->text, error->reason), errors);
     return HeadlessExitStatus(false, true, startFailed);
   }
   return HeadlessExitStatus(false, false, startFailed);

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "callup/control_picture.h"
 #include "platform/cp932_convert.h"
+#include "platform/start_failure.h"
 #include "window/rules/window_rules.h"
 
 namespace ravelko {
@@ -97,8 +99,16 @@ int HeadlessExitStatus(bool callUpFailed, bool closeAbandoned, bool startFailed)
 }
 
 std::string FailedStartLine(std::string_view editorCp932, const FailedStart& failed) {
-  return "ravelko: could not start \"" + cp932::ToUtf8(editorCp932) + "\" for " +
-         cp932::ToUtf8(failed.dosPath) + ": " + failed.failure;
+  return ShownText("ravelko: could not start \"" + cp932::ToUtf8(editorCp932) + "\" for " +
+                   cp932::ToUtf8(failed.dosPath) + ": " + StartFailureText(failed.failure, failed.error));
+}
+
+std::string ErrorLine(std::string_view errorTextCp932) {
+  return ShownText(cp932::ToUtf8(ErrorBoxText(errorTextCp932)));
+}
+
+std::string ListErrorLine(std::string_view listPathCp932, std::string_view errorTextCp932) {
+  return ShownText(cp932::ToUtf8(listPathCp932) + ": ") + ErrorLine(errorTextCp932);
 }
 
 bool IsReasonBeyondTheFile(int reason) {
@@ -106,7 +116,7 @@ bool IsReasonBeyondTheFile(int reason) {
 }
 
 std::string SettingsWriteErrorLine(std::string_view textCp932, int reason) {
-  std::string line = cp932::ToUtf8(ErrorBoxText(textCp932));
+  std::string line = ErrorLine(textCp932);
   if (IsReasonBeyondTheFile(reason)) line += std::string(" (") + std::strerror(reason) + ")";
   return line;
 }

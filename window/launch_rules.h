@@ -54,9 +54,15 @@ SecondCopyEnd SecondCopyEnding(bool withoutWindow, bool autoCallUp);
 // call-up or the closing's settings write) counts before a failed editor start.
 int HeadlessExitStatus(bool callUpFailed, bool closeAbandoned, bool startFailed);
 
-// The line a run without a window prints for a failed editor start (UTF-8): the editor text, the
-// file and why.
+// The lines a run without a window prints (UTF-8, without the line end), every control character
+// shown as a picture (callup/control_picture.h), so that no name from a list or a folder reaches
+// the terminal raw.
+// A failed editor start: the editor text, the file and why.
 std::string FailedStartLine(std::string_view editorCp932, const FailedStart& failed);
+// An error that ends the run: its text and "。".
+std::string ErrorLine(std::string_view errorTextCp932);
+// An error of the call-up: the DOS name of the list it tried, then the error's text and "。".
+std::string ListErrorLine(std::string_view listPathCp932, std::string_view errorTextCp932);
 
 // True for a reason a settings write was refused that lies with the process or the system rather
 // than with the file (EMFILE, ENFILE, ENOMEM): the file's own text cannot tell the user that.

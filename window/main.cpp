@@ -13,6 +13,7 @@
 #include <string>
 
 #include "callup/call_up.h"
+#include "callup/control_picture.h"
 #include "callup/host_call_up_services.h"
 #include "platform/dos_names.h"
 #include "platform/program_path.h"
@@ -90,7 +91,8 @@ int Run(int argc, char** argv) {
     return end.status;
   }
   if (!lock->held())
-    std::fprintf(stderr, "ravelko: running without the single-instance lock: %s\n", lock->problem().c_str());
+    std::fprintf(stderr, "%s\n",
+                 ShownText("ravelko: running without the single-instance lock: " + lock->problem()).c_str());
 
   if (display.outcome == DisplayChoice::Outcome::kNone) {
     std::fprintf(stderr, "%s\n", CannotOpenDisplayLine(display.reasons, autoCallUp).c_str());

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "callup/call_up_plan.h"
 #include "platform/platform_error.h"
 
 namespace ravelko {
@@ -96,14 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // CallUp over a recording fake ---------------------------------------------------------------
 
-struct Start {
+struct StartSeen {
   std::string commandLine;
   std::string editorPart;
   std::string hostPath;
-  bool operator==(const Start&) const = default;
+  bool operator==(const StartSeen&) const = default;
 };
 
-void PrintTo(const Start& s, std::ostream* os) {
+void PrintTo(const StartSeen& s, std::ostream* os) {
   *os << ::testing::PrintToString(s.commandLine);
 }
 
@@ -115,8 +117,9 @@ class RecordingServices : public CallUpServices {
 
   std::vector<std::string> listPathsRead;
   std::vector<std::string> namesTested;
-  std::vector<Start> starts;
-  std::set<std::string> failingStarts;  // DOS paths whose start fails
+  std::vector<StartSeen> starts;
+  std::set<std::string> failingStarts;  // DOS paths whose start fails (ENOENT from the system)
+  std::set<std::string> unplannable;    // DOS paths for which no start can be planned
 
   std::vector<unsigned char> ReadList(const std::string& listPath) override {
     listPathsRead.push_back(listPath);
@@ -128,16 +131,26 @@ class RecordingServices : public CallUpServices {
     if (!existing.contains(dosName)) return std::nullopt;
     return "/host/" + dosName;
   }
-  StartOutcome StartEditor(const std::string& editor, const std::string& dosPath,
-                           const std::string& hostPath) override {
-    starts.push_back({BuildEditorCommand(editor, dosPath).commandLine, editor, hostPath});
-    if (failingStarts.contains(dosPath)) return {false, "program not found"};
+  StartResult PlanStart(const std::string& editor, const std::string& dosPath,
+                        const std::string& hostPath) override {
+    StartResult plan;
+    if (unplannable.contains(dosPath)) {
+      plan.failure = StartFailure::kNotAProgram;
+      return plan;
+    }
+    plan.command.argv = {editor, dosPath, hostPath};
+    return plan;
+  }
+  StartOutcome Start(const StartResult& plan) override {
+    const std::vector<std::string>& argv = plan.command.argv;
+    starts.push_back({BuildEditorCommand(argv.at(0), argv.at(1)).commandLine, argv.at(0), argv.at(2)});
+    if (failingStarts.contains(argv.at(1))) return {StartFailure::kSystem, ENOENT};
     return {};
   }
 
   std::vector<std::string> StartedPaths() const {
     std::vector<std::string> paths;
-    for (const Start& s : starts) paths.push_back(s.hostPath.substr(6));
+    for (const StartSeen& s : starts) paths.push_back(s.hostPath.substr(6));
     return paths;
   }
 };
@@ -148,8 +161,9 @@ TEST(CallUp, ReadsTheListInTheLogDirectoryAndStartsTheEditorOnAnExistingFile) {
   services.existing = {"C:\\MAIL\\A.STX"};
   CallUp("C:\\LOG", "NOTEPAD.EXE", false, services);
   EXPECT_EQ(services.listPathsRead, std::vector<std::string>{"C:\\LOG\\todolst2.dat"});
-  EXPECT_EQ(services.starts,
-            (std::vector<Start>{{"NOTEPAD.EXE C:\\MAIL\\A.STX", "NOTEPAD.EXE", "/host/C:\\MAIL\\A.STX"}}));
+  EXPECT_EQ(
+      services.starts,
+      (std::vector<StartSeen>{{"NOTEPAD.EXE C:\\MAIL\\A.STX", "NOTEPAD.EXE", "/host/C:\\MAIL\\A.STX"}}));
 }
 
 struct RunCase {
@@ -251,8 +265,57 @@ TEST(CallUp, ReportsEachFailedStartAndStillCountsItAsStarted) {
   // A failed start is remembered as the last one, so its repeat is not tried again.
   EXPECT_EQ(services.StartedPaths(), (std::vector<std::string>{"C:\\A.TXT", "C:\\B.TXT", "C:\\C.TXT"}));
   EXPECT_EQ(report.started, 1u);
-  EXPECT_EQ(report.failedStarts, (std::vector<FailedStart>{{"C:\\A.TXT", "program not found"},
-                                                           {"C:\\C.TXT", "program not found"}}));
+  EXPECT_EQ(report.failedStarts, (std::vector<FailedStart>{{"C:\\A.TXT", StartFailure::kSystem, ENOENT},
+                                                           {"C:\\C.TXT", StartFailure::kSystem, ENOENT}}));
+}
+
+// The plan says for each candidate what the call-up does with it; the call-up carries out its starts.
+TEST(PlanCallUp, EachCandidateStartsOrSaysWhyNot) {
+  RecordingServices services;
+  const std::string list =
+      "C:\\A.TXT\0C:\\A.TXT\0C:\\A.TXT\0REL.STX\0C:\\MA\0IL\\B.STX\0C:\\GONE.TXT\0C:\\X.TXT\0C:\\A.TXT\0C:\\X.TXT\0"s;
+  services.existing = {"C:\\A.TXT", "C:\\X.TXT", "C:\\MA"};
+  services.unplannable = {"C:\\X.TXT"};
+  const std::vector<unsigned char> bytes(list.begin(), list.end());
+  const std::vector<PlannedStart> plan = PlanCallUp(bytes, false, "ED\0IGNORED"s, services);
+  struct Row {
+    std::string_view name;
+    PlanStep step;
+    std::optional<std::string> hostPath;
+  };
+  const Row rows[] = {
+      {"C:\\A.TXT", PlanStep::kStart, "/host/C:\\A.TXT"},
+      {"C:\\A.TXT", PlanStep::kSameAsBefore, std::nullopt},
+      {"C:\\A.TXT", PlanStep::kSameAsBefore, std::nullopt},
+      {"C:\\A.TXT", PlanStep::kSameAsBefore, std::nullopt},  // 'C:\A.TXT' 00 'REL.STX' cut to it
+      {"", PlanStep::kNotSendTextName, std::nullopt},
+      {"C:\\GONE.TXT", PlanStep::kNoSuchFile, std::nullopt},
+      {"C:\\X.TXT", PlanStep::kCannotStart, "/host/C:\\X.TXT"},
+      {"C:\\A.TXT", PlanStep::kStart, "/host/C:\\A.TXT"},
+      {"C:\\X.TXT", PlanStep::kCannotStart, "/host/C:\\X.TXT"},  // after another: tried again
+  };
+  ASSERT_EQ(plan.size(), std::size(rows));
+  for (std::size_t k = 0; k < plan.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(plan[k].name, rows[k].name);
+    EXPECT_EQ(plan[k].step, rows[k].step);
+    EXPECT_EQ(plan[k].hostPath, rows[k].hostPath);
+    if (rows[k].step == PlanStep::kStart) {
+      EXPECT_EQ(plan[k].plan.command.argv, (std::vector<std::string>{"ED", "C:\\A.TXT", "/host/C:\\A.TXT"}));
+    }
+    if (rows[k].step == PlanStep::kCannotStart) {
+      EXPECT_EQ(plan[k].plan.failure, StartFailure::kNotAProgram);
+    }
+  }
+  EXPECT_TRUE(services.starts.empty()) << "planning starts nothing";
+
+  // The call-up over the same list makes exactly the planned starts and reports the others.
+  services.list = list;
+  const CallUpReport report = CallUp("C:\\LOG", "ED", false, services);
+  EXPECT_EQ(services.StartedPaths(), (std::vector<std::string>{"C:\\A.TXT", "C:\\A.TXT"}));
+  EXPECT_EQ(report.started, 2u);
+  EXPECT_EQ(report.failedStarts, (std::vector<FailedStart>{{"C:\\X.TXT", StartFailure::kNotAProgram, 0},
+                                                           {"C:\\X.TXT", StartFailure::kNotAProgram, 0}}));
 }
 
 TEST(CallUp, ZeroBytePathReachesTheExistenceTestAndCommandLineCut) {

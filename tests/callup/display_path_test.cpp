@@ -81,3 +81,36 @@ TEST(DisplayPath, AppendsToWhatTheOutputHolds) {
 
 }  // namespace
 }  // namespace ravelko
+
+namespace ravelko {
+namespace {
+
+// Every line the programs print goes through this one rule: C0 controls and DEL as pictures, C1
+// controls as "<U+00XX>", a byte 0x80..0x9F outside any UTF-8 character as "<0xXX>"; every other
+// character, valid or not, as it is.
+TEST(ShownText, ControlCharactersBecomeVisible) {
+  const struct {
+    std::string text, shown;
+  } rows[] = {
+      {"", ""},
+      {"plain C:\\A.TXT", "plain C:\\A.TXT"},
+      {"\x1B]0;title\a", "␛]0;title␇"},
+      {"a\r\nb\tc\x7F", "a␍␊b␉c␡"},
+      {std::string("x\0y", 3), "x␀y"},
+      {"\xC2\x85 \xC2\x9B[2J \xC2\x80", "<U+0085> <U+009B>[2J <U+0080>"},
+      {"\xC2\xA0\xC3\xA9表\xF0\x9F\x98\x80", "\xC2\xA0\xC3\xA9表\xF0\x9F\x98\x80"},  // not controls
+      {"\x9B[31m", "<0x9B>[31m"},                                                    // an 8-bit CSI
+      {"\x85\xA0\xFF", "<0x85>\xA0\xFF"},                                            // stray bytes
+      {"\xE8\x9B", "\xE8<0x9B>"},  // a cut character: its continuation byte stands alone
+      {"\xC2", "\xC2"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(ShownText(row.text), row.shown) << row.shown;
+    std::string appended = "12\t";
+    AppendShownText(row.text, appended);
+    EXPECT_EQ(appended, "12\t" + row.shown);
+  }
+}
+
+}  // namespace
+}  // namespace ravelko

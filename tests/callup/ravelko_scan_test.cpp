@@ -125,7 +125,7 @@ TEST_F(RavelkoScan, EditorFieldShowsThePlannedStart) {
   const fs::path list = prefix_.dir().Write("list.dat", "C:\\MAIL\\A.STX\0C:\\MAIL\\MISSING.TXT\0"s);
   const std::string bin = (prefix_.dir().path() / "bin").string();
   const std::string found = "9\tC:\\MAIL\\A.STX\t" + a.string() + "\t";
-  const std::string missing = "29\tC:\\MAIL\\MISSING.TXT\t-\n";
+  const std::string missing = "29\tC:\\MAIL\\MISSING.TXT\t-\t- no such file\n";
   struct Case {
     std::vector<std::string> args;
     std::string path;
@@ -149,6 +149,47 @@ TEST_F(RavelkoScan, EditorFieldShowsThePlannedStart) {
     EXPECT_EQ(outcome.exitCode, 0) << c.args[0];
     EXPECT_EQ(outcome.out, found + c.field + "\n" + missing) << c.args[0];
   }
+}
+
+// With --editor every candidate says what a call-up does with it: the repeats, the cuts and the
+// missing files are passed over, each with its reason; only the others start.
+TEST_F(RavelkoScan, EditorFieldSaysWhyACallUpPassesACandidateOver) {
+  const fs::path a = prefix_.dir().Write("drives/c/mail/a.stx", "x");
+  const fs::path b = prefix_.dir().Write("drives/c/mail/b.txt", "x");
+  prefix_.dir().Write("drives/c/ma", "x");
+  const fs::path ed = prefix_.dir().Write("drives/c/bin/ed", "#!/bin/sh\n");
+  fs::permissions(ed, fs::perms::owner_all);
+  const fs::path list =
+      prefix_.dir().Write("list.dat",
+                          "C:\\MAIL\\A.STX\0C:\\MAIL\\A.STX\0C:\\MAIL\\A.STX\0B.TXT\0C:\\MA\0IL\\C.STX\0"
+                          "C:\\MAIL\\GONE.TXT\0C:\\MAIL\\B.TXT\0C:\\MAIL\\A.STX\0"s);
+  // Stored in lower case, as the settings file keeps it; the program word is found as the window
+  // shows it.
+  const Outcome outcome = RunScan({"--editor", "c:\\bin\\ed -s", list.string()}, prefix_.dir().path());
+  EXPECT_EQ(outcome.exitCode, 0);
+  const std::string startA = ed.string() + " -s " + a.string();
+  EXPECT_EQ(outcome.out, "9\tC:\\MAIL\\A.STX\t" + a.string() + "\t" + startA + "\n" +
+                             "23\tC:\\MAIL\\A.STX\t" + a.string() + "\t- same as the path before\n" +
+                             "37\tC:\\MAIL\\A.STX\t" + a.string() + "\t- same as the path before\n" +
+                             "43\tC:\\MAIL\\A.STX␀B.TXT\t" + a.string() + "\t- same as the path before\n" +
+                             "58\tC:\\MA␀IL\\C.STX\t-\t- not a send-text name after the cut\n" +
+                             "75\tC:\\MAIL\\GONE.TXT\t-\t- no such file\n" + "89\tC:\\MAIL\\B.TXT\t" +
+                             b.string() + "\t" + ed.string() + " -s " + b.string() + "\n" +
+                             "103\tC:\\MAIL\\A.STX\t" + a.string() + "\t" + startA + "\n");
+}
+
+// A host name with control bytes keeps its candidate on one line, in every field.
+TEST_F(RavelkoScan, ControlBytesInAHostNameKeepTheLineWhole) {
+  const fs::path odd = prefix_.dir().Write("drives/c/mail/a\nb\x1b]0;t\a.txt", "x");
+  const fs::path ed = prefix_.dir().Write("drives/c/bin/ed", "#!/bin/sh\n");
+  fs::permissions(ed, fs::perms::owner_all);
+  const fs::path list = prefix_.dir().Write("list.dat", "C:\\MAIL\\A\nB\x1b]0;T\a.TXT\0"s);
+  const std::string shownHost = (driveC_ / "mail").string() + "/a␊b␛]0;t␇.txt";
+  const Outcome plain = RunScan({list.string()}, prefix_.dir().path());
+  EXPECT_EQ(plain.out, "17\tC:\\MAIL\\A␊B␛]0;T␇.TXT\t" + shownHost + "\n");
+  const Outcome planned = RunScan({"--editor", "c:\\bin\\ed", list.string()}, prefix_.dir().path());
+  EXPECT_EQ(planned.out,
+            "17\tC:\\MAIL\\A␊B␛]0;T␇.TXT\t" + shownHost + "\t" + ed.string() + " '" + shownHost + "'\n");
 }
 
 // A candidate cut to a name without its extension is one the call-up never starts: no file.

@@ -31,9 +31,13 @@ class AcceptingServices : public CallUpServices {
   explicit AcceptingServices(std::vector<unsigned char> list) : list_(std::move(list)) {}
   std::vector<unsigned char> ReadList(const std::string&) override { return list_; }
   std::optional<std::string> FindFile(const std::string& dosName) override { return dosName; }
-  StartOutcome StartEditor(const std::string& editor, const std::string& dosPath,
-                           const std::string&) override {
-    commandLines.push_back(BuildEditorCommand(editor, dosPath).commandLine);
+  StartResult PlanStart(const std::string& editor, const std::string& dosPath, const std::string&) override {
+    StartResult plan;
+    plan.command.argv = {BuildEditorCommand(editor, dosPath).commandLine};
+    return plan;
+  }
+  StartOutcome Start(const StartResult& plan) override {
+    commandLines.push_back(plan.command.argv.at(0));
     return {};
   }
   std::vector<std::string> commandLines;

@@ -20,7 +20,8 @@ struct CallUpLog {
   int reads = 0;
   std::vector<std::string> listPaths;
   std::vector<std::string> commandLines;
-  bool startsFail = false;  // every editor start fails ("program not found")
+  StartFailure startFailure = StartFailure::kNone;  // every editor start fails so
+  int startError = 0;                               // with this errno (kSystem)
 
   void SetList(std::string_view bytes) { list.assign(bytes.begin(), bytes.end()); }
 };
@@ -36,10 +37,15 @@ class FakeCallUpServices : public CallUpServices {
     return log_->list;
   }
   std::optional<std::string> FindFile(const std::string& dosName) override { return "/host/" + dosName; }
-  StartOutcome StartEditor(const std::string& editor, const std::string& dosPath,
-                           const std::string&) override {
-    log_->commandLines.push_back(BuildEditorCommand(editor, dosPath).commandLine);
-    if (log_->startsFail) return {false, "program not found"};
+  StartResult PlanStart(const std::string& editor, const std::string& dosPath, const std::string&) override {
+    StartResult plan;
+    plan.command.argv = {BuildEditorCommand(editor, dosPath).commandLine};
+    return plan;
+  }
+  // A start that fails does so as the system's start of a missing program would.
+  StartOutcome Start(const StartResult& plan) override {
+    log_->commandLines.push_back(plan.command.argv.at(0));
+    if (log_->startFailure != StartFailure::kNone) return {log_->startFailure, log_->startError};
     return {};
   }
 

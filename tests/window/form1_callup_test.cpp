@@ -122,17 +122,24 @@ TEST_F(FormCallUpTest, TheCommandTakesTheEditTextsAndTheHeldOption) {
   EXPECT_EQ(log_->commandLines, std::vector<std::string>{"ED /R C:\\H.TXT"});
 }
 
-// The old start passed a failed start over without a word; so does the window. (A run without a
-// window reports them: see the program's end-to-end tests.)
-TEST_F(FormCallUpTest, FailedEditorStartsPassWithoutAWordAndTheAutomaticExitStillCloses) {
+// A failed editor start is shown in one box for the whole call-up; the window stays open, the
+// automatic exit does not happen, and the settings are written when the user closes it.
+TEST_F(FormCallUpTest, FailedEditorStartsShowOneBoxAndKeepTheWindowOpen) {
   log_->SetList("C:\\A.TXT\0C:\\B.TXT\0"s);
-  log_->startsFail = true;
+  log_->startFailure = StartFailure::kNotFound;
   TForm1* form = Create("/a");
   form->FormActivate();
   EXPECT_EQ(log_->commandLines.size(), 2u);
-  EXPECT_TRUE(errors_.shown.empty());
-  EXPECT_FALSE(form->lastCallUpFailed());
-  EXPECT_TRUE(form->released()) << "closed by the automatic exit";
+  ASSERT_EQ(errors_.shown.size(), 1u);
+  EXPECT_EQ(errors_.shown[0].text,
+            J("エディタを起動できません: NOTEPAD.EXE (プログラムが見つかりません、ファイル 2 件)"));
+  EXPECT_EQ(errors_.shown[0].caption, J("送信ﾃｷｽﾄﾗﾝﾁｬ forＢolvane"));
+  EXPECT_FALSE(form->released()) << "no automatic exit after a failed start";
+  EXPECT_FALSE(std::filesystem::exists(SettingsPath()));
+  ProcessEventsAndDeletes();
+  ASSERT_FALSE(Form1.isNull());
+  EXPECT_TRUE(form->close()) << "the user's close";
+  EXPECT_TRUE(std::filesystem::exists(SettingsPath()));
 }
 
 TEST_F(FormCallUpTest, EnterPressesTheCallUpButtonAndEscDoesNotClose) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -145,7 +146,7 @@ class FormCallUpTest : public ::testing::Test {
 
 TEST_F(FormCallUpTest, RunsOnTheFormsValuesAndReportsWhatItDid) {
   log_->SetList("C:\\A.STX\0C:\\B.TXT\x01"s);
-  log_->startsFail = true;
+  log_->startFailure = StartFailure::kNotFound;
   FormValues form = Form();
   form.includeHeld = true;
   const CallUpOutcome outcome = RunFormCallUp(form, Services());
@@ -168,10 +169,84 @@ TEST(ClosesAfterCallUpTest, OnlyAfterACallUpThatRanToItsEndWithTheAutomaticExitO
   const CallUpOutcome ran;
   CallUpOutcome failed;
   failed.errorText = "x";
+  CallUpOutcome startFailed;
+  startFailed.report.started = 3;
+  startFailed.report.failedStarts = {{"C:\\A.TXT", StartFailure::kNotFound, 0}};
   EXPECT_TRUE(ClosesAfterCallUp(ran, true));
   EXPECT_FALSE(ClosesAfterCallUp(ran, false));
   EXPECT_FALSE(ClosesAfterCallUp(failed, true));
   EXPECT_FALSE(ClosesAfterCallUp(failed, false));
+  EXPECT_FALSE(ClosesAfterCallUp(startFailed, true)) << "the box keeps the window open";
+  EXPECT_FALSE(ClosesAfterCallUp(startFailed, false));
+}
+
+// Which call-ups end with the error box, what it says, and that the automatic exit then does not
+// happen.
+TEST(CallUpBoxTextTest, AnErrorOrTheFailedStartsOneLineForEachProgramAndReason) {
+  const auto failures = [](std::initializer_list<std::pair<StartFailure, int>> kinds) {
+    std::vector<FailedStart> failed;
+    int k = 0;
+    for (const auto& [failure, error] : kinds)
+      failed.push_back({"C:\\F" + std::to_string(k++) + ".TXT", failure, error});
+    return failed;
+  };
+  std::vector<FailedStart> fifty;
+  for (int k = 0; k < 50; ++k)
+    fifty.push_back({"C:\\F" + std::to_string(k) + ".TXT", StartFailure::kNoWine, 0});
+  const std::string cannot = "エディタを起動できません: ";
+  struct Case {
+    const char* name;
+    std::optional<std::string> errorText;
+    std::size_t started;
+    std::vector<FailedStart> failed;
+    std::string editor;
+    std::optional<std::string> box;  // UTF-8
+  };
+  const Case cases[] = {
+      {"AllStarted", std::nullopt, 2, {}, "NOTEPAD.EXE", std::nullopt},
+      {"NothingFoundOrOnlyMissingFiles", std::nullopt, 0, {}, "NOTEPAD.EXE", std::nullopt},
+      {"AnErrorKeepsItsText",
+       J("ファイルが見つかりません"),
+       0,
+       {},
+       "NOTEPAD.EXE",
+       "ファイルが見つかりません"},
+      {"OneMissingProgram", std::nullopt, 0, failures({{StartFailure::kNotFound, 0}}), "NOTEPAD.EXE",
+       cannot + "NOTEPAD.EXE (プログラムが見つかりません)"},
+      {"TheSameFailureForFiftyFilesIsOneLine", std::nullopt, 0, fifty, "NOTEPAD.EXE /W",
+       cannot + "NOTEPAD.EXE (Windows のプログラムですが、動かす Wine がありません、ファイル 50 件)"},
+      {"SomeStartedOneFailed", std::nullopt, 4, failures({{StartFailure::kSystem, ENOMEM}}), "/USR/BIN/ED",
+       cannot + "/USR/BIN/ED (メモリが足りません)"},
+      {"NotAProgram", std::nullopt, 0, failures({{StartFailure::kNotAProgram, 0}}), "C:\\BIN\\ED -s",
+       cannot + "C:\\BIN\\ED (プログラムではありません)"},
+      {"RefusedPrefix", std::nullopt, 0, failures({{StartFailure::kRefusedPrefix, 0}}), "NOTEPAD.EXE",
+       cannot + "NOTEPAD.EXE (Wine のプレフィックスが自分のものではないため使えません)"},
+      {"TheProgramOfAQuotedWord", std::nullopt, 0, failures({{StartFailure::kNotFound, 0}}),
+       "\"C:\\PROGRAM FILES\\ED\\EDIT.EXE\" -n",
+       cannot + "C:\\PROGRAM FILES\\ED\\EDIT.EXE (プログラムが見つかりません)"},
+      // The system's own errors differ by errno: a line each, in the order they first failed.
+      {"TwoSystemErrors", std::nullopt, 0,
+       failures({{StartFailure::kSystem, EACCES},
+                 {StartFailure::kSystem, ENOENT},
+                 {StartFailure::kSystem, EACCES}}),
+       "ED",
+       cannot + "ED (アクセスが拒否されました、ファイル 2 件)。\n" + cannot +
+           "ED (ファイルが見つかりません)"},
+      {"AnEmptyEditor", std::nullopt, 0, failures({{StartFailure::kNotFound, 0}}), "  ",
+       cannot + "\"\" (プログラムが見つかりません)"},
+      {"AnErrnoWithoutAJapaneseText", std::nullopt, 0, failures({{StartFailure::kSystem, EDOM}}), "ED",
+       cannot + "ED (" + std::strerror(EDOM) + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallUpOutcome outcome;
+    outcome.errorText = c.errorText;
+    outcome.report.started = c.started;
+    outcome.report.failedStarts = c.failed;
+    const std::optional<std::string> box = CallUpBoxText(outcome, J(c.editor));
+    EXPECT_EQ(box, c.box ? std::optional<std::string>(J(*c.box)) : std::nullopt);
+    EXPECT_EQ(ClosesAfterCallUp(outcome, true), !c.box.has_value());
+  }
 }
 
 TEST(WriteFormSettingsTest, WritesTheSevenKeysOrGivesTheRefusedWritesText) {

@@ -119,7 +119,8 @@ TEST_F(WineCallUp, DefaultEditorOpensOneNotepadPerListedExistingFileAlsoInTheCLo
   WriteList(dir + "\\A.STX\0"s + dir + "\\A.STX\0"s + dir + "\\MISSING.TXT\0"s + dir + "\\" +
             cp932::Literal("表") + ".TXT\0"s);
   const CallUpReport report = RunCallUp("NOTEPAD.EXE");
-  EXPECT_TRUE(report.failedStarts.empty()) << report.failedStarts.front().failure;
+  EXPECT_TRUE(report.failedStarts.empty())
+      << StartFailureText(report.failedStarts.front().failure, report.failedStarts.front().error);
   EXPECT_EQ(report.started, 2u);
   EXPECT_EQ(NotepadTitles(2), (std::vector<std::string>{"A.STX - Notepad", "表.TXT - Notepad"}));
 }
@@ -151,7 +152,7 @@ TEST_F(WineCallUp, WindowsEditorWithNoWineOnPathIsAFailedStart) {
   EXPECT_EQ(report.started, 0u);
   ASSERT_EQ(report.failedStarts.size(), 1u);
   EXPECT_EQ(report.failedStarts[0].dosPath, FolderDos() + "\\D.TXT");
-  EXPECT_NE(report.failedStarts[0].failure.find("no Wine"), std::string::npos);
+  EXPECT_EQ(report.failedStarts[0].failure, StartFailure::kNoWine);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "window/model/form_model.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/cp932_convert.h"
 #include "platform/platform_error.h"
+#include "platform/start_failure.h"
+#include "text/cp932_bytes.h"
 #include "text/editor_text.h"
+#include "text/editor_words.h"
 #include "text/short_text.h"
 #include "window/rules/normalize_dir.h"
 #include "window/rules/window_rules.h"
@@ -53,6 +57,7 @@ std::string ErrorText(const std::exception& error) {
 
 CallUpOutcome RunFormCallUp(const FormValues& form, const CallUpServicesFactory& makeServices) {
   CallUpOutcome outcome;
+  outcome.listPath = ListPath(form.logDirectory);
   try {
     const std::unique_ptr<CallUpServices> services = makeServices();
     outcome.report = CallUp(form.logDirectory, form.editor, form.includeHeld, *services);
@@ -62,8 +67,47 @@ CallUpOutcome RunFormCallUp(const FormValues& form, const CallUpServicesFactory&
   return outcome;
 }
 
+std::optional<std::string> FailedStartsText(std::string_view editor, const std::vector<FailedStart>& failed) {
+  if (failed.empty()) return std::nullopt;
+  // The editor is the same for every start of a call-up; the reasons may differ (the system's own
+  // errors).
+  std::string program = SplitEditorText(editor).program;
+  if (program.empty()) program = "\"\"";  // an empty editor text: say so rather than nothing
+  struct Line {
+    StartFailure failure;
+    int error;
+    std::size_t files;
+  };
+  std::vector<Line> lines;
+  for (const FailedStart& start : failed) {
+    const int error = start.failure == StartFailure::kSystem ? start.error : 0;
+    auto same = std::find_if(lines.begin(), lines.end(), [&](const Line& line) {
+      return line.failure == start.failure && line.error == error;
+    });
+    if (same == lines.end())
+      lines.push_back({start.failure, error, 1});
+    else
+      ++same->files;
+  }
+  std::string text;
+  for (const Line& line : lines) {
+    if (!text.empty()) text += cp932::Literal("。\n");
+    text += cp932::Literal("エディタを起動できません: ") + program + " (" +
+            StartFailureTextJapanese(line.failure, line.error);
+    if (line.files > 1)
+      text += cp932::Literal("、ファイル ") + std::to_string(line.files) + cp932::Literal(" 件");
+    text += ")";
+  }
+  return text;
+}
+
+std::optional<std::string> CallUpBoxText(const CallUpOutcome& outcome, std::string_view editor) {
+  if (outcome.failed()) return outcome.errorText;
+  return FailedStartsText(editor, outcome.report.failedStarts);
+}
+
 bool ClosesAfterCallUp(const CallUpOutcome& outcome, bool autoExit) {
-  return !outcome.failed() && autoExit;
+  return !outcome.failed() && outcome.report.failedStarts.empty() && autoExit;
 }
 
 std::optional<SettingsWriteFailure> WriteFormSettings(SettingsStore& store, const FormValues& form) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "callup/call_up.h"
 #include "settings/ravelko_settings.h"
@@ -57,10 +58,11 @@ RavelkoSettings SettingsFromForm(const FormValues& form);
 std::string ErrorText(const std::exception& error);
 
 // What the call-up command's call-up came to: its report when it ran to its end, else the error's
-// text.
+// text; and the list it tried (its DOS name), which a run without a window names with an error.
 struct CallUpOutcome {
   std::optional<std::string> errorText;
   CallUpReport report;
+  std::string listPath;
   bool failed() const noexcept { return errorText.has_value(); }
 };
 
@@ -70,8 +72,19 @@ using CallUpServicesFactory = std::function<std::unique_ptr<CallUpServices>()>;
 // Runs one call-up on the form's log directory, editor and held option, with services made for it.
 CallUpOutcome RunFormCallUp(const FormValues& form, const CallUpServicesFactory& makeServices);
 
-// After a call-up that ran to its end the window closes when the automatic exit is on; after an
-// error it stays open.
+// The error box's text for the editor starts of one call-up that failed (cp932, without the closing
+// "。" the box adds): one line for each distinct program and reason, in the order they first
+// failed, "エディタを起動できません: NOTEPAD.EXE (プログラムが見つかりません)", with the number of files
+// when more than one; each line but the last ends in "。" of its own. nullopt when none failed.
+// editor: the editor text of the call-up, whose program word names the program as the user gave it.
+std::optional<std::string> FailedStartsText(std::string_view editor, const std::vector<FailedStart>& failed);
+
+// What the call-up command shows in the error box when its call-up is done: the error's text, else
+// the failed starts' text; nullopt when all went well (no candidate, or only missing files, too).
+std::optional<std::string> CallUpBoxText(const CallUpOutcome& outcome, std::string_view editor);
+
+// After a call-up that ran to its end with every editor started the window closes when the automatic
+// exit is on; after an error or a failed start (the box shows it) it stays open.
 bool ClosesAfterCallUp(const CallUpOutcome& outcome, bool autoExit);
 
 // A refused settings write: its error text (cp932, without "。") and why, as an errno value (0

@@ -94,16 +94,16 @@ TEST_F(HeadlessRunTest, WithoutASettingsFileTheDefaultsAreWrittenAndThePositionS
       "IcedFile=0\r\nAutoExit=1\r\nFontSize=11\r\n");
 }
 
-TEST_F(HeadlessRunTest, AFailedCallUpPrintsItsTextAndWritesNoSettings) {
+TEST_F(HeadlessRunTest, AFailedCallUpPrintsTheListItTriedAndItsTextAndWritesNoSettings) {
   log_->failWith = 2;
   EXPECT_EQ(Run(), kExitFailed);
-  EXPECT_EQ(printed_, "ファイルが見つかりません。\n");
+  EXPECT_EQ(printed_, "Z:\\OPT\\RAVELKO\\todolst2.dat: ファイルが見つかりません。\n");
   EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
 }
 
 TEST_F(HeadlessRunTest, FailedStartsPrintOneLineEachAndTheSettingsAreWritten) {
   log_->SetList("C:\\A.STX\0C:\\B.TXT\0"s);
-  log_->startsFail = true;
+  log_->startFailure = StartFailure::kNotFound;
   EXPECT_EQ(Run(), kExitStartFailed);
   EXPECT_EQ(printed_,
             "ravelko: could not start \"NOTEPAD.EXE\" for C:\\A.STX: program not found\n"
@@ -114,7 +114,7 @@ TEST_F(HeadlessRunTest, FailedStartsPrintOneLineEachAndTheSettingsAreWritten) {
 TEST_F(HeadlessRunTest, ARefusedWriteIsPrintedOnceAndFailsTheRun) {
   dir_.MakeDir("ravelko.ini");  // a folder where the file should be
   log_->SetList("C:\\A.STX\0"s);
-  log_->startsFail = true;
+  log_->startFailure = StartFailure::kNotFound;
   EXPECT_EQ(Run(), kExitFailed);
   EXPECT_EQ(printed_,
             "ravelko: could not start \"NOTEPAD.EXE\" for C:\\A.STX: program not found\n"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -139,8 +140,52 @@ TEST(SecondCopyEndingTest, OnlyARunWithoutAWindowForSlashASaysSo) {
 }
 
 TEST(FailedStartLineTest, NamesTheEditorTheFileAndWhy) {
-  EXPECT_EQ(FailedStartLine("NOTEPAD.EXE", {"C:\\MAIL\\\x95\x5C.TXT", "program not found"}),
-            "ravelko: could not start \"NOTEPAD.EXE\" for C:\\MAIL\\表.TXT: program not found");
+  struct Case {
+    std::string editor;
+    FailedStart failed;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"NOTEPAD.EXE",
+       {"C:\\MAIL\\\x95\x5C.TXT", StartFailure::kNotFound, 0},
+       "ravelko: could not start \"NOTEPAD.EXE\" for C:\\MAIL\\表.TXT: program not found"},
+      {"C:\\BIN\\ED",
+       {"C:\\A.TXT", StartFailure::kNotAProgram, 0},
+       "ravelko: could not start \"C:\\BIN\\ED\" for C:\\A.TXT: not a program"},
+      {"NOTEPAD.EXE",
+       {"C:\\A.TXT", StartFailure::kRefusedPrefix, 0},
+       "ravelko: could not start \"NOTEPAD.EXE\" for C:\\A.TXT: the Wine prefix is not yours, so it is "
+       "refused"},
+      {"ED",
+       {"C:\\A.TXT", StartFailure::kSystem, E2BIG},
+       "ravelko: could not start \"ED\" for C:\\A.TXT: " + std::string(std::strerror(E2BIG))},
+      // A name from the list that would retitle the terminal (ESC ] 0 ; ... BEL) reaches it as pictures.
+      {"ED",
+       {"C:\\\x1B]0;owned\a\\A.TXT", StartFailure::kNotFound, 0},
+       "ravelko: could not start \"ED\" for C:\\␛]0;owned␇\\A.TXT: program not found"},
+      {"ED\tX",
+       {"C:\\A\r\n.TXT", StartFailure::kNotFound, 0},
+       "ravelko: could not start \"ED␉X\" for C:\\A␍␊.TXT: program not found"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FailedStartLine(c.editor, c.failed), c.line);
+}
+
+std::string J(std::string_view utf8) {
+  return cp932::Literal(utf8);
+}
+
+// A list error names the list it tried, the error's own text after it; every control byte of the
+// name is shown as a picture.
+TEST(ListErrorLineTest, NamesTheListThenTheError) {
+  const std::string notFound = J("ファイルが見つかりません");
+  EXPECT_EQ(ListErrorLine("Z:\\OPT\\RAVELKO\\todolst2.dat", notFound),
+            "Z:\\OPT\\RAVELKO\\todolst2.dat: ファイルが見つかりません。");
+  EXPECT_EQ(ListErrorLine("C:\\\x95\x5C\\todolst2.dat", notFound),
+            "C:\\表\\todolst2.dat: ファイルが見つかりません。");
+  EXPECT_EQ(ListErrorLine("C:\\L\x1B[2J\\todolst2.dat", notFound),
+            "C:\\L␛[2J\\todolst2.dat: ファイルが見つかりません。");
+  EXPECT_EQ(ErrorLine("C:\\A\nB\\ravelko.ini" + J(" に書き込めません")),
+            "C:\\A␊B\\ravelko.ini に書き込めません。");
 }
 
 // The window's text stays the old one; the line adds a reason only where the file is not at fault.

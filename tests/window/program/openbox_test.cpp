@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/run_command.h"
 #include "tests/window/program/child_process.h"
 #include "tests/window/program/program_runner.h"
 #include "tests/window/program/x11_probe.h"
@@ -19,6 +22,7 @@ namespace ravelko {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 using ravelko::testing::ChildProcess;
 using ravelko::testing::ProgramRun;
 using ravelko::testing::ProgramSandbox;
@@ -226,6 +230,107 @@ TEST_F(OpenboxTest, TheErrorBoxShowsItsCaptionWhole) {
       },
       std::chrono::seconds(5));
   EXPECT_EQ(shownWidth, wholeWidth) << "caption label " << labelWidth << " pixels wide";
+}
+
+// An editor that cannot be started: after the call-up's starts one error box names it and why, for
+// how many files; the window stays open (no automatic exit) and the user's close writes the
+// settings. What the box says is read as its user can take it: Ctrl+C copies the box's caption and
+// text to the clipboard.
+class OpenboxFailedStartTest : public OpenboxTest {
+ protected:
+  // Starts "/a" over two existing files with the automatic exit on, the editor as stored.
+  ProgramRun StartCallUp(const std::string& editor) {
+    box_.WriteOnC("comm/send/a.stx", "a");
+    box_.WriteOnC("comm/send/b.txt", "b");
+    box_.WriteOnC("comm/log/todolst2.dat", "C:\\COMM\\SEND\\A.STX\0C:\\COMM\\SEND\\B.TXT\0"s);
+    std::ofstream(box_.settingsFile(), std::ios::binary)
+        << "[Ravelko]\r\nBolvane=c:\\comm\\log\r\nEditor=" << editor << "\r\nAutoExit=1\r\n";
+    return box_.Start({"/a"});
+  }
+
+  // The text the error box copies, once it is shown and active.
+  std::string ErrorBoxCopy(ProgramRun& run) {
+    const xcb_window_t errorBox = WaitForManaged(kApplicationTitle);
+    if (errorBox == XCB_WINDOW_NONE) return "no error box; " + run.Stderr();
+    if (!WaitUntilActive(errorBox)) return "the error box never became active";
+    std::string copied;
+    WaitUntil([&] {
+      Keys("ctrl+c");
+      copied = probe_->ClipboardText().value_or("");
+      return !copied.empty();
+    });
+    return copied;
+  }
+
+  void Keys(const std::string& keys) const {
+    testing::RunCommand({"/usr/bin/env", "DISPLAY=" + server_->display(), kXdotool, "key", keys});
+  }
+
+  // One box, then the window still there and running; Enter dismisses the box, and a close of the
+  // window writes the settings and ends the program.
+  void ExpectOneBoxThenTheWindowStaysUntilClosed(ProgramRun& run, const std::string& line) {
+    const std::string copied = ErrorBoxCopy(run);
+    EXPECT_NE(copied.find(kApplicationTitle), std::string::npos) << copied;
+    EXPECT_NE(copied.find(line), std::string::npos) << copied;
+    EXPECT_EQ(testing::ReadText(box_.settingsFile()).find("FormLeft="), std::string::npos)
+        << "no automatic exit wrote the settings";
+    Keys("Return");
+    ASSERT_TRUE(WaitUntil([&] { return probe_->FindClient(kApplicationTitle) == XCB_WINDOW_NONE; }))
+        << "the box did not go";
+    const xcb_window_t window = WaitForManaged(kWindowCaption);
+    ASSERT_NE(window, XCB_WINDOW_NONE) << "the window did not stay open";
+    EXPECT_TRUE(run.Running());
+    EXPECT_EQ(ReadSetting("AutoExit"), "1");
+    EXPECT_EQ(WaitUntil([&] { return probe_->FindClient(kApplicationTitle) != XCB_WINDOW_NONE; },
+                        std::chrono::seconds(1)),
+              false)
+        << "a second box";
+    probe_->AskToClose(window);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    EXPECT_NE(testing::ReadText(box_.settingsFile()).find("FormLeft="), std::string::npos)
+        << "the user's close wrote the settings";
+  }
+
+  std::string ReadSetting(const char* key) const {
+    const std::string text = testing::ReadText(box_.settingsFile());
+    const std::size_t at = text.find(std::string(key) + "=");
+    return at == std::string::npos
+               ? ""
+               : text.substr(at + std::strlen(key) + 1, text.find('\r', at) - at - std::strlen(key) - 1);
+  }
+
+  static constexpr char kXdotool[] = "/usr/bin/xdotool";
+};
+
+TEST_F(OpenboxFailedStartTest, AMissingEditorGivesOneBoxAndTheWindowStaysOpen) {
+  if (::access(kXdotool, X_OK) != 0) GTEST_SKIP() << kXdotool << " is not installed";
+  ProgramRun run = StartCallUp("c:\\bin\\nosuch.exe");
+  ExpectOneBoxThenTheWindowStaysUntilClosed(
+      run, "エディタを起動できません: C:\\BIN\\NOSUCH.EXE (プログラムが見つかりません、ファイル 2 件)。");
+}
+
+TEST_F(OpenboxFailedStartTest, AWindowsEditorWithoutWineGivesOneBoxAndTheWindowStaysOpen) {
+  if (::access(kXdotool, X_OK) != 0) GTEST_SKIP() << kXdotool << " is not installed";
+  box_.WriteOnC("windows/notepad.exe", "MZ\x90");
+  box_.env()["PATH"] = box_.dir().MakeDir("no-wine-here").string();
+  box_.env().erase("WINELOADER");
+  ProgramRun run = StartCallUp("notepad.exe");
+  ExpectOneBoxThenTheWindowStaysUntilClosed(run,
+                                            "エディタを起動できません: NOTEPAD.EXE (Windows "
+                                            "のプログラムですが、動かす Wine がありません、ファイル 2 件)。");
+}
+
+TEST_F(OpenboxFailedStartTest, AWorkingEditorStillClosesTheWindowWithTheAutomaticExit) {
+  const fs::path record = box_.WriteRecordingEditor();
+  ProgramRun run = StartCallUp("c:\\bin\\record.sh");
+  ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+  EXPECT_EQ(probe_->FindClient(kApplicationTitle), XCB_WINDOW_NONE);
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::string lines = testing::ReadText(record);
+    return std::count(lines.begin(), lines.end(), '\n') == 2;
+  })) << testing::ReadText(record);
+  EXPECT_EQ(ReadSetting("AutoExit"), "1");
+  EXPECT_NE(testing::ReadText(box_.settingsFile()).find("FormLeft="), std::string::npos);
 }
 
 }  // namespace

@@ -75,6 +75,16 @@ class ProgramTest : public ::testing::Test {
     return ReadProfileString(box_.settingsFile().string(), "Ravelko", key);
   }
 
+  // The line for a missing list in the program's folder (the log directory when none is stored):
+  // its DOS name through drive Z:, the host root, shown in upper case as the window shows it.
+  std::string MissingListLine() const {
+    std::string dos = "Z:" + box_.programDir().string();
+    std::replace(dos.begin(), dos.end(), '/', '\\');
+    std::transform(dos.begin(), dos.end(), dos.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    return dos + "\\todolst2.dat: ファイルが見つかりません。\n";
+  }
+
   // True once the running copy holds the single-instance lock. Read from /proc/locks, so that
   // looking never takes the lock away from a copy that is about to take it.
   bool WaitUntilLocked(ProgramRun& run) {
@@ -253,11 +263,29 @@ TEST_F(ProgramTest, HeadlessAutoRunWithAWindowsEditorAndNoWineReportsEachFailedS
   EXPECT_EQ(Setting("AutoExit"), "1");
 }
 
-TEST_F(ProgramTest, MissingListFailsWithTheErrorTextAndWritesNoSettings) {
+// A listed name that would retitle the terminal (ESC ] 0 ; ... BEL) reaches standard error as
+// pictures: no control byte but the line ends.
+TEST_F(ProgramTest, AFailedStartLineShowsTheControlBytesOfANameAsPictures) {
+  box_.WriteOnC("comm/send/\x1b]0;x\a.txt", "a");
+  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\\x1B]0;X\a.TXT\0"s);
+  std::ofstream(box_.settingsFile(), std::ios::binary)
+      << "[Ravelko]\r\nBolvane=c:\\comm\\log\r\nEditor=c:\\bin\\missing\x1b[2J\r\n";
+
+  ProgramRun run = box_.Start({"/a"});
+  EXPECT_EQ(run.Wait(), 3);
+  const std::string err = run.Stderr();
+  EXPECT_EQ(err,
+            "ravelko: could not start \"C:\\BIN\\MISSING␛[2J\" for C:\\COMM\\SEND\\␛]0;X␇.TXT: program not "
+            "found\n");
+  EXPECT_EQ(
+      std::count_if(err.begin(), err.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }), 1);
+}
+
+TEST_F(ProgramTest, MissingListFailsWithTheListsNameAndErrorTextAndWritesNoSettings) {
   // No settings file: the log directory is the program's own folder, which holds no list.
   ProgramRun run = box_.Start({"/a"});
   ASSERT_EQ(run.Wait(), 1);
-  EXPECT_EQ(run.Stderr(), "ファイルが見つかりません。\n");
+  EXPECT_EQ(run.Stderr(), MissingListLine());
   EXPECT_FALSE(fs::exists(box_.settingsFile()));
 }
 
@@ -391,7 +419,7 @@ TEST_F(ProgramTest, SecondCopyEndsAtOnceWhileTheFirstRuns) {
   EXPECT_EQ(second.Stderr(), kAnotherCopyLine);
   EXPECT_TRUE(first.Running());
 
-  EXPECT_EQ(first.Stderr(), "ファイルが見つかりません。\n");
+  EXPECT_EQ(first.Stderr(), MissingListLine());
   EXPECT_EQ(first.Wait(), 1);
   EXPECT_FALSE(fs::exists(box_.settingsFile()));
 }
@@ -538,7 +566,7 @@ TEST_F(ProgramTest, HelpAndVersionPrintOnStandardOutputWhileAnotherCopyRuns) {
   ProgramRun version = box_.Start({"--version", "/a"});
   ASSERT_EQ(version.Wait(), 0);
   EXPECT_EQ(version.Stdout(), "ravelko " RAVELKO_VERSION "\n");
-  EXPECT_EQ(first.Stderr(), "ファイルが見つかりません。\n");
+  EXPECT_EQ(first.Stderr(), MissingListLine());
   EXPECT_EQ(first.Wait(), 1);
   EXPECT_FALSE(fs::exists(box_.settingsFile()));
 }
@@ -571,7 +599,7 @@ TEST_F(ProgramTest, TwentyCopiesStartedTogetherLeaveExactlyOneRunning) {
   EXPECT_TRUE(WaitUntilLocked(*winner)) << "the running copy does not hold the lock";
   EXPECT_FALSE(fs::exists(box_.settingsFile()));
 
-  EXPECT_EQ(winner->Stderr(), "ファイルが見つかりません。\n");
+  EXPECT_EQ(winner->Stderr(), MissingListLine());
   EXPECT_EQ(winner->Wait(), 1);
 }
 

@@ -4,12 +4,14 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -175,6 +177,35 @@ class X11Probe {
     xcb_map_window(connection_, window);
     xcb_flush(connection_);
     return window;
+  }
+
+  // The text the CLIPBOARD selection's owner gives as UTF8_STRING, asked for from a window of our
+  // own; nullopt when nobody owns it or no answer comes within a few seconds.
+  std::optional<std::string> ClipboardText() const {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    const xcb_window_t requestor = xcb_generate_id(connection_);
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, requestor, root_, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+    const xcb_atom_t property = Atom("RAVELKO_TEST_CLIPBOARD");
+    xcb_convert_selection(connection_, requestor, Atom("CLIPBOARD"), Atom("UTF8_STRING"), property,
+                          XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+    std::optional<std::string> text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      XcbReply<xcb_generic_event_t> event(xcb_poll_for_event(connection_), &std::free);
+      if (!event) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      if ((event->response_type & 0x7F) != XCB_SELECTION_NOTIFY) continue;
+      const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
+      if (notify->property != XCB_ATOM_NONE) text = Property(requestor, "RAVELKO_TEST_CLIPBOARD");
+      break;
+    }
+    Destroy(requestor);
+    return text;
   }
 
   void Destroy(xcb_window_t window) const {

@@ -1,0 +1,70 @@
+#include "platform/start_failure.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/cp932_convert.h"
+
+namespace ravelko {
+namespace {
+
+struct Reason {
+  StartFailure failure;
+  const char* english;
+  const char* japanese;  // UTF-8 in the source, code page 932 when shown
+};
+
+constexpr Reason kReasons[] = {
+    {StartFailure::kNone, "started", "起動しました"},
+    {StartFailure::kNotFound, "program not found", "プログラムが見つかりません"},
+    {StartFailure::kNotAProgram, "not a program", "プログラムではありません"},
+    {StartFailure::kNoWine, "a Windows program, and no Wine to run it (install wine, or set WINELOADER)",
+     "Windows のプログラムですが、動かす Wine がありません"},
+    {StartFailure::kRefusedPrefix, "the Wine prefix is not yours, so it is refused",
+     "Wine のプレフィックスが自分のものではないため使えません"},
+};
+
+// The errnos a start commonly meets, in Japanese; any other is shown in the system's own words.
+struct ErrnoReason {
+  int error;
+  const char* japanese;
+};
+
+constexpr ErrnoReason kErrnoReasons[] = {
+    {ENOENT, "ファイルが見つかりません"},
+    {EACCES, "アクセスが拒否されました"},
+    {EPERM, "アクセスが拒否されました"},
+    {ENOMEM, "メモリが足りません"},
+    {EAGAIN, "プロセスの数が上限に達しています"},
+    {EMFILE, "オープンしたファイルが多すぎます"},
+    {ENFILE, "オープンしたファイルが多すぎます"},
+    {ENOEXEC, "実行できない形式のファイルです"},
+    {E2BIG, "引数が長すぎます"},
+    {ETXTBSY, "ファイルが使用中です"},
+    {ENAMETOOLONG, "ファイル名が長すぎます"},
+    {ELOOP, "シンボリックリンクが多すぎます"},
+    {ENOTDIR, "フォルダではない名前があります"},
+    {EIO, "入出力エラーです"},
+};
+
+const Reason* ReasonFor(StartFailure failure) {
+  for (const Reason& reason : kReasons)
+    if (reason.failure == failure) return &reason;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string StartFailureText(StartFailure failure, int error) {
+  if (const Reason* reason = ReasonFor(failure)) return reason->english;
+  return std::strerror(error);
+}
+
+std::string StartFailureTextJapanese(StartFailure failure, int error) {
+  if (const Reason* reason = ReasonFor(failure)) return cp932::Literal(reason->japanese);
+  for (const ErrnoReason& known : kErrnoReasons)
+    if (known.error == error) return cp932::Literal(known.japanese);
+  return cp932::FromUtf8(std::strerror(error));
+}
+
+}  // namespace ravelko
