@@ -8,10 +8,34 @@
 #include "text/cp932_bytes.h"
 
 // The instruction sets of this form (chosen only where the processor has all of them).
-#define RAVELKO_TARGET_AVX2 "avx2,bmi,bmi2,lzcnt,popcnt"
+#define RAVELKO_AVX2 __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt")))
 
 namespace ravelko::scan {
 namespace {
+
+// The highest path start of `pathStarts` as an index, or `otherwise` when there is none; without
+// a branch, since which one it is is as good as random.
+inline std::size_t HighestStart(std::uint64_t pathStarts, std::size_t block, std::size_t otherwise) {
+  const std::size_t all = 0 - static_cast<std::size_t>(pathStarts != 0);
+  return ((block + 63 - static_cast<std::size_t>(std::countl_zero(pathStarts))) & all) | (otherwise & ~all);
+}
+
+// The nearest path start below bit `bit` (0..63; 64 gives a value that is not used) of the block
+// at `block`: the block's highest start below it, or else the nearest start below the block.
+inline std::size_t NearestStart(std::uint64_t pathStarts, unsigned bit, std::size_t block,
+                                std::size_t belowBlock) {
+  return HighestStart(pathStarts & ((std::uint64_t{1} << (bit & 63)) - 1), block, belowBlock);
+}
+
+// The blocks on 64-byte boundaries from `first` to `end` (each dot in them has its four bytes after
+// it); the plain scan takes the bytes around them. Without a whole block, both are the size.
+inline std::pair<std::size_t, std::size_t> BlocksOf(std::span<const unsigned char> data) {
+  const std::size_t size = data.size();
+  const std::size_t first = std::min(size, (64 - reinterpret_cast<std::uintptr_t>(data.data()) % 64) % 64);
+  const std::size_t blocks = size - first >= 64 + 4 ? (size - first - 4) / 64 : 0;
+  if (blocks == 0) return {size, size};
+  return {first, first + 64 * blocks};
+}
 
 // The bytes of a block of 64 that the pattern looks at, bit k standing for the block's byte k.
 struct ByteClasses {
@@ -22,12 +46,12 @@ struct ByteClasses {
   std::uint64_t leadBytes;
 };
 
-__attribute__((target(RAVELKO_TARGET_AVX2))) inline std::uint64_t Mask(__m256i lanes) {
+RAVELKO_AVX2 inline std::uint64_t Mask(__m256i lanes) {
   return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes))};
 }
 
 // The classes of 32 bytes as the low half of each mask.
-__attribute__((target(RAVELKO_TARGET_AVX2))) inline ByteClasses ClassifyHalfAvx2(const unsigned char* at) {
+RAVELKO_AVX2 inline ByteClasses ClassifyHalfAvx2(const unsigned char* at) {
   const __m256i bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
   const __m256i lower = _mm256_or_si256(bytes, _mm256_set1_epi8(0x20));
   const __m256i low = _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0x81)));
@@ -42,7 +66,7 @@ __attribute__((target(RAVELKO_TARGET_AVX2))) inline ByteClasses ClassifyHalfAvx2
           Mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kBackslash)))), Mask(lead)};
 }
 
-__attribute__((target(RAVELKO_TARGET_AVX2))) inline ByteClasses ClassifyAvx2(const unsigned char* at) {
+RAVELKO_AVX2 inline ByteClasses ClassifyAvx2(const unsigned char* at) {
   const ByteClasses low = ClassifyHalfAvx2(at);
   const ByteClasses high = ClassifyHalfAvx2(at + 32);
   return {low.dots | high.dots << 32, low.sOrT | high.sOrT << 32, low.colons | high.colons << 32,
@@ -61,9 +85,7 @@ struct BlockMarks {
 
 // The classes of the byte before a block, as bit 0.
 struct Carry {
-  std::uint64_t dot = 0;
-  std::uint64_t leadByte = 0;
-  std::uint64_t backslash = 0;
+  std::uint64_t dot = 0, leadByte = 0, backslash = 0;
 };
 
 inline BlockMarks MarksOf(const ByteClasses& block, Carry& carry) {
@@ -115,19 +137,20 @@ inline std::size_t AddDots(DotBatch& batch, std::size_t count, const BlockMarks&
   }
 }
 
+}  // namespace
+
 // The scan 64 bytes at a time over the blocks that lie on 64-byte boundaries, with the plain scan
 // before the first and after the last. The nearest path start below each block is carried from
 // block to block, so the path start of every dot comes from the masks and no byte is looked at
 // twice. The bytes after a matched dot are letters and a terminator, never a dot, so taking every
 // dot of a mask skips none that the scan goes on to.
-template <ByteClasses (*Classify)(const unsigned char*)>
-[[gnu::always_inline]] inline std::vector<TodoCandidate> ScanByBlocks(std::span<const unsigned char> data,
-                                                                      bool includeHeld) {
+RAVELKO_AVX2 __attribute__((flatten)) std::vector<TodoCandidate> ScanAvx2(std::span<const unsigned char> data,
+                                                                          bool includeHeld) {
   const unsigned char* const bytes = data.data();
   const std::size_t size = data.size();
   Candidates candidates(size);
   const auto [first, end] = BlocksOf(data);
-  PathStartSearch<FindPathStartByWords> head;
+  PathStartSearch head;
   ScanRange(data, 0, first, includeHeld, head, candidates);
   if (first == end) return candidates.Take();
 
@@ -143,7 +166,7 @@ template <ByteClasses (*Classify)(const unsigned char*)>
   DotBatch batch;
   std::size_t count = 0;
   for (std::size_t block = first; block < end; block += 64) {
-    BlockMarks marks = MarksOf(Classify(bytes + block), carry);
+    BlockMarks marks = MarksOf(ClassifyAvx2(bytes + block), carry);
     marks.pathStarts &= keep;
     keep = ~std::uint64_t{0};
     const std::size_t before = block - 1;  // bit k stands for before + k (wraps for a block at 0)
@@ -157,23 +180,15 @@ template <ByteClasses (*Classify)(const unsigned char*)>
   TakeBatch(batch, count, bytes, includeHeld, candidates);
 
   // The last block's last byte is the plain scan's, as a dot and as a path start.
-  PathStartSearch<FindPathStartByWords> tail(end - 1, nearest);
+  PathStartSearch tail(end - 1, nearest);
   ScanRange(data, end - 1, size, includeHeld, tail, candidates);
   return candidates.Take();
 }
 
-}  // namespace
-
-__attribute__((target(RAVELKO_TARGET_AVX2), flatten)) std::vector<TodoCandidate> ScanAvx2(
-    std::span<const unsigned char> data, bool includeHeld) {
-  return ScanByBlocks<ClassifyAvx2>(data, includeHeld);
-}
-
 bool HasAvx2() {
   // Every processor with AVX2 and BMI2 has LZCNT too (which not every compiler can ask for).
-  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                          __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-  return has;
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+         __builtin_cpu_supports("popcnt");
 }
 
 }  // namespace ravelko::scan
