@@ -5,16 +5,21 @@
 // interleaved at random within one run, with both sides' ranges (bench/ratio_reporter.h):
 //   scan/memchr LIST           ScanTodoList, as a call-up runs it               at most 10
 //   memchr form/memchr LIST    the portable form, where no vector form runs     no goal
+//   result/memchr LIST         writing as many candidates as the scan finds     no goal
+//                              into fresh memory, and nothing else: where that
+//                              alone is above 10, so is every scan
 //   literal/scan               the byte-by-byte loop of the tests, Bolvane-like  at least 3
 // The lists, 64 MiB each but the first:
-//   call-up-size         a 40 KiB Bolvane-like list, as a call-up reads (the memchr pass then
-//                        reads from the cache)
+//   call-up-size         a 40 KiB Bolvane-like list, as a call-up reads; no goal, since its
+//                        memchr pass reads from the cache (each side runs 1,000 times a
+//                        repetition, its result released in the time)
 //   bolvane-like         Bolvane-like records: binary fields, a board name, a path, a title
 //   mark-free            'NOTE_ABC.TXT' 00 records: no path start anywhere, so no candidate
 //   one-mark-mark-free   'C:\' and then the mark-free records: 5 million candidates, every path
 //                        running back to that mark (cut at 255 bytes)
 //   one-mark-dense       'C:\' and then '.STX' 00 over and over: 13 million candidates, the most
 //                        a list can hold
+//   dense-no-mark        '.STX' 00 over and over: 13 million entries, none with a path
 //   dots                 dots alone: a dot at every byte, none matching
 //   likely-dots          '.STX' 0A over and over: every dot followed by an S, none matching
 //   marks                'C:\\' over and over: a path start every other byte, no dot
@@ -75,6 +80,7 @@ const std::vector<ListKind>& ListKinds() {
       {"mark-free", [] { return Repeated("", "NOTE_ABC.TXT\0"sv); }},
       {"one-mark-mark-free", [] { return Repeated("C:\\", "NOTE_ABC.TXT\0"sv); }},
       {"one-mark-dense", [] { return Repeated("C:\\", ".STX\0"sv); }},
+      {"dense-no-mark", [] { return Repeated("", ".STX\0"sv); }},
       {"dots", [] { return Repeated("", "."); }},
       {"likely-dots", [] { return Repeated("", ".STX\x0A"sv); }},
       {"marks", [] { return Repeated("", "C:\\\\"); }},
@@ -110,26 +116,56 @@ const List& ListOf(const ListKind& kind) {
 
 using Scan = std::function<std::vector<TodoCandidate>(const Bytes&)>;
 
-// The call is timed; releasing its result afterwards is the caller's and is not.
-void TimeScan(benchmark::State& state, const Bytes& list, const Scan& scan) {
-  for (auto _ : state) {
-    auto candidates = scan(list);
-    benchmark::DoNotOptimize(candidates.data());
-    state.PauseTiming();
-    candidates = {};
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(list.size()));
+// The calls a timed iteration makes: a call on a 40 KiB list takes microseconds.
+int RoundsFor(const ListKind& kind) {
+  return std::string_view(kind.name) == "call-up-size" ? 1000 : 1;
 }
 
-void TimeMemchr(benchmark::State& state, const List& list) {
+// The call is timed; releasing its result afterwards is the caller's and is not, but where one
+// iteration makes many calls.
+void TimeScan(benchmark::State& state, const Bytes& list, const Scan& scan, int rounds) {
+  for (auto _ : state) {
+    if (rounds == 1) {
+      auto candidates = scan(list);
+      benchmark::DoNotOptimize(candidates.data());
+      state.PauseTiming();
+      candidates = {};
+      state.ResumeTiming();
+      continue;
+    }
+    for (int k = 0; k < rounds; ++k) benchmark::DoNotOptimize(scan(list).data());
+  }
+  state.SetBytesProcessed(state.iterations() * rounds * static_cast<std::int64_t>(list.size()));
+}
+
+void TimeMemchr(benchmark::State& state, const List& list, int rounds) {
   const Bytes& floor = list.floor();
   for (auto _ : state) {
-    const void* found = std::memchr(floor.data(), list.absent, floor.size());
-    benchmark::DoNotOptimize(found);
-    if (found != nullptr) state.SkipWithError("the absent byte was found");
+    for (int k = 0; k < rounds; ++k) {
+      const void* found = std::memchr(floor.data(), list.absent, floor.size());
+      benchmark::DoNotOptimize(found);
+      if (found != nullptr) state.SkipWithError("the absent byte was found");
+    }
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(floor.size()));
+  state.SetBytesProcessed(state.iterations() * rounds * static_cast<std::int64_t>(floor.size()));
+}
+
+// `count` candidates written into fresh memory one by one, as the scan's result is, and nothing
+// found: what returning that many costs any scan.
+std::vector<TodoCandidate> WriteCandidates(const Bytes& list, std::size_t count) {
+  std::vector<TodoCandidate> candidates;
+  candidates.reserve(count);
+  const std::string_view path(reinterpret_cast<const char*>(list.data()),
+                              std::min<std::size_t>(list.size(), 16));
+  for (std::size_t k = 0; k < count; ++k) candidates.push_back({path, k});
+  return candidates;
+}
+
+std::size_t CandidatesIn(const ListKind& kind) {
+  static std::map<std::string, std::size_t> counts;
+  const auto found = counts.find(kind.name);
+  if (found != counts.end()) return found->second;
+  return counts[kind.name] = ravelko::ScanTodoList(ListOf(kind).bytes, true).size();
 }
 
 std::vector<TodoCandidate> ScanAsACallUp(const Bytes& list) {
@@ -157,40 +193,40 @@ bool SameAsTheScan(const std::string& side, const Bytes& list, const Scan& scan)
   return same[side] = scan(list) == ravelko::ScanTodoList(list, true);
 }
 
+void Add(const std::string& name, const ListKind& kind, int repetitions,
+         std::function<void(benchmark::State&)> run) {
+  const bool small = RoundsFor(kind) > 1;
+  benchmark::RegisterBenchmark(name.c_str(), [run = std::move(run)](benchmark::State& state) { run(state); })
+      ->Unit(small ? benchmark::kMicrosecond : benchmark::kMillisecond)
+      ->Repetitions(repetitions);
+}
+
 void Register() {
   for (const ListKind& kind : ListKinds()) {
-    const int repetitions = 9;
-    const benchmark::TimeUnit unit =
-        std::string_view(kind.name) == "call-up-size" ? benchmark::kMicrosecond : benchmark::kMillisecond;
-    benchmark::RegisterBenchmark(Name("memchr", kind).c_str(),
-                                 [&kind](benchmark::State& state) { TimeMemchr(state, ListOf(kind)); })
-        ->Unit(unit)
-        ->Repetitions(repetitions);
-    benchmark::RegisterBenchmark(
-        Name("scan", kind).c_str(),
-        [&kind](benchmark::State& state) { TimeScan(state, ListOf(kind).bytes, ScanAsACallUp); })
-        ->Unit(unit)
-        ->Repetitions(repetitions);
-    benchmark::RegisterBenchmark(Name("memchr form", kind).c_str(),
-                                 [&kind](benchmark::State& state) {
-                                   const Bytes& list = ListOf(kind).bytes;
-                                   if (!SameAsTheScan(Name("memchr form", kind), list, ScanWithTheMemchrForm))
-                                     return state.SkipWithError("other candidates");
-                                   TimeScan(state, list, ScanWithTheMemchrForm);
-                                 })
-        ->Unit(unit)
-        ->Repetitions(repetitions);
+    const int rounds = RoundsFor(kind);
+    Add(Name("memchr", kind), kind, 9,
+        [&kind, rounds](auto& state) { TimeMemchr(state, ListOf(kind), rounds); });
+    Add(Name("scan", kind), kind, 9,
+        [&kind, rounds](auto& state) { TimeScan(state, ListOf(kind).bytes, ScanAsACallUp, rounds); });
+    Add(Name("result", kind), kind, 9, [&kind, rounds](auto& state) {
+      const std::size_t count = CandidatesIn(kind);
+      TimeScan(
+          state, ListOf(kind).bytes, [count](const Bytes& list) { return WriteCandidates(list, count); },
+          rounds);
+    });
+    Add(Name("memchr form", kind), kind, 9, [&kind, rounds](auto& state) {
+      const Bytes& list = ListOf(kind).bytes;
+      if (!SameAsTheScan(Name("memchr form", kind), list, ScanWithTheMemchrForm))
+        return state.SkipWithError("other candidates");
+      TimeScan(state, list, ScanWithTheMemchrForm, rounds);
+    });
   }
   const ListKind& bolvane = ListKinds()[1];
-  benchmark::RegisterBenchmark("literal bolvane-like",
-                               [&bolvane](benchmark::State& state) {
-                                 const Bytes& list = ListOf(bolvane).bytes;
-                                 if (!SameAsTheScan("literal", list, ScanLiterally))
-                                   return state.SkipWithError("other candidates");
-                                 TimeScan(state, list, ScanLiterally);
-                               })
-      ->Unit(benchmark::kMillisecond)
-      ->Repetitions(3);
+  Add("literal bolvane-like", bolvane, 3, [&bolvane](auto& state) {
+    const Bytes& list = ListOf(bolvane).bytes;
+    if (!SameAsTheScan("literal", list, ScanLiterally)) return state.SkipWithError("other candidates");
+    TimeScan(state, list, ScanLiterally, 1);
+  });
 }
 
 }  // namespace
@@ -201,13 +237,19 @@ int main(int argc, char** argv) {
   if (!ravelko::bench::RunBenchmarks(&argc, argv, reporter)) return 1;
   bool met = true;
   for (const ListKind& kind : ListKinds()) {
-    const std::string floor = Name("memchr", kind);
     const std::string what = "scan/memchr " + std::string(kind.name);
-    met &= reporter.Ratio(what.c_str(), Name("scan", kind).c_str(), floor.c_str(), true, kScanGoal);
+    if (RoundsFor(kind) == 1) {
+      met &= reporter.Ratio(what.c_str(), Name("scan", kind).c_str(), Name("memchr", kind).c_str(), true,
+                            kScanGoal);
+    } else {
+      reporter.Figure(what.c_str(), Name("scan", kind).c_str(), Name("memchr", kind).c_str());
+    }
   }
-  for (const ListKind& kind : ListKinds()) {
-    const std::string what = "memchr form/memchr " + std::string(kind.name);
-    reporter.Figure(what.c_str(), Name("memchr form", kind).c_str(), Name("memchr", kind).c_str());
+  for (const char* side : {"result", "memchr form"}) {
+    for (const ListKind& kind : ListKinds()) {
+      const std::string what = std::string(side) + "/memchr " + kind.name;
+      reporter.Figure(what.c_str(), Name(side, kind).c_str(), Name("memchr", kind).c_str());
+    }
   }
   met &= reporter.Ratio("literal/scan bolvane-like", "literal bolvane-like", "scan bolvane-like", false, 3.0);
   std::printf("%s\n", met ? "all goals met" : "some goals missed");

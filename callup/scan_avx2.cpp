@@ -39,8 +39,7 @@ inline std::pair<std::size_t, std::size_t> BlocksOf(std::span<const unsigned cha
 
 // The bytes of a block of 64 that the pattern looks at, bit k standing for the block's byte k.
 struct ByteClasses {
-  std::uint64_t dots;
-  std::uint64_t sOrT;  // 'S', 's', 'T', 't'
+  std::uint64_t matches;  // dots with "STX" or "TXT" and a terminator below 10 after them
   std::uint64_t colons;
   std::uint64_t backslashes;
   std::uint64_t leadBytes;
@@ -50,59 +49,79 @@ RAVELKO_AVX2 inline std::uint64_t Mask(__m256i lanes) {
   return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes))};
 }
 
-// The classes of 32 bytes as the low half of each mask.
+// The 32 bytes from `at + shift` with bit 5 set in each: an 'S' or 's' is then 's', and so on.
+RAVELKO_AVX2 inline __m256i LettersAt(const unsigned char* at, int shift) {
+  return _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + shift)),
+                         _mm256_set1_epi8(0x20));
+}
+
+RAVELKO_AVX2 inline __m256i Equal(__m256i lanes, char byte) {
+  return _mm256_cmpeq_epi8(lanes, _mm256_set1_epi8(byte));
+}
+
+// The classes of 32 bytes as the low half of each mask; reads the 4 bytes after them too.
 RAVELKO_AVX2 inline ByteClasses ClassifyHalfAvx2(const unsigned char* at) {
   const __m256i bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
-  const __m256i lower = _mm256_or_si256(bytes, _mm256_set1_epi8(0x20));
   const __m256i low = _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0x81)));
   const __m256i high = _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0xE0)));
   const __m256i lead = _mm256_or_si256(
       _mm256_cmpeq_epi8(_mm256_min_epu8(low, _mm256_set1_epi8(0x9F - 0x81)), low),
       _mm256_cmpeq_epi8(_mm256_min_epu8(high, _mm256_set1_epi8(static_cast<char>(0xFC - 0xE0))), high));
-  const __m256i sOrT = _mm256_or_si256(_mm256_cmpeq_epi8(lower, _mm256_set1_epi8('s')),
-                                       _mm256_cmpeq_epi8(lower, _mm256_set1_epi8('t')));
-  return {Mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kDot)))), Mask(sOrT),
-          Mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kColon)))),
-          Mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(kBackslash)))), Mask(lead)};
+  // The extension test at every byte, so that the rest of the scan sees only the dots that match
+  // (IsTaken tests each again: one let through wrongly is dropped there, one held back is lost).
+  const __m256i first = LettersAt(at, 1);
+  const __m256i second = LettersAt(at, 2);
+  const __m256i third = LettersAt(at, 3);
+  const __m256i stx =
+      _mm256_and_si256(_mm256_and_si256(Equal(first, 's'), Equal(second, 't')), Equal(third, 'x'));
+  const __m256i txt =
+      _mm256_and_si256(_mm256_and_si256(Equal(first, 't'), Equal(second, 'x')), Equal(third, 't'));
+  const __m256i terminator = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 4));
+  const __m256i small =
+      _mm256_cmpeq_epi8(_mm256_min_epu8(terminator, _mm256_set1_epi8(kFirstBadTerminator - 1)), terminator);
+  const __m256i matches = _mm256_and_si256(_mm256_and_si256(Equal(bytes, static_cast<char>(kDot)), small),
+                                           _mm256_or_si256(stx, txt));
+  return {Mask(matches), Mask(Equal(bytes, static_cast<char>(kColon))),
+          Mask(Equal(bytes, static_cast<char>(kBackslash))), Mask(lead)};
 }
 
 RAVELKO_AVX2 inline ByteClasses ClassifyAvx2(const unsigned char* at) {
   const ByteClasses low = ClassifyHalfAvx2(at);
   const ByteClasses high = ClassifyHalfAvx2(at + 32);
-  return {low.dots | high.dots << 32, low.sOrT | high.sOrT << 32, low.colons | high.colons << 32,
+  return {low.matches | high.matches << 32, low.colons | high.colons << 32,
           low.backslashes | high.backslashes << 32, low.leadBytes | high.leadBytes << 32};
 }
 
-// The dots of a block that can match and its path starts, each mark standing at the byte after
-// the one it is for: a dot can match only when an 'S', 's', 'T' or 't' follows it (passing the
-// others by changes nothing), and j is a path start by the bytes at j and j + 1. Marked so, a
+// The matching dots of a block and its path starts, bit k standing for the byte at the block's
+// start + k - 1: j is a path start by the bytes at j and j + 1, so marked at the byte after, a
 // block needs only three bits of the block before it (its last byte's classes), not the block
-// after it. Bit k stands for the byte at the block's start + k - 1.
+// after it; the dots move along with them.
 struct BlockMarks {
-  std::uint64_t likelyDots;
+  std::uint64_t dots;
   std::uint64_t pathStarts;
 };
 
 // The classes of the byte before a block, as bit 0.
 struct Carry {
-  std::uint64_t dot = 0, leadByte = 0, backslash = 0;
+  std::uint64_t match = 0, leadByte = 0, backslash = 0;
 };
 
 inline BlockMarks MarksOf(const ByteClasses& block, Carry& carry) {
-  const std::uint64_t dotBefore = block.dots << 1 | carry.dot;
   const std::uint64_t leadBefore = block.leadBytes << 1 | carry.leadByte;
   const std::uint64_t backslashBefore = block.backslashes << 1 | carry.backslash;
-  carry = {block.dots >> 63, block.leadBytes >> 63, block.backslashes >> 63};
-  return {block.sOrT & dotBefore, (block.colons & ~leadBefore) | (block.backslashes & backslashBefore)};
+  const std::uint64_t dots = block.matches << 1 | carry.match;
+  carry = {block.matches >> 63, block.leadBytes >> 63, block.backslashes >> 63};
+  return {dots, (block.colons & ~leadBefore) | (block.backslashes & backslashBefore)};
 }
 
-// The dots that can match, with their path starts, written down block by block and taken in
+// The matching dots, with their path starts, written down block by block and taken in
 // batches. The first dot of a block is written whether the block has one or not (the count moves
 // on only when it has): that keeps the branch on whether a stretch of bytes holds such a dot,
 // which no processor can foresee, out of the reading of the list.
 struct DotBatch {
   static constexpr std::size_t kSize = 128;
-  static constexpr std::size_t kFull = kSize - 33;  // a block adds at most 32, and one written ahead
+  static constexpr std::size_t kFull =
+      kSize - 14;  // a block adds at most 13 (5 bytes apart), one written ahead
   std::size_t dots[kSize];
   std::size_t starts[kSize];
 };
@@ -111,11 +130,11 @@ struct DotBatch {
 // caller: a count kept beside the arrays would be stored and loaded again at every write).
 inline std::size_t AddDots(DotBatch& batch, std::size_t count, const BlockMarks& marks, std::size_t block,
                            std::size_t nearestBelow) {
-  const auto first = static_cast<unsigned>(std::countr_zero(marks.likelyDots));
+  const auto first = static_cast<unsigned>(std::countr_zero(marks.dots));
   batch.dots[count] = block + first;
   batch.starts[count] = NearestStart(marks.pathStarts, first, block, nearestBelow);
-  count += marks.likelyDots != 0;
-  for (std::uint64_t rest = marks.likelyDots & (marks.likelyDots - 1); rest != 0; rest &= rest - 1) {
+  count += marks.dots != 0;
+  for (std::uint64_t rest = marks.dots & (marks.dots - 1); rest != 0; rest &= rest - 1) {
     const auto bit = static_cast<unsigned>(std::countr_zero(rest));
     batch.dots[count] = block + bit;
     batch.starts[count] = NearestStart(marks.pathStarts, bit, block, nearestBelow);
@@ -169,6 +188,9 @@ RAVELKO_AVX2 __attribute__((flatten)) std::vector<TodoCandidate> ScanAvx2(std::s
     BlockMarks marks = MarksOf(ClassifyAvx2(bytes + block), carry);
     marks.pathStarts &= keep;
     keep = ~std::uint64_t{0};
+    // Without a path start below or inside the block its dots yield nothing: a list without marks
+    // writes none of them down.
+    marks.dots &= 0 - std::uint64_t{Bit(nearest != kNoStart) | Bit(marks.pathStarts != 0)};
     const std::size_t before = block - 1;  // bit k stands for before + k (wraps for a block at 0)
     count = AddDots(batch, count, marks, before, nearest);
     nearest = HighestStart(marks.pathStarts, before, nearest);
