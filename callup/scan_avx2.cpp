@@ -59,6 +59,12 @@ RAVELKO_AVX2 inline __m256i Equal(__m256i lanes, char byte) {
   return _mm256_cmpeq_epi8(lanes, _mm256_set1_epi8(byte));
 }
 
+// Where the three bytes after each of the 32 at `at` are the letters a, b, c by the letter test.
+RAVELKO_AVX2 inline __m256i LettersAfter(const unsigned char* at, char a, char b, char c) {
+  const __m256i ab = _mm256_and_si256(Equal(LettersAt(at, 1), a), Equal(LettersAt(at, 2), b));
+  return _mm256_and_si256(ab, Equal(LettersAt(at, 3), c));
+}
+
 // The classes of 32 bytes as the low half of each mask; reads the 4 bytes after them too.
 RAVELKO_AVX2 inline ByteClasses ClassifyHalfAvx2(const unsigned char* at) {
   const __m256i bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
@@ -68,34 +74,26 @@ RAVELKO_AVX2 inline ByteClasses ClassifyHalfAvx2(const unsigned char* at) {
       _mm256_cmpeq_epi8(_mm256_min_epu8(low, _mm256_set1_epi8(0x9F - 0x81)), low),
       _mm256_cmpeq_epi8(_mm256_min_epu8(high, _mm256_set1_epi8(static_cast<char>(0xFC - 0xE0))), high));
   // The extension test at every byte, so that the rest of the scan sees only the dots that match
-  // (IsTaken tests each again: one let through wrongly is dropped there, one held back is lost).
-  const __m256i first = LettersAt(at, 1);
-  const __m256i second = LettersAt(at, 2);
-  const __m256i third = LettersAt(at, 3);
-  const __m256i stx =
-      _mm256_and_si256(_mm256_and_si256(Equal(first, 's'), Equal(second, 't')), Equal(third, 'x'));
-  const __m256i txt =
-      _mm256_and_si256(_mm256_and_si256(Equal(first, 't'), Equal(second, 'x')), Equal(third, 't'));
+  // (IsTakenEntry tests each again: one let through wrongly is dropped there, one held back is lost).
+  const __m256i letters = _mm256_or_si256(LettersAfter(at, 's', 't', 'x'), LettersAfter(at, 't', 'x', 't'));
   const __m256i terminator = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 4));
   const __m256i small =
       _mm256_cmpeq_epi8(_mm256_min_epu8(terminator, _mm256_set1_epi8(kFirstBadTerminator - 1)), terminator);
-  const __m256i matches = _mm256_and_si256(_mm256_and_si256(Equal(bytes, static_cast<char>(kDot)), small),
-                                           _mm256_or_si256(stx, txt));
+  const __m256i matches =
+      _mm256_and_si256(_mm256_and_si256(Equal(bytes, static_cast<char>(kDot)), small), letters);
   return {Mask(matches), Mask(Equal(bytes, static_cast<char>(kColon))),
           Mask(Equal(bytes, static_cast<char>(kBackslash))), Mask(lead)};
 }
 
 RAVELKO_AVX2 inline ByteClasses ClassifyAvx2(const unsigned char* at) {
-  const ByteClasses low = ClassifyHalfAvx2(at);
-  const ByteClasses high = ClassifyHalfAvx2(at + 32);
+  const ByteClasses low = ClassifyHalfAvx2(at), high = ClassifyHalfAvx2(at + 32);
   return {low.matches | high.matches << 32, low.colons | high.colons << 32,
           low.backslashes | high.backslashes << 32, low.leadBytes | high.leadBytes << 32};
 }
 
-// The matching dots of a block and its path starts, bit k standing for the byte at the block's
-// start + k - 1: j is a path start by the bytes at j and j + 1, so marked at the byte after, a
-// block needs only three bits of the block before it (its last byte's classes), not the block
-// after it; the dots move along with them.
+// The matching dots of a block and its path starts, bit k for the byte at the block's start + k - 1:
+// j is a path start by the bytes at j and j + 1, so marked at the byte after, a block needs only
+// its last byte's classes from the block before, not the block after; the dots move along.
 struct BlockMarks {
   std::uint64_t dots;
   std::uint64_t pathStarts;
@@ -114,14 +112,12 @@ inline BlockMarks MarksOf(const ByteClasses& block, Carry& carry) {
   return {dots, (block.colons & ~leadBefore) | (block.backslashes & backslashBefore)};
 }
 
-// The matching dots, with their path starts, written down block by block and taken in
-// batches. The first dot of a block is written whether the block has one or not (the count moves
-// on only when it has): that keeps the branch on whether a stretch of bytes holds such a dot,
-// which no processor can foresee, out of the reading of the list.
+// The matching dots and their path starts, written down block by block and taken in batches. A
+// block's first dot is written whether it has one or not (the count moves on only when it has), so
+// the branch on whether a stretch holds a dot, which no processor foresees, stays out of the reading.
 struct DotBatch {
   static constexpr std::size_t kSize = 128;
-  static constexpr std::size_t kFull =
-      kSize - 14;  // a block adds at most 13 (5 bytes apart), one written ahead
+  static constexpr std::size_t kFull = kSize - 14;  // a block adds 13 at most, and one written ahead
   std::size_t dots[kSize];
   std::size_t starts[kSize];
 };
@@ -151,18 +147,17 @@ inline std::size_t AddDots(DotBatch& batch, std::size_t count, const BlockMarks&
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t dot = batch.dots[k];
     const std::size_t start = batch.starts[k];
-    const bool taken = IsTaken(bytes, dot, start, includeHeld);
+    const bool taken = IsTakenEntry(bytes, dot, includeHeld) & (start != kNoStart);
     out.Put(bytes, taken ? start : dot, dot, taken);  // a dot without a path writes a slot it does not keep
   }
 }
 
 }  // namespace
 
-// The scan 64 bytes at a time over the blocks that lie on 64-byte boundaries, with the plain scan
-// before the first and after the last. The nearest path start below each block is carried from
-// block to block, so the path start of every dot comes from the masks and no byte is looked at
-// twice. The bytes after a matched dot are letters and a terminator, never a dot, so taking every
-// dot of a mask skips none that the scan goes on to.
+// The scan 64 bytes at a time over the blocks on 64-byte boundaries, the plain scan before the first
+// and after the last. The nearest path start below each block is carried from block to block, so
+// no byte is looked at twice. The bytes after a matched dot are letters and a terminator, never a
+// dot, so taking every dot of a mask skips none that the scan goes on to.
 RAVELKO_AVX2 __attribute__((flatten)) std::vector<TodoCandidate> ScanAvx2(std::span<const unsigned char> data,
                                                                           bool includeHeld) {
   const unsigned char* const bytes = data.data();
@@ -176,11 +171,8 @@ RAVELKO_AVX2 __attribute__((flatten)) std::vector<TodoCandidate> ScanAvx2(std::s
   // The marks for the byte before the first block: its dot was the plain scan's; a path start there
   // is found again, the same; before the list's first byte there is none.
   std::size_t nearest = head.Before(bytes, first);  // the nearest path start below the block at hand
-  Carry carry;
-  if (first > 0) {
-    carry.leadByte = Bit(cp932::IsLeadByte(bytes[first - 1]));
-    carry.backslash = Bit(bytes[first - 1] == kBackslash);
-  }
+  Carry carry{0, Bit(first > 0 && cp932::IsLeadByte(bytes[first - 1])),
+              Bit(first > 0 && bytes[first - 1] == kBackslash)};
   std::uint64_t keep = first > 0 ? ~std::uint64_t{0} : ~std::uint64_t{1};
   DotBatch batch;
   std::size_t count = 0;
@@ -202,7 +194,7 @@ RAVELKO_AVX2 __attribute__((flatten)) std::vector<TodoCandidate> ScanAvx2(std::s
   TakeBatch(batch, count, bytes, includeHeld, candidates);
 
   // The last block's last byte is the plain scan's, as a dot and as a path start.
-  PathStartSearch tail(end - 1, nearest);
+  PathStartSearch tail{end - 1, nearest};
   ScanRange(data, end - 1, size, includeHeld, tail, candidates);
   return candidates.Take();
 }

@@ -22,7 +22,6 @@ struct ScanForm {
 std::vector<TodoCandidate> ScanWithMemchr(std::span<const unsigned char> data, bool includeHeld);
 
 #if defined(RAVELKO_SCAN_X86)
-// 64 bytes at a time, carrying the nearest path start from block to block.
 std::vector<TodoCandidate> ScanAvx2(std::span<const unsigned char> data, bool includeHeld);
 bool HasAvx2();
 #endif

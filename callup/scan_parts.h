@@ -94,23 +94,17 @@ inline std::size_t FindPathStartByWords(const unsigned char* data, std::size_t f
 // nearest start below a dot is the nearest one found between the previous search and this dot,
 // or else the previous search's answer. Remembering that answer makes each byte searched once
 // over the whole scan: a list without any mark costs no more than one with a mark in every entry.
-class PathStartSearch {
- public:
-  PathStartSearch() = default;
-  // Going on from a search that has tested every j below `searchedTo` and found `nearest`.
-  PathStartSearch(std::size_t searchedTo, std::size_t nearest) : searchedTo_(searchedTo), nearest_(nearest) {}
+struct PathStartSearch {
+  std::size_t searchedTo = 0;      // every j below it has been tested
+  std::size_t nearest = kNoStart;  // the largest path start below searchedTo
 
   // The nearest j < dot with a path start, or kNoStart. Dots must come in increasing order.
   std::size_t Before(const unsigned char* data, std::size_t dot) {
-    const std::size_t found = FindPathStartByWords(data, searchedTo_, dot);
-    if (found != kNoStart) nearest_ = found;
-    searchedTo_ = dot;
-    return nearest_;
+    const std::size_t found = FindPathStartByWords(data, searchedTo, dot);
+    if (found != kNoStart) nearest = found;
+    searchedTo = dot;
+    return nearest;
   }
-
- private:
-  std::size_t searchedTo_ = 0;      // every j below it has been tested
-  std::size_t nearest_ = kNoStart;  // the largest path start below searchedTo_
 };
 
 // The result: when full, it makes room for as many candidates as the rest of the list holds at the
@@ -177,18 +171,13 @@ inline bool IsTakenEntry(const unsigned char* bytes, std::size_t dot, bool inclu
   return (otherLetters | Bit((afterDot >> 24) >= terminatorBound)) == 0;
 }
 
-// Whether the dot's entry is a candidate, its path (if it has one) starting at `start`.
-inline bool IsTaken(const unsigned char* bytes, std::size_t dot, std::size_t start, bool includeHeld) {
-  return IsTakenEntry(bytes, dot, includeHeld) & (start != kNoStart);
-}
-
 // Handles the dot at i, a taken entry's candidate going to `out`; returns where the scan goes on.
 // The path start is looked for at every dot, matched or not, so the one branch left is on the outcome.
 inline std::size_t TakeDot(const unsigned char* bytes, std::size_t size, std::size_t i, bool includeHeld,
                            PathStartSearch& pathStarts, Candidates& out) {
   if (size - i < 5) return size;  // no room for the letters and the terminator, nor for any later dot
   const std::size_t start = pathStarts.Before(bytes, i);
-  if (IsTaken(bytes, i, start, includeHeld)) {
+  if (IsTakenEntry(bytes, i, includeHeld) & (start != kNoStart)) {
     out.Open(1, i);
     out.Put(bytes, start, i, true);
   }
