@@ -1,6 +1,11 @@
 #include "callup/todo_scanner.h"
 
 #include <gtest/gtest.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -135,6 +140,39 @@ TEST(ScanForms, TheVectorFormRunsWhereTheProcessorHasIt) {
   }
 #endif
 }
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RAVELKO_TEST_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define RAVELKO_TEST_UNDER_ASAN 1
+#endif
+
+#if defined(__linux__) && !defined(RAVELKO_TEST_UNDER_ASAN)
+TEST(ScanTodoList, MakesNoSystemCallOfItsOwn) {
+  // In a child that the kernel then lets make no system call but read, write and exit: a scan that
+  // asked the system anything (the processor count, a file under /sys) would be killed. The first
+  // scan chooses the form and the allocator gets its memory before the door closes. (Skipped
+  // under AddressSanitizer, whose allocator calls the system itself.)
+  const std::string list =
+      std::string("C:\\A.STX\0", 9) + std::string(5000, 'x') + std::string("D:\\B.TXT\0", 9);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool warm = ScanTodoList(AsBytes(list), false).size() == 2;
+    if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_STRICT) != 0) syscall(SYS_exit, 3);
+    const bool same = ScanTodoList(AsBytes(list), false).size() == 2;
+    syscall(SYS_exit, warm && same ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status)
+                                    << ": the scan made a system call";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
 
 // Differential: the fast scanner agrees with the literal loop on random and Bolvane-like data.
 class Differential : public ::testing::TestWithParam<std::uint32_t> {};
