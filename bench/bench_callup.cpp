@@ -1,20 +1,35 @@
-// Call-up benchmarks. The ratios are medians of repetitions measured within one run, printed with
-// their goals:
-//   scan / one memchr pass for an absent byte (the bandwidth floor)   at most 1.5
-//   scan of a 64 MiB list without marks / of the Bolvane-like list    at most 3
-//   literal byte-by-byte loop / scan                                  at least 3
-// and, without a goal, the scan on one thread alone / the same memchr pass (a list this large is
-// scanned in parts on several threads), and the same two forms on a list with one mark at its
-// start and none after it (every entry's path starts at that mark, below every part but the first).
+// Call-up benchmarks: the scan of each to-do list against one memchr pass over the same list on one
+// thread, for a byte the list does not hold (one call that reads the whole list: the speed the
+// list can be read at). Goal: the scan at most 10 times that pass, on the 64 MiB Bolvane-like list
+// and on each list below that costs the scan most. Printed as ratios of medians over repetitions
+// interleaved at random within one run, with both sides' ranges (bench/ratio_reporter.h):
+//   scan/memchr LIST           ScanTodoList, as a call-up runs it               at most 10
+//   memchr form/memchr LIST    the portable form, where no vector form runs     no goal
+//   result/memchr LIST         writing as many candidates as the scan finds     no goal
+//                              into fresh memory, and nothing else: where that
+//                              alone is above 10, so is every scan
+//   literal/scan               the byte-by-byte loop of the tests, Bolvane-like  at least 3
+// The lists, 64 MiB each but the first:
+//   call-up-size         a 40 KiB Bolvane-like list, as a call-up reads; no goal, since its
+//                        memchr pass reads from the cache (each side runs 1,000 times a
+//                        repetition, its result released in the time)
+//   bolvane-like         Bolvane-like records: binary fields, a board name, a path, a title
+//   mark-free            'NOTE_ABC.TXT' 00 records: no path start anywhere, so no candidate
+//   one-mark-mark-free   'C:\' and then the mark-free records: 5 million candidates, every path
+//                        running back to that mark (cut at 255 bytes)
+//   one-mark-dense       'C:\' and then '.STX' 00 over and over: 13 million candidates, the most
+//                        a list can hold
+//   dense-no-mark        '.STX' 00 over and over: 13 million entries, none with a path
+//   dots                 dots alone: a dot at every byte, none matching
+//   likely-dots          '.STX' 0A over and over: every dot followed by an S, none matching
+//   marks                'C:\\' over and over: a path start every other byte, no dot
 // (The editor starts have benchmarks of their own: bench_start.)
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -22,150 +37,221 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "callup/scan_forms.h"
 #include "callup/todo_scanner.h"
 #include "tests/callup/bolvane_like_list.h"
 #include "tests/callup/literal_scan.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using ravelko::TodoCandidate;
+using Bytes = std::vector<unsigned char>;
 
-const std::vector<unsigned char>& BigList() {
-  static const std::vector<unsigned char> list = [] {
-    ravelko::testing::BolvaneLikeList builder(42);
-    builder.FillTo(64u * 1024u * 1024u);
-    return builder.bytes();
-  }();
-  return list;
+constexpr std::size_t kListBytes = std::size_t{64} << 20;
+constexpr double kScanGoal = 10.0;
+
+Bytes BolvaneLike(std::size_t size) {
+  ravelko::testing::BolvaneLikeList builder(42);
+  builder.FillTo(size);
+  Bytes bytes = builder.bytes();
+  bytes.resize(size);
+  return bytes;
 }
 
-// The call is timed; releasing its result afterwards is the caller's and is not.
-template <typename Scan>
-void ScanReleasingUntimed(benchmark::State& state, const std::vector<unsigned char>& list, Scan scan) {
-  for (auto _ : state) {
-    auto candidates = scan(list);
-    benchmark::DoNotOptimize(candidates.data());
-    state.PauseTiming();
-    candidates = {};
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(list.size()));
+// `head`, then `record` over and over up to kListBytes.
+Bytes Repeated(std::string_view head, std::string_view record) {
+  Bytes bytes(head.begin(), head.end());
+  bytes.reserve(kListBytes + record.size());
+  while (bytes.size() < kListBytes) bytes.insert(bytes.end(), record.begin(), record.end());
+  bytes.resize(kListBytes);
+  return bytes;
 }
 
-void BM_ScanTodoList(benchmark::State& state) {
-  ScanReleasingUntimed(state, BigList(), [](const auto& list) { return ravelko::ScanTodoList(list, true); });
-}
-
-// The same scan without the parts and threads a large list is given: the form alone.
-void BM_ScanOnOneThread(benchmark::State& state) {
-  ScanReleasingUntimed(state, BigList(), [](const auto& list) {
-    return ravelko::detail::AvailableScanForms().front().scan(list, true);
-  });
-}
-
-// The same bytes with one byte value taken out: every value occurs somewhere in the Bolvane-like
-// list (its binary fields hold any byte), so the rarest one (once in about 8 KiB) is replaced by
-// its neighbour, and a memchr for it passes over the whole list in one call.
-struct FloorList {
-  std::vector<unsigned char> bytes;
-  unsigned char absent = 0;
+struct ListKind {
+  const char* name;
+  std::function<Bytes()> make;
 };
 
-const FloorList& Floor() {
-  static const FloorList floor = [] {
-    FloorList f{BigList(), 0};
-    std::size_t counts[256] = {};
-    for (unsigned char b : f.bytes) ++counts[b];
-    f.absent = static_cast<unsigned char>(std::min_element(std::begin(counts), std::end(counts)) - counts);
-    for (unsigned char& b : f.bytes)
-      if (b == f.absent) b = static_cast<unsigned char>(f.absent ^ 1);
-    return f;
-  }();
-  return floor;
+const std::vector<ListKind>& ListKinds() {
+  using namespace std::string_view_literals;
+  static const std::vector<ListKind> kinds = {
+      {"call-up-size", [] { return BolvaneLike(40 * 1024); }},
+      {"bolvane-like", [] { return BolvaneLike(kListBytes); }},
+      {"mark-free", [] { return Repeated("", "NOTE_ABC.TXT\0"sv); }},
+      {"one-mark-mark-free", [] { return Repeated("C:\\", "NOTE_ABC.TXT\0"sv); }},
+      {"one-mark-dense", [] { return Repeated("C:\\", ".STX\0"sv); }},
+      {"dense-no-mark", [] { return Repeated("", ".STX\0"sv); }},
+      {"dots", [] { return Repeated("", "."); }},
+      {"likely-dots", [] { return Repeated("", ".STX\x0A"sv); }},
+      {"marks", [] { return Repeated("", "C:\\\\"); }},
+  };
+  return kinds;
 }
 
-// 64 MiB of entries without a drive colon or a doubled backslash: every backward search for a
-// path start finds none, so this is the list that costs the scan most.
-const std::vector<unsigned char>& MarkFreeList() {
-  static const std::vector<unsigned char> list = [] {
-    constexpr std::string_view kRecord("NOTE_ABC.TXT\0", 13);
-    std::vector<unsigned char> bytes;
-    bytes.reserve(64u * 1024u * 1024u + kRecord.size());
-    while (bytes.size() < 64u * 1024u * 1024u) bytes.insert(bytes.end(), kRecord.begin(), kRecord.end());
-    return bytes;
-  }();
-  return list;
+// A list and the bytes its memchr pass reads: the list itself when some byte value is absent from
+// it, else a copy with its rarest byte replaced by a neighbour (every value occurs somewhere in the
+// Bolvane-like list, whose binary fields hold any byte; the rarest once in about 8 KiB).
+struct List {
+  Bytes bytes;
+  Bytes floorCopy;  // empty when the floor reads `bytes`
+  unsigned char absent = 0;
+  const Bytes& floor() const { return floorCopy.empty() ? bytes : floorCopy; }
+};
+
+const List& ListOf(const ListKind& kind) {
+  static std::map<std::string, List> lists;
+  const auto found = lists.find(kind.name);
+  if (found != lists.end()) return found->second;
+  List list{kind.make(), {}, 0};
+  std::size_t counts[256] = {};
+  for (unsigned char b : list.bytes) ++counts[b];
+  list.absent = static_cast<unsigned char>(std::min_element(std::begin(counts), std::end(counts)) - counts);
+  if (counts[list.absent] != 0) {
+    list.floorCopy = list.bytes;
+    for (unsigned char& b : list.floorCopy)
+      if (b == list.absent) b = static_cast<unsigned char>(list.absent ^ 1);
+  }
+  return lists.emplace(kind.name, std::move(list)).first->second;
 }
 
-// The mark-free list with a drive colon at its start: every entry is a candidate whose path starts
-// there, 5 million of them.
-const std::vector<unsigned char>& OneMarkList() {
-  static const std::vector<unsigned char> list = [] {
-    std::vector<unsigned char> bytes = {'C', ':', '\\'};
-    bytes.insert(bytes.end(), MarkFreeList().begin(), MarkFreeList().end());
-    return bytes;
-  }();
-  return list;
+using Scan = std::function<std::vector<TodoCandidate>(const Bytes&)>;
+
+// The calls a timed iteration makes: a call on a 40 KiB list takes microseconds.
+int RoundsFor(const ListKind& kind) {
+  return std::string_view(kind.name) == "call-up-size" ? 1000 : 1;
 }
 
-void BM_ScanOneMarkList(benchmark::State& state) {
-  ScanReleasingUntimed(state, OneMarkList(),
-                       [](const auto& list) { return ravelko::ScanTodoList(list, true); });
+// The call is timed; releasing its result afterwards is the caller's and is not, but where one
+// iteration makes many calls.
+void TimeScan(benchmark::State& state, const Bytes& list, const Scan& scan, int rounds) {
+  for (auto _ : state) {
+    if (rounds == 1) {
+      auto candidates = scan(list);
+      benchmark::DoNotOptimize(candidates.data());
+      state.PauseTiming();
+      candidates = {};
+      state.ResumeTiming();
+      continue;
+    }
+    for (int k = 0; k < rounds; ++k) benchmark::DoNotOptimize(scan(list).data());
+  }
+  state.SetBytesProcessed(state.iterations() * rounds * static_cast<std::int64_t>(list.size()));
 }
 
-void BM_ScanOneMarkListOnOneThread(benchmark::State& state) {
-  ScanReleasingUntimed(state, OneMarkList(), [](const auto& list) {
-    return ravelko::detail::AvailableScanForms().front().scan(list, true);
+void TimeMemchr(benchmark::State& state, const List& list, int rounds) {
+  const Bytes& floor = list.floor();
+  for (auto _ : state) {
+    for (int k = 0; k < rounds; ++k) {
+      const void* found = std::memchr(floor.data(), list.absent, floor.size());
+      benchmark::DoNotOptimize(found);
+      if (found != nullptr) state.SkipWithError("the absent byte was found");
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * rounds * static_cast<std::int64_t>(floor.size()));
+}
+
+// `count` candidates written into fresh memory one by one, as the scan's result is, and nothing
+// found: what returning that many costs any scan.
+std::vector<TodoCandidate> WriteCandidates(const Bytes& list, std::size_t count) {
+  std::vector<TodoCandidate> candidates;
+  candidates.reserve(count);
+  const std::string_view path(reinterpret_cast<const char*>(list.data()),
+                              std::min<std::size_t>(list.size(), 16));
+  for (std::size_t k = 0; k < count; ++k) candidates.push_back({path, k});
+  return candidates;
+}
+
+std::size_t CandidatesIn(const ListKind& kind) {
+  static std::map<std::string, std::size_t> counts;
+  const auto found = counts.find(kind.name);
+  if (found != counts.end()) return found->second;
+  return counts[kind.name] = ravelko::ScanTodoList(ListOf(kind).bytes, true).size();
+}
+
+std::vector<TodoCandidate> ScanAsACallUp(const Bytes& list) {
+  return ravelko::ScanTodoList(list, true);
+}
+
+std::vector<TodoCandidate> ScanWithTheMemchrForm(const Bytes& list) {
+  return ravelko::scan::RunnableScanForms().back().scan(list, true);
+}
+
+std::vector<TodoCandidate> ScanLiterally(const Bytes& list) {
+  return ravelko::testing::LiteralScan(list, true);
+}
+
+std::string Name(const char* what, const ListKind& kind) {
+  return std::string(what) + " " + kind.name;
+}
+
+// A side that gives other candidates than the scan is not timed: it would not do the same work.
+// Checked once for each side and list, before its first repetition.
+bool SameAsTheScan(const std::string& side, const Bytes& list, const Scan& scan) {
+  static std::map<std::string, bool> same;
+  const auto found = same.find(side);
+  if (found != same.end()) return found->second;
+  return same[side] = scan(list) == ravelko::ScanTodoList(list, true);
+}
+
+void Add(const std::string& name, const ListKind& kind, int repetitions,
+         std::function<void(benchmark::State&)> run) {
+  const bool small = RoundsFor(kind) > 1;
+  benchmark::RegisterBenchmark(name.c_str(), [run = std::move(run)](benchmark::State& state) { run(state); })
+      ->Unit(small ? benchmark::kMicrosecond : benchmark::kMillisecond)
+      ->Repetitions(repetitions);
+}
+
+void Register() {
+  for (const ListKind& kind : ListKinds()) {
+    const int rounds = RoundsFor(kind);
+    Add(Name("memchr", kind), kind, 9,
+        [&kind, rounds](auto& state) { TimeMemchr(state, ListOf(kind), rounds); });
+    Add(Name("scan", kind), kind, 9,
+        [&kind, rounds](auto& state) { TimeScan(state, ListOf(kind).bytes, ScanAsACallUp, rounds); });
+    Add(Name("result", kind), kind, 9, [&kind, rounds](auto& state) {
+      const std::size_t count = CandidatesIn(kind);
+      TimeScan(
+          state, ListOf(kind).bytes, [count](const Bytes& list) { return WriteCandidates(list, count); },
+          rounds);
+    });
+    Add(Name("memchr form", kind), kind, 9, [&kind, rounds](auto& state) {
+      const Bytes& list = ListOf(kind).bytes;
+      if (!SameAsTheScan(Name("memchr form", kind), list, ScanWithTheMemchrForm))
+        return state.SkipWithError("other candidates");
+      TimeScan(state, list, ScanWithTheMemchrForm, rounds);
+    });
+  }
+  const ListKind& bolvane = ListKinds()[1];
+  Add("literal bolvane-like", bolvane, 3, [&bolvane](auto& state) {
+    const Bytes& list = ListOf(bolvane).bytes;
+    if (!SameAsTheScan("literal", list, ScanLiterally)) return state.SkipWithError("other candidates");
+    TimeScan(state, list, ScanLiterally, 1);
   });
 }
-
-void BM_MemchrAbsentByte(benchmark::State& state) {
-  const FloorList& floor = Floor();
-  for (auto _ : state) {
-    const void* found = std::memchr(floor.bytes.data(), floor.absent, floor.bytes.size());
-    benchmark::DoNotOptimize(found);
-    if (found != nullptr) state.SkipWithError("the absent byte was found");
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(floor.bytes.size()));
-}
-
-void BM_ScanMarkFreeList(benchmark::State& state) {
-  const auto& list = MarkFreeList();
-  for (auto _ : state) {
-    auto candidates = ravelko::ScanTodoList(list, true);
-    benchmark::DoNotOptimize(candidates.data());
-    if (!candidates.empty()) state.SkipWithError("a list without marks gave candidates");
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(list.size()));
-}
-
-void BM_LiteralScan(benchmark::State& state) {
-  ScanReleasingUntimed(state, BigList(),
-                       [](const auto& list) { return ravelko::testing::LiteralScan(list, true); });
-}
-
-// The machine may be shared: each ratio takes the medians of several repetitions of both sides,
-// interleaved with the others at random.
-BENCHMARK(BM_MemchrAbsentByte)->Unit(benchmark::kMillisecond)->Repetitions(9);
-BENCHMARK(BM_ScanTodoList)->Unit(benchmark::kMillisecond)->Repetitions(9);
-BENCHMARK(BM_ScanOnOneThread)->Unit(benchmark::kMillisecond)->Repetitions(9);
-BENCHMARK(BM_ScanMarkFreeList)->Unit(benchmark::kMillisecond)->Repetitions(9);
-BENCHMARK(BM_ScanOneMarkList)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_ScanOneMarkListOnOneThread)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_LiteralScan)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  Register();
   ravelko::bench::RatioReporter reporter;
   if (!ravelko::bench::RunBenchmarks(&argc, argv, reporter)) return 1;
   bool met = true;
-  met &= reporter.Ratio("scan/memchr", "BM_ScanTodoList", "BM_MemchrAbsentByte", true, 1.5);
-  met &= reporter.Ratio("mark-free/bolvane-like", "BM_ScanMarkFreeList", "BM_ScanTodoList", true, 3.0);
-  met &= reporter.Ratio("literal/scan", "BM_LiteralScan", "BM_ScanTodoList", false, 3.0);
-  reporter.Figure("one-thread scan/memchr", "BM_ScanOnOneThread", "BM_MemchrAbsentByte");
-  reporter.Figure("one-mark list, scan/one-thread scan", "BM_ScanOneMarkList",
-                  "BM_ScanOneMarkListOnOneThread");
+  for (const ListKind& kind : ListKinds()) {
+    const std::string what = "scan/memchr " + std::string(kind.name);
+    if (RoundsFor(kind) == 1) {
+      met &= reporter.Ratio(what.c_str(), Name("scan", kind).c_str(), Name("memchr", kind).c_str(), true,
+                            kScanGoal);
+    } else {
+      reporter.Figure(what.c_str(), Name("scan", kind).c_str(), Name("memchr", kind).c_str());
+    }
+  }
+  for (const char* side : {"result", "memchr form"}) {
+    for (const ListKind& kind : ListKinds()) {
+      const std::string what = std::string(side) + "/memchr " + kind.name;
+      reporter.Figure(what.c_str(), Name(side, kind).c_str(), Name("memchr", kind).c_str());
+    }
+  }
+  met &= reporter.Ratio("literal/scan bolvane-like", "literal bolvane-like", "scan bolvane-like", false, 3.0);
   std::printf("%s\n", met ? "all goals met" : "some goals missed");
   return 0;
 }

@@ -1,5 +1,6 @@
-// The forms of the to-do list scan: the plain one, stepping from dot to dot with memchr, and the
-// vector forms for the processors that have them. Internal to the scanner.
+// The forms of the to-do list scan, each giving the same result: the portable one, stepping from
+// dot to dot with memchr, and the AVX2 one for the processors that have it. Internal to the
+// scanner; tests and benchmarks include it to hold every form to the same results.
 #pragma once
 
 #include <span>
@@ -13,17 +14,19 @@
 
 namespace ravelko::scan {
 
+struct ScanForm {
+  const char* name;
+  std::vector<TodoCandidate> (*scan)(std::span<const unsigned char> data, bool includeHeld);
+};
+
 std::vector<TodoCandidate> ScanWithMemchr(std::span<const unsigned char> data, bool includeHeld);
 
 #if defined(RAVELKO_SCAN_X86)
-// 64 bytes at a time with AVX2, carrying the nearest path start from block to block.
 std::vector<TodoCandidate> ScanAvx2(std::span<const unsigned char> data, bool includeHeld);
 bool HasAvx2();
-
-// The likely dots first, 64 bytes at a time with AVX-512, path starts only around them.
-std::vector<TodoCandidate> ScanAvx512(std::span<const unsigned char> data, bool includeHeld);
-std::size_t LastPathStartAvx512(const unsigned char* data, std::size_t from, std::size_t to);
-bool HasAvx512();
 #endif
+
+// The forms this processor can run, the one ScanTodoList uses first; the memchr form last.
+std::span<const ScanForm> RunnableScanForms();
 
 }  // namespace ravelko::scan

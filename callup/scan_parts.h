@@ -1,6 +1,6 @@
-// The parts the forms of the to-do list scan share: the byte tests of the pattern, the plain
-// backward search for a path start, the result under construction and the plain scan of a range.
-// Internal to the scanner.
+// What the forms of the to-do list scan share: the byte tests of the pattern, the plain backward
+// search for a path start, the result under construction and the plain scan of a range. Internal
+// to the scanner.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "callup/todo_scanner.h"
+#include "text/cp932_bytes.h"
 #include "text/short_text.h"
 
 namespace ravelko::scan {
@@ -32,24 +33,14 @@ constexpr std::uint32_t LetterKey(unsigned a, unsigned b, unsigned c) {
   return (a | b << 8 | c << 16) | 0x202020u;
 }
 
-// The extension test on the four bytes after a dot: "STX" or "TXT" by the letter test (only a..z
-// are upper-cased, so a byte passes for 'S' exactly when it is 'S' or 's', that is when it equals
-// 's' with bit 5 set), then a terminator below 10. Which of the two names matched does not matter.
-// Written without branches: whether a dot matches is as good as random to the processor.
-inline bool IsSendTextExtension(const unsigned char* afterDot) {
-  const std::uint32_t key = LetterKey(afterDot[0], afterDot[1], afterDot[2]);
-  return ((Bit(key == LetterKey('s', 't', 'x')) | Bit(key == LetterKey('t', 'x', 't'))) &
-          Bit(afterDot[3] < kFirstBadTerminator)) != 0;
-}
-
 // A stop at j: a drive colon at j + 1 (the byte at j not a lead byte) or a doubled backslash at
 // j, j + 1 (lead bytes not looked at). Without branches: which of the two stands is as good as
 // random.
 inline bool IsPathStart(const unsigned char* data, std::size_t j) {
-  const unsigned here = data[j];
-  const unsigned next = data[j + 1];
-  const unsigned lead = Bit(here - 0x81u <= 0x9Fu - 0x81u) | Bit(here - 0xE0u <= 0xFCu - 0xE0u);
-  return ((Bit(next == kColon) & (lead ^ 1u)) | (Bit(next == kBackslash) & Bit(here == kBackslash))) != 0;
+  const unsigned char here = data[j];
+  const unsigned char next = data[j + 1];
+  return ((Bit(next == kColon) & Bit(!cp932::IsLeadByte(here))) |
+          (Bit(next == kBackslash) & Bit(here == kBackslash))) != 0;
 }
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
@@ -99,47 +90,32 @@ inline std::size_t FindPathStartByWords(const unsigned char* data, std::size_t f
   return kNoStart;
 }
 
-using PathStartFinder = std::size_t (*)(const unsigned char*, std::size_t, std::size_t);
-
 // Whether j is a path start depends on the bytes at j and j + 1 alone, never on the dot, so the
 // nearest start below a dot is the nearest one found between the previous search and this dot,
 // or else the previous search's answer. Remembering that answer makes each byte searched once
 // over the whole scan: a list without any mark costs no more than one with a mark in every entry.
-template <PathStartFinder Find>
-class PathStartSearch {
- public:
-  PathStartSearch() = default;
-  // Going on from a search that has tested every j below `searchedTo` and found `nearest`.
-  PathStartSearch(std::size_t searchedTo, std::size_t nearest) : searchedTo_(searchedTo), nearest_(nearest) {}
+struct PathStartSearch {
+  std::size_t searchedTo = 0;      // every j below it has been tested
+  std::size_t nearest = kNoStart;  // the largest path start below searchedTo
 
   // The nearest j < dot with a path start, or kNoStart. Dots must come in increasing order.
   std::size_t Before(const unsigned char* data, std::size_t dot) {
-    const std::size_t found = Find(data, searchedTo_, dot);
-    if (found != kNoStart) nearest_ = found;
-    searchedTo_ = dot;
-    return nearest_;
+    const std::size_t found = FindPathStartByWords(data, searchedTo, dot);
+    if (found != kNoStart) nearest = found;
+    searchedTo = dot;
+    return nearest;
   }
-
- private:
-  std::size_t searchedTo_ = 0;      // every j below it has been tested
-  std::size_t nearest_ = kNoStart;  // the largest path start below searchedTo_
 };
 
-// The result, grown by what is found: when it is full, room is made for as many candidates as the
-// rest of the list holds at the density found so far (an eighth more for the spread), at least
-// half as many again as it has. A list without candidates takes no memory, and a large one is
-// mostly sized once, early; room reserved but never reached is never touched.
+// The result: when full, it makes room for as many candidates as the rest of the list holds at the
+// density found so far, an eighth more, at least half as many again as it has. A list without
+// candidates takes no memory, a large one is mostly sized once, early; room never reached is never
+// touched.
 class Candidates {
  public:
   explicit Candidates(std::size_t listSize) : listSize_(listSize) {}
 
-  void Add(const unsigned char* bytes, std::size_t start, std::size_t dot) {
-    Open(1, dot);
-    Put(bytes, start, dot, true);
-  }
-
-  // Slots for up to `more` candidates, the first of them for the dot at `dot` or later, to be
-  // filled by Put in order.
+  // Slots for up to `more` candidates, the first for the dot at `dot` or later, filled by Put.
   void Open(std::size_t more, std::size_t dot) {
     if (found_.capacity() - count_ < more) MakeRoom(more, dot);
     if (found_.size() < count_ + more) found_.resize(count_ + more);
@@ -150,17 +126,6 @@ class Candidates {
     found_[count_] = Candidate(bytes, start, dot);
     count_ += Bit(keep);
   }
-
-  // For a loop that appends the candidates it keeps: room for `more` of them, the first for the
-  // dot at `dot` or later; then Push for each, and EndPushes.
-  void ReserveFor(std::size_t more, std::size_t dot) {
-    found_.resize(count_);
-    if (found_.capacity() - count_ < more) MakeRoom(more, dot);
-  }
-  void Push(const unsigned char* bytes, std::size_t start, std::size_t dot) {
-    found_.push_back(Candidate(bytes, start, dot));
-  }
-  void EndPushes() { count_ = found_.size(); }
 
   std::vector<TodoCandidate> Take() {
     found_.resize(count_);
@@ -189,11 +154,11 @@ class Candidates {
   std::vector<TodoCandidate> found_;
 };
 
-// Whether the dot ends a taken entry: its extension matches and the entry is active, or on hold
-// with `includeHeld`. Without a branch: the compiler turns a chain of conditions into a chain of
-// branches, and which extension stands, or which terminator, is as good as random. So the letters
-// are tested as a product (zero when they are one name or the other) and the held rule as one
-// bound on the terminator.
+// Whether the dot ends a taken entry: "STX" or "TXT" after it by the letter test (only a..z are
+// upper-cased, so a byte passes for 'S' exactly when it equals 's' with bit 5 set), a terminator
+// below 10, and the entry active or `includeHeld` (so with `includeHeld`, the extension test).
+// Without a branch, since which extension or terminator stands is as good as random: the letters
+// as a product (zero for one name or the other), the held rule as one bound on the terminator.
 inline bool IsTakenEntry(const unsigned char* bytes, std::size_t dot, bool includeHeld) {
   // The three letters and the terminator in one read, the first letter lowest.
   std::uint32_t afterDot;
@@ -206,80 +171,29 @@ inline bool IsTakenEntry(const unsigned char* bytes, std::size_t dot, bool inclu
   return (otherLetters | Bit((afterDot >> 24) >= terminatorBound)) == 0;
 }
 
-// Whether the dot's entry is a candidate, its path (if it has one) starting at `start`.
-inline bool IsTaken(const unsigned char* bytes, std::size_t dot, std::size_t start, bool includeHeld) {
-  return IsTakenEntry(bytes, dot, includeHeld) & (start != kNoStart);
-}
-
-inline void TakeMatch(const unsigned char* bytes, std::size_t dot, std::size_t start, bool includeHeld,
-                      Candidates& out) {
-  if (IsTaken(bytes, dot, start, includeHeld)) out.Add(bytes, start, dot);
-}
-
-// Handles the dot at i: a candidate for a taken entry goes to `out`. Returns where the scan goes
-// on: after the terminator when the extension matched, at the next byte otherwise. The path start
-// is looked for at every dot that gets here, matched or not, so that the one branch left is on
-// the outcome.
-template <PathStartFinder Find>
+// Handles the dot at i, a taken entry's candidate going to `out`; returns where the scan goes on.
+// The path start is looked for at every dot, matched or not, so the one branch left is on the outcome.
 inline std::size_t TakeDot(const unsigned char* bytes, std::size_t size, std::size_t i, bool includeHeld,
-                           PathStartSearch<Find>& pathStarts, Candidates& out) {
+                           PathStartSearch& pathStarts, Candidates& out) {
   if (size - i < 5) return size;  // no room for the letters and the terminator, nor for any later dot
-  TakeMatch(bytes, i, pathStarts.Before(bytes, i), includeHeld, out);
-  return IsSendTextExtension(bytes + i + 1) ? i + 5 : i + 1;
-}
-
-// The next dot in [i, to); `to` when there is none.
-inline std::size_t NextDot(const unsigned char* bytes, std::size_t to, std::size_t i) {
-  const void* found = std::memchr(bytes + i, kDot, to - i);
-  return found == nullptr ? to : static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+  const std::size_t start = pathStarts.Before(bytes, i);
+  if (IsTakenEntry(bytes, i, includeHeld) & (start != kNoStart)) {
+    out.Open(1, i);
+    out.Put(bytes, start, i, true);
+  }
+  return IsTakenEntry(bytes, i, true) ? i + 5 : i + 1;
 }
 
 // The scan of the dots in [from, to), stepping from dot to dot with memchr.
-template <PathStartFinder Find>
 inline void ScanRange(std::span<const unsigned char> data, std::size_t from, std::size_t to, bool includeHeld,
-                      PathStartSearch<Find>& pathStarts, Candidates& out) {
+                      PathStartSearch& pathStarts, Candidates& out) {
   const unsigned char* const bytes = data.data();
-  std::size_t i = from;
-  while (i < to) {
-    i = NextDot(bytes, to, i);
-    if (i >= to) break;
+  for (std::size_t i = from; i < to;) {
+    const void* dot = std::memchr(bytes + i, kDot, to - i);
+    if (dot == nullptr) break;
+    i = static_cast<std::size_t>(static_cast<const unsigned char*>(dot) - bytes);
     i = TakeDot(bytes, data.size(), i, includeHeld, pathStarts, out);
   }
-}
-
-// Either value without a branch: which one it is is as good as random.
-inline std::size_t Select(bool first, std::size_t a, std::size_t b) {
-  const std::size_t all = 0 - static_cast<std::size_t>(first);
-  return (a & all) | (b & ~all);
-}
-
-// The highest path start of `pathStarts` as an index, or `otherwise` when there is none.
-inline std::size_t HighestStart(std::uint64_t pathStarts, std::size_t block, std::size_t otherwise) {
-  return Select(pathStarts != 0, block + 63 - static_cast<std::size_t>(std::countl_zero(pathStarts)),
-                otherwise);
-}
-
-// The nearest path start below bit `bit` (0..63; 64 gives a value that is not used) of the block
-// at `block`: the block's highest start below it, or else the nearest start below the block.
-inline std::size_t NearestStart(std::uint64_t pathStarts, unsigned bit, std::size_t block,
-                                std::size_t belowBlock) {
-  return HighestStart(pathStarts & ((std::uint64_t{1} << (bit & 63)) - 1), block, belowBlock);
-}
-
-// The part of the list the block forms read 64 bytes at a time: the blocks on 64-byte boundaries
-// from `first` to `end`, each dot of which has its four bytes after it. The plain scan takes the
-// bytes before `first` and from `end` on; without a whole block, `first` and `end` are the size.
-struct AlignedBlocks {
-  std::size_t first;
-  std::size_t end;
-};
-
-inline AlignedBlocks BlocksOf(std::span<const unsigned char> data) {
-  const std::size_t size = data.size();
-  const std::size_t first = std::min(size, (64 - reinterpret_cast<std::uintptr_t>(data.data()) % 64) % 64);
-  const std::size_t blocks = size - first >= 64 + 4 ? (size - first - 4) / 64 : 0;
-  if (blocks == 0) return {size, size};
-  return {first, first + 64 * blocks};
 }
 
 }  // namespace ravelko::scan

@@ -1,7 +1,5 @@
 #include "callup/todo_scanner.h"
 
-#include <thread>
-
 #include "callup/scan_forms.h"
 #include "callup/scan_parts.h"
 
@@ -10,37 +8,29 @@ namespace scan {
 
 std::vector<TodoCandidate> ScanWithMemchr(std::span<const unsigned char> data, bool includeHeld) {
   Candidates candidates(data.size());
-  PathStartSearch<FindPathStartByWords> pathStarts;
+  PathStartSearch pathStarts;
   ScanRange(data, 0, data.size(), includeHeld, pathStarts, candidates);
   return candidates.Take();
+}
+
+std::span<const ScanForm> RunnableScanForms() {
+  static const std::vector<ScanForm> forms = [] {
+    std::vector<ScanForm> runnable;
+#if defined(RAVELKO_SCAN_X86)
+    if (HasAvx2()) runnable.push_back({"avx2", ScanAvx2});
+#endif
+    runnable.push_back({"memchr", ScanWithMemchr});
+    return runnable;
+  }();
+  return forms;
 }
 
 }  // namespace scan
 
 std::vector<TodoCandidate> ScanTodoList(std::span<const unsigned char> data, bool includeHeld) {
-  const detail::ScanForm& form = detail::AvailableScanForms().front();
-  const std::vector<std::size_t> cuts = detail::ScanCuts(data.size(), std::thread::hardware_concurrency());
-  if (cuts.empty()) return form.scan(data, includeHeld);
-  return detail::ScanTodoListInParts(data, includeHeld, form, cuts);
+  // The processor is asked once per process (by cpuid, no system call); a scan only calls.
+  static const auto chosen = scan::RunnableScanForms().front().scan;
+  return chosen(data, includeHeld);
 }
-
-namespace detail {
-std::vector<TodoCandidate> ScanTodoListWithMemchr(std::span<const unsigned char> data, bool includeHeld) {
-  return scan::ScanWithMemchr(data, includeHeld);
-}
-
-const std::vector<ScanForm>& AvailableScanForms() {
-  static const std::vector<ScanForm> forms = [] {
-    std::vector<ScanForm> available;
-#if defined(RAVELKO_SCAN_X86)
-    if (scan::HasAvx512()) available.push_back({"avx512", scan::ScanAvx512, scan::LastPathStartAvx512});
-    if (scan::HasAvx2()) available.push_back({"avx2", scan::ScanAvx2, scan::FindPathStartByWords});
-#endif
-    available.push_back({"memchr", scan::ScanWithMemchr, scan::FindPathStartByWords});
-    return available;
-  }();
-  return forms;
-}
-}  // namespace detail
 
 }  // namespace ravelko

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "callup/scan_forms.h"
 #include "callup/todo_scanner.h"
 #include "fuzz/fuzz_require.h"
 #include "text/cp932_bytes.h"
@@ -68,20 +69,11 @@ bool EndsWithExtension(std::string_view path) {
   return std::string_view(ext, 3) == "STX" || std::string_view(ext, 3) == "TXT";
 }
 
-// Up to eight cuts, increasing and inside the data, from a generator seeded by the first bytes.
-std::vector<std::size_t> CutsFor(std::span<const unsigned char> d) {
-  std::vector<std::size_t> cuts;
-  if (d.size() < 2) return cuts;
+// Which of its first 64 bytes begins a block of the vector form, from the input's first bytes.
+std::size_t SeamFor(std::span<const unsigned char> d) {
   std::uint32_t state = 2166136261u;
   for (std::size_t k = 0; k < std::min<std::size_t>(d.size(), 8); ++k) state = (state ^ d[k]) * 16777619u;
-  const std::size_t count = 1 + state % 8;
-  for (std::size_t k = 0; k < count; ++k) {
-    state = state * 1664525u + 1013904223u;
-    cuts.push_back(1 + state % (d.size() - 1));
-  }
-  std::sort(cuts.begin(), cuts.end());
-  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-  return cuts;
+  return state % 64;
 }
 
 }  // namespace
@@ -93,10 +85,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::size_t> nearest = NearestPathStarts(bytes);
   FUZZ_REQUIRE(active == Reference(bytes, nearest, false));
   FUZZ_REQUIRE(all == Reference(bytes, nearest, true));
-  // Cut into parts as a large list is, at places the input's own bytes choose.
-  const std::vector<std::size_t> cuts = CutsFor(bytes);
-  for (const ravelko::detail::ScanForm& form : ravelko::detail::AvailableScanForms())
-    FUZZ_REQUIRE(ravelko::detail::ScanTodoListInParts(bytes, true, form, cuts) == all);
+  // Every form, also with the input placed so that the vector form's blocks begin at a place in
+  // it that the input's own bytes choose.
+  std::vector<unsigned char> memory(size + 64);
+  const std::uintptr_t seamAddress = reinterpret_cast<std::uintptr_t>(memory.data()) + SeamFor(bytes);
+  const std::size_t offset = (64 - seamAddress % 64) % 64;
+  std::copy(bytes.begin(), bytes.end(), memory.begin() + static_cast<std::ptrdiff_t>(offset));
+  const std::span<const unsigned char> placed(memory.data() + offset, size);
+  for (const ravelko::scan::ScanForm& form : ravelko::scan::RunnableScanForms()) {
+    FUZZ_REQUIRE(form.scan(bytes, false) == active);
+    FUZZ_REQUIRE(form.scan(placed, true) == all);
+  }
 
   for (const std::vector<TodoCandidate>* result : {&active, &all}) {
     for (std::size_t k = 0; k < result->size(); ++k) {

@@ -1,12 +1,16 @@
-// What the scanner's tests share: a candidate shown readably when a test fails, and list bytes
-// written as text.
+// What the scanner's tests share: a candidate shown readably when a test fails, list bytes written
+// as text, and a list placed in memory so that the vector form's block seams fall where a test
+// wants them.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <ostream>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "callup/todo_scanner.h"
 
@@ -20,6 +24,26 @@ namespace testing {
 inline std::span<const unsigned char> AsBytes(std::string_view s) {
   return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
 }
+
+// A copy of a list whose byte `at` lies on a 64-byte boundary: the vector form reads the list in
+// blocks on those boundaries, so a seam between two blocks falls right before that byte.
+class PlacedList {
+ public:
+  PlacedList(std::span<const unsigned char> data, std::size_t at) : memory_(data.size() + 64) {
+    const auto address = reinterpret_cast<std::uintptr_t>(memory_.data()) + at;
+    const auto offset = static_cast<std::ptrdiff_t>((64 - address % 64) % 64);
+    std::copy(data.begin(), data.end(), memory_.begin() + offset);
+    bytes_ = {memory_.data() + offset, data.size()};
+  }
+  PlacedList(const PlacedList&) = delete;
+  PlacedList& operator=(const PlacedList&) = delete;
+
+  std::span<const unsigned char> bytes() const { return bytes_; }
+
+ private:
+  std::vector<unsigned char> memory_;
+  std::span<const unsigned char> bytes_;
+};
 }  // namespace testing
 
 }  // namespace ravelko

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "callup/call_up.h"
+#include "callup/scan_forms.h"
 #include "callup/todo_scanner.h"
 #include "tests/callup/literal_scan.h"
+#include "tests/callup/scan_test_support.h"
 
 namespace ravelko {
 namespace {
@@ -56,14 +58,14 @@ TEST(ScannerRegressions, EveryKeptListScansAsTheLiteralLoopDoes) {
     for (bool held : {false, true}) {
       const auto candidates = ScanTodoList(data, held);
       EXPECT_EQ(candidates, testing::LiteralScan(data, held)) << path.filename() << " held " << held;
-      EXPECT_EQ(detail::ScanTodoListWithMemchr(data, held), candidates) << path.filename();
-      // Also cut in three, as a large list is scanned.
-      const std::vector<std::size_t> cuts = {data.size() / 4, data.size() / 2, data.size() / 2 + 1};
-      for (const detail::ScanForm& form : detail::AvailableScanForms()) {
+      EXPECT_EQ(scan::ScanWithMemchr(data, held), candidates) << path.filename();
+      // Also with a block of the vector form beginning at each of three places in it.
+      for (const scan::ScanForm& form : scan::RunnableScanForms()) {
         EXPECT_EQ(form.scan(data, held), candidates) << path.filename() << " " << form.name;
-        if (data.size() > 4) {
-          EXPECT_EQ(detail::ScanTodoListInParts(data, held, form, cuts), candidates)
-              << path.filename() << " in parts, " << form.name;
+        for (const std::size_t seam : {data.size() / 4, data.size() / 2, data.size() / 2 + 1}) {
+          const testing::PlacedList placed(data, seam);
+          EXPECT_EQ(form.scan(placed.bytes(), held), candidates)
+              << path.filename() << " block at " << seam << ", " << form.name;
         }
       }
       for (const TodoCandidate& c : candidates) EXPECT_LE(c.path.size(), 255u) << path.filename();

@@ -1,6 +1,11 @@
 #include "callup/todo_scanner.h"
 
 #include <gtest/gtest.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "callup/scan_forms.h"
 #include "tests/callup/bolvane_like_list.h"
 #include "tests/callup/literal_scan.h"
 #include "tests/callup/scan_test_support.h"
@@ -37,8 +43,8 @@ class ScanTable : public ::testing::TestWithParam<ScanCase> {};
 TEST_P(ScanTable, FindsExactlyTheListedCandidates) {
   const ScanCase& c = GetParam();
   EXPECT_EQ(ScanTodoList(AsBytes(c.input), c.includeHeld), c.expected);
-  EXPECT_EQ(detail::ScanTodoListWithMemchr(AsBytes(c.input), c.includeHeld), c.expected);
-  for (const detail::ScanForm& form : detail::AvailableScanForms())
+  EXPECT_EQ(scan::ScanWithMemchr(AsBytes(c.input), c.includeHeld), c.expected);
+  for (const scan::ScanForm& form : scan::RunnableScanForms())
     EXPECT_EQ(form.scan(AsBytes(c.input), c.includeHeld), c.expected) << form.name;
   EXPECT_EQ(testing::LiteralScan(AsBytes(c.input), c.includeHeld), c.expected) << "reference disagrees";
 }
@@ -122,6 +128,52 @@ TEST(ScanTodoList, MarkAtEveryDistanceFromTheDot) {
   }
 }
 
+TEST(ScanForms, TheVectorFormRunsWhereTheProcessorHasIt) {
+  // Else every test of the forms would hold the memchr form alone to the literal loop.
+  const auto forms = scan::RunnableScanForms();
+  ASSERT_FALSE(forms.empty());
+  EXPECT_STREQ(forms.back().name, "memchr");
+#if defined(RAVELKO_SCAN_X86)
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2")) {
+    ASSERT_EQ(forms.size(), 2u);
+    EXPECT_STREQ(forms.front().name, "avx2");
+  }
+#endif
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RAVELKO_TEST_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define RAVELKO_TEST_UNDER_ASAN 1
+#endif
+
+#if defined(__linux__) && !defined(RAVELKO_TEST_UNDER_ASAN)
+TEST(ScanTodoList, MakesNoSystemCallOfItsOwn) {
+  // In a child that the kernel then lets make no system call but read, write and exit: a scan that
+  // asked the system anything (the processor count, a file under /sys) would be killed. The first
+  // scan chooses the form and the allocator gets its memory before the door closes. (Skipped
+  // under AddressSanitizer, whose allocator calls the system itself.)
+  const std::string list =
+      std::string("C:\\A.STX\0", 9) + std::string(5000, 'x') + std::string("D:\\B.TXT\0", 9);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool warm = ScanTodoList(AsBytes(list), false).size() == 2;
+    if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_STRICT) != 0) syscall(SYS_exit, 3);
+    const bool same = ScanTodoList(AsBytes(list), false).size() == 2;
+    syscall(SYS_exit, warm && same ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status)
+                                    << ": the scan made a system call";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
+
 // Differential: the fast scanner agrees with the literal loop on random and Bolvane-like data.
 class Differential : public ::testing::TestWithParam<std::uint32_t> {};
 
@@ -136,8 +188,8 @@ TEST_P(Differential, RandomBytesFromASmallAlphabet) {
     for (bool held : {false, true}) {
       const auto expected = testing::LiteralScan(data, held);
       ASSERT_EQ(ScanTodoList(data, held), expected) << "round " << round;
-      ASSERT_EQ(detail::ScanTodoListWithMemchr(data, held), expected) << "round " << round;
-      for (const detail::ScanForm& form : detail::AvailableScanForms())
+      ASSERT_EQ(scan::ScanWithMemchr(data, held), expected) << "round " << round;
+      for (const scan::ScanForm& form : scan::RunnableScanForms())
         ASSERT_EQ(form.scan(data, held), expected) << form.name << " round " << round;
     }
   }
@@ -161,8 +213,8 @@ TEST_P(Differential, MarksFarApart) {
     for (bool held : {false, true}) {
       const auto expected = testing::LiteralScan(AsBytes(list), held);
       ASSERT_EQ(ScanTodoList(AsBytes(list), held), expected) << "round " << round;
-      ASSERT_EQ(detail::ScanTodoListWithMemchr(AsBytes(list), held), expected) << "round " << round;
-      for (const detail::ScanForm& form : detail::AvailableScanForms())
+      ASSERT_EQ(scan::ScanWithMemchr(AsBytes(list), held), expected) << "round " << round;
+      for (const scan::ScanForm& form : scan::RunnableScanForms())
         ASSERT_EQ(form.scan(AsBytes(list), held), expected) << form.name << " round " << round;
     }
   }
@@ -188,7 +240,7 @@ TEST_P(Differential, ManyStretchesOfDenseAndSparseMarks) {
     }
     for (bool held : {false, true}) {
       const auto expected = testing::LiteralScan(AsBytes(list), held);
-      for (const detail::ScanForm& form : detail::AvailableScanForms())
+      for (const scan::ScanForm& form : scan::RunnableScanForms())
         ASSERT_EQ(form.scan(AsBytes(list), held), expected) << form.name << " round " << round;
     }
   }
@@ -201,7 +253,7 @@ TEST_P(Differential, UniformRandomBytes) {
   for (bool held : {false, true}) {
     const auto expected = testing::LiteralScan(data, held);
     EXPECT_EQ(ScanTodoList(data, held), expected);
-    for (const detail::ScanForm& form : detail::AvailableScanForms())
+    for (const scan::ScanForm& form : scan::RunnableScanForms())
       EXPECT_EQ(form.scan(data, held), expected) << form.name;
   }
 }
@@ -212,8 +264,8 @@ TEST_P(Differential, BolvaneLikeLists) {
   for (bool held : {false, true}) {
     const auto fast = ScanTodoList(list.bytes(), held);
     EXPECT_EQ(fast, testing::LiteralScan(list.bytes(), held));
-    EXPECT_EQ(detail::ScanTodoListWithMemchr(list.bytes(), held), fast);
-    for (const detail::ScanForm& form : detail::AvailableScanForms())
+    EXPECT_EQ(scan::ScanWithMemchr(list.bytes(), held), fast);
+    for (const scan::ScanForm& form : scan::RunnableScanForms())
       EXPECT_EQ(form.scan(list.bytes(), held), fast) << form.name;
     EXPECT_GT(fast.size(), 100u);  // the fixture does hold entries
   }
@@ -231,7 +283,7 @@ TEST_P(Differential, EveryFormAtEveryPlaceInMemory) {
     for (std::size_t length : {std::size_t{0}, std::size_t{70}, std::size_t{200}, bytes.size()}) {
       const std::span<const unsigned char> placed(memory.data() + offset, length);
       const auto expected = testing::LiteralScan(placed, true);
-      for (const detail::ScanForm& form : detail::AvailableScanForms())
+      for (const scan::ScanForm& form : scan::RunnableScanForms())
         ASSERT_EQ(form.scan(placed, true), expected)
             << form.name << " offset " << offset << " length " << length;
     }
