@@ -100,7 +100,8 @@ class ProgramStart : public ::testing::Test {
         map_(prefix_.dosdevices().string()),
         home_("HOME", prefix_.dir().str()),
         path_("PATH", (prefix_.dir().path() / "path").string()),
-        loader_("WINELOADER", std::nullopt) {}
+        loader_("WINELOADER", std::nullopt),
+        cache_("XDG_CACHE_HOME", (prefix_.dir().path() / "cache").string()) {}
 
   fs::path MakeFile(const fs::path& relative, const std::string& content,
                     fs::perms mode = fs::perms::owner_all) {
@@ -124,6 +125,7 @@ class ProgramStart : public ::testing::Test {
   testing::ScopedEnv home_;
   testing::ScopedEnv path_;
   testing::ScopedEnv loader_;
+  testing::ScopedEnv cache_;  // a Japanese locale built for a Windows program lands here
 };
 
 TEST_F(ProgramStart, WindowsProgramRunsThroughWineWithTheDosNameAndThePrefix) {
