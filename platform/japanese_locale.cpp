@@ -30,7 +30,7 @@ namespace {
 constexpr auto kBuildTimeLimit = std::chrono::seconds(60);
 
 bool IsRegularFile(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
@@ -45,8 +45,8 @@ std::string RunLocaledef(const std::string& outputFolder) {
   if (!localedef) return "localedef is not installed";
   if (!IsRegularFile("/usr/share/i18n/charmaps/UTF-8.gz") && !IsRegularFile("/usr/share/i18n/charmaps/UTF-8"))
     return "the locale sources are not installed (package locales)";
-  std::vector<std::string> args = {*localedef, "-i", "ja_JP", "-f", "UTF-8",
-                                   outputFolder + "/" + kJapaneseUtf8Locale};
+  std::vector<std::string> args = {*localedef, "-i",    "ja_JP",
+                                   "-f",       "UTF-8", outputFolder + "/" + kJapaneseUtf8Locale};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

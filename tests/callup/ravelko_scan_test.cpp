@@ -44,7 +44,8 @@ Outcome RunScan(const std::vector<std::string>& args, const fs::path& prefix, co
   argp.push_back(nullptr);
   // Japanese UTF-8 in force: a Windows editor's planned start adds no locale to it, whichever locales
   // the machine has generated.
-  std::vector<std::string> env{"WINEPREFIX=" + prefix.string(), "HOME=" + prefix.string(), "LC_ALL=ja_JP.UTF-8"};
+  std::vector<std::string> env{"WINEPREFIX=" + prefix.string(), "HOME=" + prefix.string(),
+                               "LC_ALL=ja_JP.UTF-8"};
   if (!path.empty()) env.push_back("PATH=" + path);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());

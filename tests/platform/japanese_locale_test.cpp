@@ -24,7 +24,8 @@ bool LocaleSourcesInstalled() {
 class JapaneseLocaleBuild : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!LocaleSourcesInstalled()) GTEST_SKIP() << "localedef or the locale sources (package locales) are missing";
+    if (!LocaleSourcesInstalled())
+      GTEST_SKIP() << "localedef or the locale sources (package locales) are missing";
   }
   testing::TempDir home_;
   testing::ScopedEnv path_{"PATH", "/usr/bin:/bin"};
@@ -35,7 +36,7 @@ TEST_F(JapaneseLocaleBuild, BuildsOncePrivatelyAndAChildWithLocpathLoadsIt) {
   const BuiltLocale built = CachedJapaneseLocale(cache);
   ASSERT_FALSE(built.folder.empty()) << built.problem;
   EXPECT_EQ(fs::path(built.folder).parent_path(), fs::path(cache));
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat(cache.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   ASSERT_EQ(::stat(built.folder.c_str(), &info), 0);

@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         WineLocaleCase{"JapaneseLcAll", "ja_JP.utf8", nullptr, "en_US.UTF-8", kBuilt, {}},
         WineLocaleCase{"JapaneseCtypeUnderEnglishLang", nullptr, "ja_JP.UTF-8", "en_US.UTF-8", kSystem, {}},
         // An English desktop: LC_ALL overrides every category the user set.
-        WineLocaleCase{"EnglishSystem", nullptr, nullptr, "en_US.UTF-8", kSystem, {{"LC_ALL", "ja_JP.UTF-8"}}},
+        WineLocaleCase{
+            "EnglishSystem", nullptr, nullptr, "en_US.UTF-8", kSystem, {{"LC_ALL", "ja_JP.UTF-8"}}},
         WineLocaleCase{"EnglishBuilt",
                        nullptr,
                        nullptr,
@@ -71,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                        kBuilt,
                        {{"LC_ALL", "ja_JP.UTF-8"}, {"LOCPATH", "/home/u/.cache/ravelko/locale/glibc-2.36"}}},
         // Japanese in another codeset: Wine would read our UTF-8 names as EUC-JP.
-        WineLocaleCase{"EucJpLcCtype", nullptr, "ja_JP.eucJP", "ja_JP.UTF-8", kSystem, {{"LC_ALL", "ja_JP.UTF-8"}}},
+        WineLocaleCase{
+            "EucJpLcCtype", nullptr, "ja_JP.eucJP", "ja_JP.UTF-8", kSystem, {{"LC_ALL", "ja_JP.UTF-8"}}},
         WineLocaleCase{"NothingSetSystem", nullptr, nullptr, nullptr, kSystem, {{"LC_ALL", "ja_JP.UTF-8"}}},
         // No Japanese locale to be had: the rule that keeps names whole.
         WineLocaleCase{"NoneUtf8Desktop", nullptr, nullptr, "en_US.UTF-8", kNone, {}},
@@ -94,7 +96,8 @@ TEST(LocaleCacheFolder, XdgCacheHomeWhenAbsoluteElseHomesCache) {
     EXPECT_EQ(LocaleCacheFolder(c.xdgCacheHome, c.home), c.folder)
         << (c.xdgCacheHome ? c.xdgCacheHome : "(unset)") << " " << c.home;
   }
-  EXPECT_EQ(BuiltLocaleFolder("/home/u/.cache/ravelko/locale", "2.36"), "/home/u/.cache/ravelko/locale/glibc-2.36");
+  EXPECT_EQ(BuiltLocaleFolder("/home/u/.cache/ravelko/locale", "2.36"),
+            "/home/u/.cache/ravelko/locale/glibc-2.36");
 }
 
 }  // namespace

@@ -95,8 +95,8 @@ class WineCallUp : public ::testing::Test {
   // The titles of the notepad windows on our display, once `count` are there (at most a minute).
   // Windows editors run in Japanese: Wine's notepad is "メモ帳" there.
   std::vector<std::string> NotepadTitles(std::size_t count) {
-    const std::string command =
-        "DISPLAY=" + xvfb_.display() + " xdotool search --name ' - (Notepad|メモ帳)$' getwindowname %@ 2>/dev/null";
+    const std::string command = "DISPLAY=" + xvfb_.display() +
+                                " xdotool search --name ' - (Notepad|メモ帳)$' getwindowname %@ 2>/dev/null";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::vector<std::string> titles;
     while ((titles = RunLines(command)).size() < count && std::chrono::steady_clock::now() < deadline)
@@ -208,12 +208,14 @@ TEST_P(WineUnderAnotherLocale, WindowsEditorGetsCodePage932AndTheKanjiNameWhole)
     GTEST_SKIP() << "gcc-mingw-w64-x86-64 is not installed (scripts/install-deps.sh installs it)";
   const fs::path source = Folder() / "probe.c";
   std::ofstream(source) << kProbeSource;
-  const testing::CommandResult built = testing::RunCommand(
-      {"x86_64-w64-mingw32-gcc", "-O2", "-mwindows", "-o", (Folder() / "PROBE.EXE").string(), source.string()});
+  const testing::CommandResult built =
+      testing::RunCommand({"x86_64-w64-mingw32-gcc", "-O2", "-mwindows", "-o",
+                           (Folder() / "PROBE.EXE").string(), source.string()});
   ASSERT_EQ(built.exitCode, 0) << built.output;
 
   testing::ScopedEnv lang("LANG", GetParam().lang);
-  testing::ScopedEnv all("LC_ALL", GetParam().lcAll ? std::optional<std::string>(GetParam().lcAll) : std::nullopt);
+  testing::ScopedEnv all("LC_ALL",
+                         GetParam().lcAll ? std::optional<std::string>(GetParam().lcAll) : std::nullopt);
   testing::ScopedEnv ctype("LC_CTYPE", std::nullopt);
   // Shift-JIS content, as Bolvane writes its send-texts: "こんにちは、世界".
   std::ofstream(Folder() / "表.txt", std::ios::binary) << cp932::Literal("こんにちは、世界");
