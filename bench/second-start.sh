@@ -38,7 +38,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 display=":$(head -n1 "$work/display")"
 
 start_copy() {
-  env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" WINEPREFIX="$work/prefix" \
+  exec env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" WINEPREFIX="$work/prefix" \
     LANG=C.UTF-8 DISPLAY="$display" QT_QPA_PLATFORM=xcb "$work/prog/ravelko" "$@"
 }
 start_copy &
