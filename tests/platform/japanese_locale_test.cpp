@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -76,6 +77,16 @@ TEST_F(JapaneseLocaleBuild, NoLocaledefOrNoCacheFolderIsNoLocaleAndSaysWhy) {
   const BuiltLocale blocked = CachedJapaneseLocale((home_.path() / "file" / "locale").string());
   EXPECT_TRUE(blocked.folder.empty());
   EXPECT_NE(blocked.problem.find("cache folder"), std::string::npos) << blocked.problem;
+}
+
+TEST_F(JapaneseLocaleBuild, CacheFolderClosedToTheUserIsNoLocale) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  const fs::path closed = home_.MakeDir("closed");
+  fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec);
+  const BuiltLocale built = CachedJapaneseLocale((closed / "locale").string());
+  EXPECT_TRUE(built.folder.empty());
+  EXPECT_FALSE(built.problem.empty());
+  EXPECT_FALSE(fs::exists(closed / "locale"));
 }
 
 TEST_F(JapaneseLocaleBuild, EnvironmentGetsTheBuiltLocaleUnlessJapaneseIsInForce) {
