@@ -23,7 +23,8 @@ int Listen(const char* path) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0 || !Address(path, &address)) return 1;
   ::unlink(path);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0) return 1;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0)
+    return 1;
   for (;;) {
     const int client = ::accept(fd, nullptr, nullptr);
     if (client >= 0) ::close(client);
