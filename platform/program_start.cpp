@@ -1,14 +1,13 @@
 #include "platform/program_start.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/cp932_convert.h"
 #include "platform/japanese_locale.h"
-#include "text/cp932_bytes.h"
 #include "text/short_text.h"
 
 namespace ravelko {
+
 std::string StartFailureText(StartFailure failure, int error) {
   switch (failure) {
     case StartFailure::kNone:
