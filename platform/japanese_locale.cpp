@@ -93,8 +93,8 @@ std::string_view HomeVariable() {
 
 }  // namespace
 
-bool LocaleLoads(const char* name) {
-  const locale_t locale = ::newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
+bool LocaleLoads(const std::string& name, int categoryMask) {
+  const locale_t locale = ::newlocale(categoryMask, name.c_str(), static_cast<locale_t>(nullptr));
   if (locale == static_cast<locale_t>(nullptr)) return false;
   ::freelocale(locale);
   return true;
@@ -118,10 +118,12 @@ LocaleVariables WineLocaleFromEnvironment() {
   const char* lcAll = std::getenv("LC_ALL");
   const char* lcCtype = std::getenv("LC_CTYPE");
   const char* lang = std::getenv("LANG");
-  if (!NeedsJapaneseLocale(lcAll, lcCtype, lang)) return {};
+  const std::string inForce(CharacterTypeLocale(lcAll, lcCtype, lang));
+  const bool inForceLoads = IsJapaneseUtf8LocaleName(inForce) && LocaleLoads(inForce, LC_CTYPE_MASK);
+  if (!NeedsJapaneseLocale(lcAll, lcCtype, lang, inForceLoads)) return {};
   JapaneseLocale japanese;
   std::string problem;
-  if (LocaleLoads(kJapaneseUtf8Locale)) {
+  if (LocaleLoads(kJapaneseUtf8Locale, LC_ALL_MASK)) {
     japanese.source = JapaneseLocaleSource::kSystem;
   } else if (const std::string cache = LocaleCacheFolder(std::getenv("XDG_CACHE_HOME"), HomeVariable());
              cache.empty()) {
@@ -141,7 +143,7 @@ LocaleVariables WineLocaleFromEnvironment() {
                    JapaneseLocaleAdvice().data());
     });
   }
-  return WineLocaleFor(lcAll, lcCtype, lang, japanese);
+  return WineLocaleFor(lcAll, lcCtype, lang, inForceLoads, japanese);
 }
 
 }  // namespace ravelko

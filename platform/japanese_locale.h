@@ -9,9 +9,9 @@
 
 namespace ravelko {
 
-// Whether a locale of this name loads (what `locale -a` would list), as a child of ours with our
-// environment would load it.
-bool LocaleLoads(const char* name);
+// Whether a locale of this name loads for these categories (LC_ALL_MASK: what `locale -a` would
+// list), as a child of ours with our environment would load it.
+bool LocaleLoads(const std::string& name, int categoryMask);
 
 struct BuiltLocale {
   std::string folder;   // the folder holding ja_JP.UTF-8/, for LOCPATH; empty when none

@@ -43,13 +43,13 @@ LocaleVariables Utf8LocaleFor(const char* lcAll, const char* lcCtype, const char
   return {{"LC_CTYPE", "C.UTF-8"}};
 }
 
-bool NeedsJapaneseLocale(const char* lcAll, const char* lcCtype, const char* lang) {
-  return !IsJapaneseUtf8LocaleName(CharacterTypeLocale(lcAll, lcCtype, lang));
+bool NeedsJapaneseLocale(const char* lcAll, const char* lcCtype, const char* lang, bool inForceLoads) {
+  return !(inForceLoads && IsJapaneseUtf8LocaleName(CharacterTypeLocale(lcAll, lcCtype, lang)));
 }
 
-LocaleVariables WineLocaleFor(const char* lcAll, const char* lcCtype, const char* lang,
+LocaleVariables WineLocaleFor(const char* lcAll, const char* lcCtype, const char* lang, bool inForceLoads,
                               const JapaneseLocale& japanese) {
-  if (!NeedsJapaneseLocale(lcAll, lcCtype, lang)) return {};
+  if (!NeedsJapaneseLocale(lcAll, lcCtype, lang, inForceLoads)) return {};
   switch (japanese.source) {
     case JapaneseLocaleSource::kSystem:
       return {{"LC_ALL", kJapaneseUtf8Locale}};

@@ -40,14 +40,15 @@ struct JapaneseLocale {
   std::string folder;  // kBuilt: the folder holding ja_JP.UTF-8/
 };
 
-// The variables a Windows program's start sets: none when the character type in force is a
-// Japanese UTF-8 locale already; LC_ALL=ja_JP.UTF-8 (and LOCPATH for a built one) when one is to be
-// had; otherwise Utf8LocaleFor.
-LocaleVariables WineLocaleFor(const char* lcAll, const char* lcCtype, const char* lang,
-                              const JapaneseLocale& japanese);
+// Whether a start needs a Japanese locale looked for at all: unless the character type in force is
+// a Japanese UTF-8 locale that loads (one that is named but not generated is the C locale to Wine,
+// and its names arrive mangled).
+bool NeedsJapaneseLocale(const char* lcAll, const char* lcCtype, const char* lang, bool inForceLoads);
 
-// Whether a start needs a Japanese locale looked for at all (the one in force is not one already).
-bool NeedsJapaneseLocale(const char* lcAll, const char* lcCtype, const char* lang);
+// The variables a Windows program's start sets: none when no Japanese locale is needed;
+// LC_ALL=ja_JP.UTF-8 (and LOCPATH for a built one) when one is to be had; otherwise Utf8LocaleFor.
+LocaleVariables WineLocaleFor(const char* lcAll, const char* lcCtype, const char* lang, bool inForceLoads,
+                              const JapaneseLocale& japanese);
 
 // The user's cache folder for built locales: "$XDG_CACHE_HOME/ravelko/locale" when that is an
 // absolute path (a relative one counts as unset), else "$HOME/.cache/ravelko/locale"; empty when

@@ -3,10 +3,12 @@
 #include "platform/japanese_locale.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tests/support/scoped_env.h"
@@ -50,10 +52,10 @@ TEST_F(JapaneseLocaleBuild, BuildsOncePrivatelyAndAChildWithLocpathLoadsIt) {
   {
     // What the Wine child gets: our environment with LOCPATH naming the built locale.
     testing::ScopedEnv locpath("LOCPATH", built.folder);
-    EXPECT_TRUE(LocaleLoads(kJapaneseUtf8Locale));
+    EXPECT_TRUE(LocaleLoads(kJapaneseUtf8Locale, LC_ALL_MASK));
   }
   testing::ScopedEnv elsewhere("LOCPATH", home_.str());
-  EXPECT_FALSE(LocaleLoads(kJapaneseUtf8Locale)) << "the test would show nothing";
+  EXPECT_FALSE(LocaleLoads(kJapaneseUtf8Locale, LC_ALL_MASK)) << "the test would show nothing";
 
   // A second use takes the build that is there.
   const auto written = fs::last_write_time(fs::path(built.folder) / "ja_JP.UTF-8" / "LC_CTYPE");
@@ -89,26 +91,27 @@ TEST_F(JapaneseLocaleBuild, CacheFolderClosedToTheUserIsNoLocale) {
   EXPECT_FALSE(fs::exists(closed / "locale"));
 }
 
-TEST_F(JapaneseLocaleBuild, EnvironmentGetsTheBuiltLocaleUnlessJapaneseIsInForce) {
+TEST_F(JapaneseLocaleBuild, EnvironmentGetsTheBuiltLocaleUnlessAJapaneseOneLoads) {
   testing::ScopedEnv cacheHome("XDG_CACHE_HOME", (home_.path() / "xdg").string());
   testing::ScopedEnv all("LC_ALL", std::nullopt);
   testing::ScopedEnv ctype("LC_CTYPE", std::nullopt);
-  {
-    testing::ScopedEnv lang("LANG", "ja_JP.UTF-8");
-    EXPECT_TRUE(WineLocaleFromEnvironment().empty());
-    EXPECT_FALSE(fs::exists(home_.path() / "xdg")) << "nothing built while Japanese is in force";
-  }
-  testing::ScopedEnv lang("LANG", "en_US.UTF-8");
-  const LocaleVariables set = WineLocaleFromEnvironment();
-  ASSERT_FALSE(set.empty());
-  EXPECT_EQ(set[0], (std::pair<std::string, std::string>{"LC_ALL", "ja_JP.UTF-8"}));
-  if (LocaleLoads(kJapaneseUtf8Locale)) {
-    EXPECT_EQ(set.size(), 1u) << "the system's own locale needs no LOCPATH";
-  } else {
-    ASSERT_EQ(set.size(), 2u);
-    EXPECT_EQ(set[1].first, "LOCPATH");
-    EXPECT_EQ(fs::path(set[1].second).parent_path(), home_.path() / "xdg" / "ravelko" / "locale");
-  }
+  // No locale of the system loads, whichever ones the machine has generated.
+  const std::string nowhere = home_.MakeDir("no-locales").string();
+  std::optional<testing::ScopedEnv> locpath(std::in_place, "LOCPATH", nowhere);
+  std::optional<testing::ScopedEnv> lang(std::in_place, "LANG", "en_US.UTF-8");
+  const LocaleVariables english = WineLocaleFromEnvironment();
+  ASSERT_EQ(english.size(), 2u);
+  EXPECT_EQ(english[0], (std::pair<std::string, std::string>{"LC_ALL", "ja_JP.UTF-8"}));
+  EXPECT_EQ(english[1].first, "LOCPATH");
+  const std::string built = english[1].second;
+  EXPECT_EQ(fs::path(built).parent_path(), home_.path() / "xdg" / "ravelko" / "locale");
+
+  // Japanese named, but not generated: the built one all the same.
+  lang.emplace("LANG", "ja_JP.UTF-8");
+  EXPECT_EQ(WineLocaleFromEnvironment(), english);
+  // Japanese that loads: the user's variables stay as they are.
+  locpath.emplace("LOCPATH", built);
+  EXPECT_TRUE(WineLocaleFromEnvironment().empty());
 }
 
 }  // namespace

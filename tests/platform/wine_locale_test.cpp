@@ -34,6 +34,7 @@ struct WineLocaleCase {
   const char* lcAll;
   const char* lcCtype;
   const char* lang;
+  bool inForceLoads;
   JapaneseLocale japanese;
   Variables set;
 };
@@ -46,39 +47,57 @@ class WineLocaleTable : public ::testing::TestWithParam<WineLocaleCase> {};
 
 TEST_P(WineLocaleTable, WindowsProgramsGetJapaneseWhereItCanBeHad) {
   const WineLocaleCase& c = GetParam();
-  EXPECT_EQ(WineLocaleFor(c.lcAll, c.lcCtype, c.lang, c.japanese), c.set);
+  EXPECT_EQ(WineLocaleFor(c.lcAll, c.lcCtype, c.lang, c.inForceLoads, c.japanese), c.set);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WineLocaleTable,
     ::testing::Values(
         // The desktop's locale is Japanese UTF-8 already: the user's variables stay as they are.
-        WineLocaleCase{"JapaneseLang", nullptr, nullptr, "ja_JP.UTF-8", kSystem, {}},
-        WineLocaleCase{"JapaneseLcAll", "ja_JP.utf8", nullptr, "en_US.UTF-8", kBuilt, {}},
-        WineLocaleCase{"JapaneseCtypeUnderEnglishLang", nullptr, "ja_JP.UTF-8", "en_US.UTF-8", kSystem, {}},
+        WineLocaleCase{"JapaneseLang", nullptr, nullptr, "ja_JP.UTF-8", true, kSystem, {}},
+        WineLocaleCase{"JapaneseLcAll", "ja_JP.utf8", nullptr, "en_US.UTF-8", true, kBuilt, {}},
+        WineLocaleCase{
+            "JapaneseCtypeUnderEnglishLang", nullptr, "ja_JP.UTF-8", "en_US.UTF-8", true, kSystem, {}},
+        // Named but not generated: to Wine that is the C locale, and the names arrive mangled.
+        WineLocaleCase{"JapaneseLangNotGenerated",
+                       nullptr,
+                       nullptr,
+                       "ja_JP.UTF-8",
+                       false,
+                       kBuilt,
+                       {{"LC_ALL", "ja_JP.UTF-8"}, {"LOCPATH", "/home/u/.cache/ravelko/locale/glibc-2.36"}}},
+        WineLocaleCase{"JapaneseLangNotGeneratedAndNone", nullptr, nullptr, "ja_JP.UTF-8", false, kNone, {}},
         // An English desktop: LC_ALL overrides every category the user set.
         WineLocaleCase{
-            "EnglishSystem", nullptr, nullptr, "en_US.UTF-8", kSystem, {{"LC_ALL", "ja_JP.UTF-8"}}},
+            "EnglishSystem", nullptr, nullptr, "en_US.UTF-8", true, kSystem, {{"LC_ALL", "ja_JP.UTF-8"}}},
         WineLocaleCase{"EnglishBuilt",
                        nullptr,
                        nullptr,
                        "en_US.UTF-8",
+                       false,
                        kBuilt,
                        {{"LC_ALL", "ja_JP.UTF-8"}, {"LOCPATH", "/home/u/.cache/ravelko/locale/glibc-2.36"}}},
         WineLocaleCase{"CLcAllBuilt",
                        "C",
                        nullptr,
                        "ja_JP.UTF-8",
+                       true,
                        kBuilt,
                        {{"LC_ALL", "ja_JP.UTF-8"}, {"LOCPATH", "/home/u/.cache/ravelko/locale/glibc-2.36"}}},
         // Japanese in another codeset: Wine would read our UTF-8 names as EUC-JP.
+        WineLocaleCase{"EucJpLcCtype",
+                       nullptr,
+                       "ja_JP.eucJP",
+                       "ja_JP.UTF-8",
+                       true,
+                       kSystem,
+                       {{"LC_ALL", "ja_JP.UTF-8"}}},
         WineLocaleCase{
-            "EucJpLcCtype", nullptr, "ja_JP.eucJP", "ja_JP.UTF-8", kSystem, {{"LC_ALL", "ja_JP.UTF-8"}}},
-        WineLocaleCase{"NothingSetSystem", nullptr, nullptr, nullptr, kSystem, {{"LC_ALL", "ja_JP.UTF-8"}}},
+            "NothingSetSystem", nullptr, nullptr, nullptr, true, kSystem, {{"LC_ALL", "ja_JP.UTF-8"}}},
         // No Japanese locale to be had: the rule that keeps names whole.
-        WineLocaleCase{"NoneUtf8Desktop", nullptr, nullptr, "en_US.UTF-8", kNone, {}},
-        WineLocaleCase{"NoneCLcAll", "C", nullptr, nullptr, kNone, {{"LC_ALL", "C.UTF-8"}}},
-        WineLocaleCase{"NoneNothingSet", "", "", "", kNone, {{"LC_CTYPE", "C.UTF-8"}}}),
+        WineLocaleCase{"NoneUtf8Desktop", nullptr, nullptr, "en_US.UTF-8", false, kNone, {}},
+        WineLocaleCase{"NoneCLcAll", "C", nullptr, nullptr, true, kNone, {{"LC_ALL", "C.UTF-8"}}},
+        WineLocaleCase{"NoneNothingSet", "", "", "", true, kNone, {{"LC_CTYPE", "C.UTF-8"}}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct CacheCase {

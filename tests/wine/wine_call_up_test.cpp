@@ -250,7 +250,9 @@ TEST_P(WineUnderAnotherLocale, WindowsEditorGetsCodePage932AndTheKanjiNameWhole)
 INSTANTIATE_TEST_SUITE_P(Desktops, WineUnderAnotherLocale,
                          ::testing::Values(DesktopLocale{"EnglishNotGenerated", "en_US.UTF-8", nullptr},
                                            DesktopLocale{"CUtf8", "C.UTF-8", nullptr},
-                                           DesktopLocale{"LcAllC", "C.UTF-8", "C"}),
+                                           DesktopLocale{"LcAllC", "C.UTF-8", "C"},
+                                           // named where the machine may not have generated it
+                                           DesktopLocale{"JapaneseLang", "ja_JP.UTF-8", nullptr}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(WineCallUp, NotepadUnderAnEnglishDesktopShowsTheKanjiName) {
