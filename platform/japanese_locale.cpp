@@ -28,6 +28,8 @@ namespace ravelko {
 namespace {
 
 constexpr auto kBuildTimeLimit = std::chrono::seconds(60);
+constexpr auto kStaleBuildAge = std::chrono::minutes(10);
+constexpr char kBuildPrefix[] = ".build-";
 
 bool IsRegularFile(const std::string& path) {
   struct stat info {};
@@ -73,9 +75,22 @@ std::string RunLocaledef(const std::string& outputFolder) {
   return {};
 }
 
+// The work folders of builds that were killed (a build takes about a second): gone before a new one.
+void RemoveStaleBuilds(const std::string& cacheFolder) {
+  std::error_code ec;
+  const auto oldest = std::filesystem::file_time_type::clock::now() - kStaleBuildAge;
+  for (const auto& entry : std::filesystem::directory_iterator(cacheFolder, ec)) {
+    if (!entry.path().filename().string().starts_with(kBuildPrefix)) continue;
+    std::error_code ignored;
+    const auto written = entry.last_write_time(ignored);
+    if (!ignored && written < oldest) std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
 std::string BuildInto(const std::string& cacheFolder, const std::string& folder) {
   if (!MakePrivateFolders(cacheFolder)) return "the cache folder " + cacheFolder + " could not be made";
-  std::string work = cacheFolder + "/.build-XXXXXX";
+  RemoveStaleBuilds(cacheFolder);
+  std::string work = cacheFolder + "/" + kBuildPrefix + "XXXXXX";
   if (::mkdtemp(work.data()) == nullptr) return "no folder for the build in " + cacheFolder;
   std::string problem = RunLocaledef(work);
   // Another copy may have put its build in place meanwhile; then ours is not needed.

@@ -21,8 +21,9 @@ struct BuiltLocale {
 // The Japanese UTF-8 locale built in cacheFolder (an absolute host path, made 0700 where missing),
 // built there first when it is not there yet (about a second). The build goes into a folder of its
 // own that is renamed into place when whole, so a build that is killed leaves no half locale, and
-// two copies building at once both end with a whole one. A build that failed is not tried again by
-// this process.
+// two copies building at once both end with a whole one; the work folders of killed builds (over
+// ten minutes old) are removed before a new build. A build that failed is not tried again by this
+// process.
 BuiltLocale CachedJapaneseLocale(const std::string& cacheFolder);
 
 // The locale variables for a Windows program's start, from our environment: LC_ALL and LOCPATH as

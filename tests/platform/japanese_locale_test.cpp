@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -62,6 +63,17 @@ TEST_F(JapaneseLocaleBuild, BuildsOncePrivatelyAndAChildWithLocpathLoadsIt) {
   const BuiltLocale again = CachedJapaneseLocale(cache);
   EXPECT_EQ(again.folder, built.folder);
   EXPECT_EQ(fs::last_write_time(fs::path(built.folder) / "ja_JP.UTF-8" / "LC_CTYPE"), written);
+}
+
+TEST_F(JapaneseLocaleBuild, WorkFolderOfAKilledBuildGoesAndOneOfABuildUnderWayStays) {
+  const fs::path cache = home_.MakeDir("locale");
+  const fs::path killed =
+      home_.Write("locale/.build-Killed/ja_JP.UTF-8/LC_CTYPE", "half").parent_path().parent_path();
+  fs::last_write_time(killed, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const fs::path underWay = home_.MakeDir("locale/.build-Running");
+  ASSERT_FALSE(CachedJapaneseLocale(cache.string()).folder.empty());
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_TRUE(fs::exists(underWay));
 }
 
 TEST_F(JapaneseLocaleBuild, NoLocaledefOrNoCacheFolderIsNoLocaleAndSaysWhy) {
