@@ -56,7 +56,8 @@ class ProgramTest : public ::testing::Test {
  protected:
   ProgramTest() : box_(kProgramBinary) {
     // Only matters in the sanitizer build: what the system's libraries leak is not ours to mend.
-    box_.env()["LSAN_OPTIONS"] = "suppressions=" RAVELKO_SOURCE_DIR "/tests/third_party_leaks.supp";
+    box_.env()["LSAN_OPTIONS"] =
+        "print_suppressions=0:suppressions=" RAVELKO_SOURCE_DIR "/tests/third_party_leaks.supp";
   }
 
   // Settings naming the list folder C:\COMM\LOG and the recording editor.
