@@ -1,32 +1,10 @@
 #include "platform/program_start.h"
 
-#include <cstdlib>
-
 #include "platform/cp932_convert.h"
-#include "text/cp932_bytes.h"
+#include "platform/japanese_locale.h"
 #include "text/short_text.h"
 
 namespace ravelko {
-namespace {
-
-bool IsUtf8Locale(std::string_view name) {
-  const std::string upper = cp932::AsciiUpper(name);
-  return upper.find("UTF-8") != std::string::npos || upper.find("UTF8") != std::string::npos;
-}
-
-bool IsSet(const char* value) {
-  return value != nullptr && *value != '\0';
-}
-
-}  // namespace
-
-std::vector<std::pair<std::string, std::string>> Utf8LocaleFor(const char* lcAll, const char* lcCtype,
-                                                               const char* lang) {
-  const char* inForce = IsSet(lcAll) ? lcAll : IsSet(lcCtype) ? lcCtype : IsSet(lang) ? lang : "C";
-  if (IsUtf8Locale(inForce)) return {};
-  if (IsSet(lcAll)) return {{"LC_ALL", "C.UTF-8"}};
-  return {{"LC_CTYPE", "C.UTF-8"}};
-}
 
 StartCommand NativeStartCommand(const std::string& programHostPath, const std::vector<std::string>& arguments,
                                 const std::string& fileHostPath) {
@@ -59,7 +37,7 @@ EditorStarter::EditorStarter(DosNameResolver& resolver, std::string_view editorT
   // Wine takes the program by its DOS name; one with none (an unconvertible host name) by its host path.
   const std::optional<std::string> dos = resolver.driveMap().HostToDos(search_.program->hostPath);
   programDosUtf8_ = dos ? cp932::ToUtf8(*dos) : search_.program->hostPath;
-  locale_ = Utf8LocaleFor(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  if (wineLoader_) locale_ = WineLocaleFromEnvironment();  // Japanese, whatever the desktop's language
 }
 
 StartResult EditorStarter::Plan(std::string_view fileDos, const std::string& fileHostPath) const {

@@ -15,6 +15,7 @@
 #include "platform/dos_names.h"
 #include "platform/program_search.h"
 #include "platform/start_failure.h"
+#include "platform/wine_locale.h"
 
 namespace ravelko {
 
@@ -26,12 +27,6 @@ struct StartResult {
   StartCommand command;
 };
 
-// The locale variables a Wine child needs so that the UTF-8 names it is handed stay whole: when the
-// locale in force (LC_ALL, else LC_CTYPE, else LANG; null or empty counts as unset) is not a UTF-8
-// one, its character type becomes C.UTF-8 (LC_ALL itself when that is what is set, LC_CTYPE
-// otherwise). Empty when the locale already is UTF-8.
-std::vector<std::pair<std::string, std::string>> Utf8LocaleFor(const char* lcAll, const char* lcCtype,
-                                                               const char* lang);
 
 // The command for a native program: the program, the editor's further words, the file's host path.
 StartCommand NativeStartCommand(const std::string& programHostPath, const std::vector<std::string>& arguments,

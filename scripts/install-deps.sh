@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev libqt6svg6 qt6-translations-l10n
   fonts-ipafont-gothic
   xvfb xauth time
-  wine wine64 xdotool
+  wine wine64 xdotool gcc-mingw-w64-x86-64 locales
   libxcb1-dev libwayland-dev openbox weston qt6-wayland
   dbus-daemon fcitx5 fcitx5-mozc fcitx5-frontend-qt6
   clang libclang-rt-14-dev clang-format

@@ -42,7 +42,11 @@ Outcome RunScan(const std::vector<std::string>& args, const fs::path& prefix, co
   std::vector<char*> argp;
   for (auto& a : argv) argp.push_back(a.data());
   argp.push_back(nullptr);
-  std::vector<std::string> env{"WINEPREFIX=" + prefix.string(), "HOME=" + prefix.string(), "LC_ALL=C.UTF-8"};
+  // Japanese UTF-8 in force: a Windows editor's planned start adds no locale to it where that loads,
+  // and where it does not, none can be built with the PATH of these runs (no localedef), so the
+  // planned starts are the same whichever locales the machine has generated.
+  std::vector<std::string> env{"WINEPREFIX=" + prefix.string(), "HOME=" + prefix.string(),
+                               "LC_ALL=ja_JP.UTF-8"};
   if (!path.empty()) env.push_back("PATH=" + path);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());

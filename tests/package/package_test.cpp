@@ -88,7 +88,8 @@ TEST_F(Package, DependsOnWhatItLinksAndLoadsAndRecommendsWine) {
   for (const char* needed : {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6",
                              "fonts-ipafont-gothic", "libqt6svg6"})
     EXPECT_NE(depends.find(needed), std::string::npos) << needed << " missing in: " << depends;
-  EXPECT_EQ(Field("Recommends"), "wine, qt6-translations-l10n, qt6-wayland");
+  EXPECT_EQ(Field("Recommends"),
+            "wine, locales, qt6-translations-l10n, qt6-wayland");  // locales: Japanese for Wine
   EXPECT_EQ(Field("Version"), RAVELKO_VERSION);
   EXPECT_EQ(Field("Package"), "ravelko");
 }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/japanese_locale.h"
 #include "tests/support/recording_editor.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -100,7 +101,8 @@ class ProgramStart : public ::testing::Test {
         map_(prefix_.dosdevices().string()),
         home_("HOME", prefix_.dir().str()),
         path_("PATH", (prefix_.dir().path() / "path").string()),
-        loader_("WINELOADER", std::nullopt) {}
+        loader_("WINELOADER", std::nullopt),
+        cache_("XDG_CACHE_HOME", (prefix_.dir().path() / "cache").string()) {}
 
   fs::path MakeFile(const fs::path& relative, const std::string& content,
                     fs::perms mode = fs::perms::owner_all) {
@@ -124,11 +126,22 @@ class ProgramStart : public ::testing::Test {
   testing::ScopedEnv home_;
   testing::ScopedEnv path_;
   testing::ScopedEnv loader_;
+  testing::ScopedEnv cache_;  // a Japanese locale built for a Windows program lands here
 };
+
+// LOCPATH for a Japanese locale built once for this test program, so that LANG=ja_JP.UTF-8 loads
+// whichever locales the machine has generated; nullopt where none can be built (nor then for a
+// start).
+std::optional<std::string> JapaneseLocPath() {
+  static const testing::TempDir folder;
+  static const BuiltLocale built = CachedJapaneseLocale(folder.str() + "/locale");
+  return built.folder.empty() ? std::nullopt : std::optional<std::string>(built.folder);
+}
 
 TEST_F(ProgramStart, WindowsProgramRunsThroughWineWithTheDosNameAndThePrefix) {
   MakeFile("drives/c/windows/notepad.exe", "MZ\x90", fs::perms::owner_read);
   const fs::path wine = MakeFile("path/wine", "#!/bin/sh\n");
+  testing::ScopedEnv locpath("LOCPATH", JapaneseLocPath());
   testing::ScopedEnv lang("LANG", "ja_JP.UTF-8");
   testing::ScopedEnv all("LC_ALL", std::nullopt);
   testing::ScopedEnv ctype("LC_CTYPE", std::nullopt);

@@ -4,7 +4,8 @@
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
-         "leak:libdbus-1.so\n";
+         "leak:libdbus-1.so\n"
+         "leak:__argz_add_sep\n";  // glibc 2.36's newlocale keeps the search path made of LOCPATH
 }
 
 // The suppressed leaks are known; listing them after every test only hides real output.

@@ -1,8 +1,11 @@
 // The call-up with Debian's Wine, in a prefix made by Wine itself (`wineboot -i`, shared by the
 // cases of one test run), under a private X server: the default editor "notepad.exe" is the
-// prefix's own notepad, and each listed existing file opens in a notepad window of its own.
+// prefix's own notepad, and each listed existing file opens in a notepad window of its own. Under
+// an English desktop locale a Windows editor still runs in Japanese: a tiny Windows program built
+// here with MinGW-w64 reports the code page and the bytes Wine hands it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include "platform/cp932_convert.h"
 #include "platform/program_search.h"
 #include "tests/support/recording_editor.h"
+#include "tests/support/run_command.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/window/program/xvfb_server.h"
@@ -68,7 +72,11 @@ class WineCallUp : public ::testing::Test {
   }
 
   // This case's own folder on drive C: (C:\<TEST NAME>).
-  std::string FolderName() const { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+  std::string FolderName() const {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');  // a case of a table
+    return name;
+  }
   fs::path Folder() const { return prefix_ / "drive_c" / FolderName(); }
   std::string FolderDos() const { return "C:\\" + FolderName(); }
 
@@ -85,9 +93,10 @@ class WineCallUp : public ::testing::Test {
   }
 
   // The titles of the notepad windows on our display, once `count` are there (at most a minute).
+  // Windows editors run in Japanese: Wine's notepad is "メモ帳" there.
   std::vector<std::string> NotepadTitles(std::size_t count) {
-    const std::string command =
-        "DISPLAY=" + xvfb_.display() + " xdotool search --name ' - Notepad$' getwindowname %@ 2>/dev/null";
+    const std::string command = "DISPLAY=" + xvfb_.display() +
+                                " xdotool search --name ' - (Notepad|メモ帳)$' getwindowname %@ 2>/dev/null";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::vector<std::string> titles;
     while ((titles = RunLines(command)).size() < count && std::chrono::steady_clock::now() < deadline)
@@ -105,6 +114,8 @@ class WineCallUp : public ::testing::Test {
   testing::ScopedEnv winePrefix_{"WINEPREFIX", prefix_.string()};
   testing::ScopedEnv wineDebug_{"WINEDEBUG", "-all"};
   testing::ScopedEnv loader_{"WINELOADER", std::nullopt};
+  // A Japanese locale built for the Windows editors is built once for the whole run.
+  testing::ScopedEnv cacheHome_{"XDG_CACHE_HOME", (fs::path(kSharedFolder) / "cache").string()};
   testing::XvfbServer xvfb_;
   std::optional<testing::ScopedEnv> display_;
   std::unique_ptr<DriveMap> map_;
@@ -122,7 +133,7 @@ TEST_F(WineCallUp, DefaultEditorOpensOneNotepadPerListedExistingFileAlsoInTheCLo
   EXPECT_TRUE(report.failedStarts.empty())
       << StartFailureText(report.failedStarts.front().failure, report.failedStarts.front().error);
   EXPECT_EQ(report.started, 2u);
-  EXPECT_EQ(NotepadTitles(2), (std::vector<std::string>{"A.STX - Notepad", "表.TXT - Notepad"}));
+  EXPECT_EQ(NotepadTitles(2), (std::vector<std::string>{"A.STX - メモ帳", "表.TXT - メモ帳"}));
 }
 
 TEST_F(WineCallUp, DosNameOfThePrefixsNotepadOpensTheFile) {
@@ -130,7 +141,7 @@ TEST_F(WineCallUp, DosNameOfThePrefixsNotepadOpensTheFile) {
   WriteList(FolderDos() + "\\B.TXT\0"s);
   const CallUpReport report = RunCallUp("C:\\WINDOWS\\NOTEPAD.EXE");
   EXPECT_EQ(report.started, 1u);
-  EXPECT_EQ(NotepadTitles(1), (std::vector<std::string>{"B.TXT - Notepad"}));
+  EXPECT_EQ(NotepadTitles(1), (std::vector<std::string>{"B.TXT - メモ帳"}));
 }
 
 TEST_F(WineCallUp, NativeEditorInTheSamePrefixStillGetsTheHostPath) {
@@ -153,6 +164,107 @@ TEST_F(WineCallUp, WindowsEditorWithNoWineOnPathIsAFailedStart) {
   ASSERT_EQ(report.failedStarts.size(), 1u);
   EXPECT_EQ(report.failedStarts[0].dosPath, FolderDos() + "\\D.TXT");
   EXPECT_EQ(report.failedStarts[0].failure, StartFailure::kNoWine);
+}
+
+// Writes the ANSI code page, the command line as it arrives (GetCommandLineA, the code page's bytes)
+// and the file named by its last word, read in that code page and written out as UTF-8, into
+// PROBE.OUT beside itself.
+constexpr char kProbeSource[] = R"(#include <windows.h>
+static void Put(HANDLE out, const char* bytes, DWORD size) { DWORD written; WriteFile(out, bytes, size, &written, NULL); }
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR line, int show) {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(NULL, path, MAX_PATH);
+  lstrcpyA(path + length - 3, "OUT");
+  HANDLE out = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  char number[16];
+  Put(out, number, wsprintfA(number, "%u\n", GetACP()));
+  const char* command = GetCommandLineA();
+  Put(out, command, lstrlenA(command));
+  Put(out, "\n", 1);
+  const char* name = command + lstrlenA(command);
+  while (name > command && name[-1] != ' ') --name;
+  HANDLE in = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  char bytes[256];
+  DWORD got = 0;
+  if (in != INVALID_HANDLE_VALUE) ReadFile(in, bytes, sizeof bytes, &got, NULL);
+  WCHAR wide[256];
+  int characters = MultiByteToWideChar(CP_ACP, 0, bytes, (int)got, wide, 256);
+  char utf8[768];
+  Put(out, utf8, (DWORD)WideCharToMultiByte(CP_UTF8, 0, wide, characters, utf8, sizeof utf8, NULL, NULL));
+  CloseHandle(out);
+  return 0;
+}
+)";
+
+struct DesktopLocale {
+  const char* name;
+  const char* lang;
+  const char* lcAll;
+};
+
+class WineUnderAnotherLocale : public WineCallUp, public ::testing::WithParamInterface<DesktopLocale> {};
+
+TEST_P(WineUnderAnotherLocale, WindowsEditorGetsCodePage932AndTheKanjiNameWhole) {
+  if (!FindOnPath("x86_64-w64-mingw32-gcc"))
+    GTEST_SKIP() << "gcc-mingw-w64-x86-64 is not installed (scripts/install-deps.sh installs it)";
+  const fs::path source = Folder() / "probe.c";
+  std::ofstream(source) << kProbeSource;
+  const testing::CommandResult built =
+      testing::RunCommand({"x86_64-w64-mingw32-gcc", "-O2", "-mwindows", "-o",
+                           (Folder() / "PROBE.EXE").string(), source.string()});
+  ASSERT_EQ(built.exitCode, 0) << built.output;
+
+  testing::ScopedEnv lang("LANG", GetParam().lang);
+  testing::ScopedEnv all("LC_ALL",
+                         GetParam().lcAll ? std::optional<std::string>(GetParam().lcAll) : std::nullopt);
+  testing::ScopedEnv ctype("LC_CTYPE", std::nullopt);
+  // Shift-JIS content, as Bolvane writes its send-texts: "こんにちは、世界".
+  std::ofstream(Folder() / "表.txt", std::ios::binary) << cp932::Literal("こんにちは、世界");
+  const std::string fileDos = FolderDos() + "\\" + cp932::Literal("表") + ".TXT";
+  WriteList(fileDos + "\0"s);
+  const CallUpReport report = RunCallUp(FolderDos() + "\\PROBE.EXE");
+  ASSERT_TRUE(report.failedStarts.empty()) << StartFailureText(report.failedStarts.front().failure, report.failedStarts.front().error);
+  ASSERT_EQ(report.started, 1u);
+
+  const fs::path output = Folder() / "PROBE.OUT";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::string text;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in(output, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (std::count(text.begin(), text.end(), '\n') >= 2) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the probe's last write
+  std::ifstream in(output, std::ios::binary);
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::size_t first = text.find('\n');
+  const std::size_t second = text.find('\n', first + 1);
+  ASSERT_NE(second, std::string::npos) << "the probe wrote: " << text;
+  EXPECT_EQ(text.substr(0, first), "932");
+  const std::string command = text.substr(first + 1, second - first - 1);
+  // The name's code page 932 bytes, 95 5C for 表, as Bolvane's list has them.
+  EXPECT_EQ(command.substr(command.size() - std::min(command.size(), fileDos.size())), fileDos) << command;
+  EXPECT_EQ(text.substr(second + 1), "こんにちは、世界");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WineUnderAnotherLocale,
+                         ::testing::Values(DesktopLocale{"EnglishNotGenerated", "en_US.UTF-8", nullptr},
+                                           DesktopLocale{"CUtf8", "C.UTF-8", nullptr},
+                                           DesktopLocale{"LcAllC", "C.UTF-8", "C"},
+                                           // named where the machine may not have generated it
+                                           DesktopLocale{"JapaneseLang", "ja_JP.UTF-8", nullptr}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(WineCallUp, NotepadUnderAnEnglishDesktopShowsTheKanjiName) {
+  testing::ScopedEnv lang("LANG", "en_US.UTF-8");
+  testing::ScopedEnv all("LC_ALL", std::nullopt);
+  testing::ScopedEnv ctype("LC_CTYPE", std::nullopt);
+  std::ofstream(Folder() / "表.txt", std::ios::binary) << cp932::Literal("こんにちは、世界");
+  WriteList(FolderDos() + "\\" + cp932::Literal("表") + ".TXT\0"s);
+  const CallUpReport report = RunCallUp("NOTEPAD.EXE");
+  ASSERT_EQ(report.started, 1u);
+  EXPECT_EQ(NotepadTitles(1), (std::vector<std::string>{"表.TXT - メモ帳"}));
 }
 
 }  // namespace

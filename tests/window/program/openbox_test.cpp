@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/run_command.h"
@@ -90,6 +91,14 @@ class OpenboxTest : public ::testing::Test {
       const std::vector<std::uint32_t> active = probe_->Words(probe_->root(), "_NET_ACTIVE_WINDOW");
       return !active.empty() && active[0] == window && probe_->Viewable(probe_->TopLevel(window));
     });
+  }
+
+  // How many client windows carry this title.
+  std::size_t CountClients(const std::string& title, xcb_window_t below = XCB_WINDOW_NONE) const {
+    std::size_t count = 0;
+    for (xcb_window_t child : probe_->Children(below == XCB_WINDOW_NONE ? probe_->root() : below))
+      count += (probe_->Property(child, "_NET_WM_NAME") == title ? 1 : 0) + CountClients(title, child);
+    return count;
   }
 
   // Asks the window manager to add one or two states to a window (EWMH _NET_WM_STATE).
@@ -331,6 +340,39 @@ TEST_F(OpenboxFailedStartTest, AWorkingEditorStillClosesTheWindowWithTheAutomati
   })) << testing::ReadText(record);
   EXPECT_EQ(ReadSetting("AutoExit"), "1");
   EXPECT_NE(testing::ReadText(box_.settingsFile()).find("FormLeft="), std::string::npos);
+}
+
+// A second start while the window is open ends at once, without a call-up also with "/a", and
+// leaves the running window as it is: another program's window stays the active one.
+TEST_F(OpenboxTest, SecondStartEndsAtOnceAndLeavesTheActiveWindowAsItIs) {
+  using namespace std::string_literals;
+  std::ofstream(box_.settingsFile(), std::ios::binary)
+      << "[Ravelko]\r\nBolvane=c:\\comm\\log\r\nEditor=c:\\bin\\record.sh\r\n";
+  const fs::path record = box_.WriteRecordingEditor();
+  box_.WriteOnC("comm/send/A.TXT", "a");
+  box_.WriteOnC("comm/log/todolst2.dat", "C:\\COMM\\SEND\\A.TXT\0"s);
+  ProgramRun first = box_.Start({});
+  const xcb_window_t window = WaitForManaged(kWindowCaption);
+  ASSERT_NE(window, XCB_WINDOW_NONE) << "the window was not managed; " << first.Stderr();
+  ASSERT_TRUE(WaitUntilActive(window));
+  const xcb_window_t other = probe_->MapPlainWindow("another program", 300, 200);
+  ASSERT_EQ(WaitForManaged("another program"), other);
+  ASSERT_TRUE(WaitUntilActive(other));
+
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"/a"}}) {
+    ProgramRun second = box_.Start(args);
+    ASSERT_EQ(second.Wait(std::chrono::seconds(10)), 0) << second.Stderr();
+    EXPECT_EQ(second.Stderr(), "");
+  }
+  // Nothing is to change, so there is nothing to wait for: a moment in which a window brought
+  // forward or a call-up would show.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::vector<std::uint32_t> active = probe_->Words(probe_->root(), "_NET_ACTIVE_WINDOW");
+  ASSERT_FALSE(active.empty());
+  EXPECT_EQ(active[0], other);
+  EXPECT_EQ(CountClients(kWindowCaption), 1u);
+  EXPECT_FALSE(fs::exists(record)) << "a second copy ran a call-up";
+  EXPECT_TRUE(first.Running());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -61,7 +62,8 @@ class ProgramTest : public ::testing::Test {
  protected:
   ProgramTest() : box_(kProgramBinary) {
     // Only matters in the sanitizer build: what the system's libraries leak is not ours to mend.
-    box_.env()["LSAN_OPTIONS"] = "suppressions=" RAVELKO_SOURCE_DIR "/tests/third_party_leaks.supp";
+    box_.env()["LSAN_OPTIONS"] =
+        "print_suppressions=0:suppressions=" RAVELKO_SOURCE_DIR "/tests/third_party_leaks.supp";
   }
 
   // Settings naming the list folder C:\COMM\LOG and the recording editor.
@@ -261,6 +263,60 @@ TEST_F(ProgramTest, HeadlessAutoRunWithAWindowsEditorAndNoWineReportsEachFailedS
                 "ravelko: could not start \"NOTEPAD.EXE\" for C:\\COMM\\SEND\\B.TXT" + because}));
   EXPECT_EQ(Setting("Editor"), "notepad.exe");
   EXPECT_EQ(Setting("AutoExit"), "1");
+}
+
+// A Windows editor under an English desktop, run by a stand-in for Wine that records the locale it
+// gets. LOCPATH names an empty folder, so the system's own locales do not load in the program
+// whichever ones the machine has generated.
+class WindowsEditorLocale : public ProgramTest {
+ protected:
+  void SetUp() override {
+    box_.WriteOnC("windows/notepad.exe", "MZ\x90");
+    box_.WriteOnC("comm/send/A.STX", "a");
+    box_.WriteOnC("comm/send/B.TXT", "b");
+    box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.STX\0C:\\COMM\\SEND\\B.TXT\0"s);
+    std::ofstream(box_.settingsFile(), std::ios::binary) << "[Ravelko]\r\nBolvane=c:\\comm\\log\r\n";
+    const fs::path wine = box_.dir().Write(
+        "wine-bin/wine",
+        "#!/bin/sh\nprintf '%s|%s|%s\\n' \"$LC_ALL\" \"$LOCPATH\" \"$2\" >> '" + record_.string() + "'\n");
+    fs::permissions(wine, fs::perms::owner_all);
+    box_.env()["LANG"] = "en_US.UTF-8";
+    box_.env()["LOCPATH"] = box_.dir().MakeDir("no-locales").string();
+  }
+  fs::path home() const { return box_.dir().path() / "home"; }
+  const fs::path record_ = box_.dir().path() / "wine-record.txt";
+};
+
+TEST_F(WindowsEditorLocale, NoneOnTheSystemIsBuiltOnceIntoTheCacheAndHandedOverByLocpath) {
+  if (!fs::exists("/usr/share/i18n/locales/ja_JP") || !fs::exists("/usr/bin/localedef"))
+    GTEST_SKIP() << "localedef or the locale sources (package locales) are missing";
+  box_.env()["PATH"] = (box_.dir().path() / "wine-bin").string() + ":/usr/bin:/bin";
+  ProgramRun run = box_.Start({"/a"});
+  ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+  EXPECT_EQ(run.Stderr(), "");
+  const std::vector<std::string> started = WaitForRecord(record_, 2);
+  ASSERT_EQ(started.size(), 2u);
+  const fs::path cache = home() / ".cache" / "ravelko" / "locale";
+  std::vector<fs::path> built;
+  for (const auto& entry : fs::directory_iterator(cache)) built.push_back(entry.path());
+  ASSERT_EQ(built.size(), 1u) << "one build, and no work folder left";
+  EXPECT_TRUE(fs::is_regular_file(built[0] / "ja_JP.UTF-8" / "LC_CTYPE"));
+  EXPECT_EQ(started,
+            (std::vector<std::string>{"ja_JP.UTF-8|" + built[0].string() + "|C:\\COMM\\SEND\\A.STX",
+                                      "ja_JP.UTF-8|" + built[0].string() + "|C:\\COMM\\SEND\\B.TXT"}));
+}
+
+TEST_F(WindowsEditorLocale, NoneToBeHadKeepsTheUserLocaleAndSaysHowToGenerateItOnce) {
+  box_.env()["PATH"] = (box_.dir().path() / "wine-bin").string();  // no localedef
+  ProgramRun run = box_.Start({"/a"});
+  ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+  const std::vector<std::string> said = Lines(run.Stderr());
+  ASSERT_EQ(said.size(), 1u) << run.Stderr();
+  EXPECT_TRUE(said[0].starts_with("ravelko: Windows editors start without Japanese")) << said[0];
+  EXPECT_NE(said[0].find("locale-gen"), std::string::npos) << said[0];
+  EXPECT_EQ(WaitForRecord(record_, 2),
+            (std::vector<std::string>{"|" + box_.env()["LOCPATH"] + "|C:\\COMM\\SEND\\A.STX",
+                                      "|" + box_.env()["LOCPATH"] + "|C:\\COMM\\SEND\\B.TXT"}));
 }
 
 // A listed name that would retitle the terminal (ESC ] 0 ; ... BEL) reaches standard error as

@@ -96,6 +96,22 @@ TEST_F(WestonTest, AutoRunRunsItsOneCallUpAndCloses) {
   EXPECT_EQ(Setting("AutoExit"), "1");
 }
 
+// A second start from a desktop launcher, with the activation token it hands out: the second copy
+// ends at once without a call-up and without touching the compositor; the window stays.
+TEST_F(WestonTest, SecondStartWithAnActivationTokenEndsAtOnceWithoutACallUp) {
+  std::ofstream(box_.settingsFile(), std::ios::app | std::ios::binary) << "AutoExit=0\r\n";
+  ProgramRun first = box_.Start({"/a"});
+  ASSERT_TRUE(WaitUntil([&] { return !Started().empty() || !first.Running(); })) << "no call-up";
+  ASSERT_TRUE(first.Running()) << first.Stderr();
+  box_.env()["XDG_ACTIVATION_TOKEN"] = "token-from-the-launcher";
+  ProgramRun second = box_.Start({"/a"});
+  ASSERT_EQ(second.Wait(std::chrono::seconds(10)), 0) << second.Stderr();
+  EXPECT_EQ(second.Stderr(), "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a second call-up would come now
+  EXPECT_EQ(Started().size(), 1u);
+  EXPECT_TRUE(first.Running());
+}
+
 TEST_F(WestonTest, TheWindowOpensAndStaysWithoutTheAutomaticExit) {
   std::ofstream(box_.settingsFile(), std::ios::app | std::ios::binary) << "AutoExit=0\r\n";
   ProgramRun run = box_.Start({"/a"});

@@ -1,0 +1,164 @@
+#include "platform/japanese_locale.h"
+
+#include <fcntl.h>
+#include <gnu/libc-version.h>
+#include <locale.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/private_folder.h"
+#include "platform/program_search.h"
+
+extern char** environ;
+
+namespace ravelko {
+namespace {
+
+constexpr auto kBuildTimeLimit = std::chrono::seconds(60);
+constexpr auto kStaleBuildAge = std::chrono::minutes(10);
+constexpr char kBuildPrefix[] = ".build-";
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A whole build: renamed into place only after localedef wrote every category.
+bool HoldsJapaneseLocale(const std::string& folder) {
+  return IsRegularFile(folder + "/" + kJapaneseUtf8Locale + "/LC_CTYPE");
+}
+
+// Runs localedef for ja_JP in UTF-8 into outputFolder; empty when it succeeded, else why not.
+std::string RunLocaledef(const std::string& outputFolder) {
+  const std::optional<std::string> localedef = FindOnPath("localedef");
+  if (!localedef) return "localedef is not installed";
+  if (!IsRegularFile("/usr/share/i18n/charmaps/UTF-8.gz") && !IsRegularFile("/usr/share/i18n/charmaps/UTF-8"))
+    return "the locale sources are not installed (package locales)";
+  std::vector<std::string> args = {*localedef, "-i",    "ja_JP",
+                                   "-f",       "UTF-8", outputFolder + "/" + kJapaneseUtf8Locale};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd = 0; fd <= 2; ++fd)
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return "localedef could not be started";
+  const auto deadline = std::chrono::steady_clock::now() + kBuildTimeLimit;
+  int status = 0;
+  pid_t done = 0;
+  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (done == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return "localedef took too long";
+  }
+  if (done < 0) return "localedef could not be waited for";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "localedef failed";
+  return {};
+}
+
+// The work folders of builds that were killed (a build takes about a second): gone before a new one.
+void RemoveStaleBuilds(const std::string& cacheFolder) {
+  std::error_code ec;
+  const auto oldest = std::filesystem::file_time_type::clock::now() - kStaleBuildAge;
+  for (const auto& entry : std::filesystem::directory_iterator(cacheFolder, ec)) {
+    if (!entry.path().filename().string().starts_with(kBuildPrefix)) continue;
+    std::error_code ignored;
+    const auto written = entry.last_write_time(ignored);
+    if (!ignored && written < oldest) std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
+std::string BuildInto(const std::string& cacheFolder, const std::string& folder) {
+  if (!MakePrivateFolders(cacheFolder)) return "the cache folder " + cacheFolder + " could not be made";
+  RemoveStaleBuilds(cacheFolder);
+  std::string work = cacheFolder + "/" + kBuildPrefix + "XXXXXX";
+  if (::mkdtemp(work.data()) == nullptr) return "no folder for the build in " + cacheFolder;
+  std::string problem = RunLocaledef(work);
+  // Another copy may have put its build in place meanwhile; then ours is not needed.
+  if (problem.empty() && ::rename(work.c_str(), folder.c_str()) != 0 && !HoldsJapaneseLocale(folder))
+    problem = "the built locale could not be put in place";
+  std::error_code ignored;
+  std::filesystem::remove_all(work, ignored);
+  return problem;
+}
+
+std::string_view HomeVariable() {
+  const char* home = std::getenv("HOME");
+  return home != nullptr ? home : "";
+}
+
+}  // namespace
+
+bool LocaleLoads(const std::string& name, int categoryMask) {
+  const locale_t locale = ::newlocale(categoryMask, name.c_str(), static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return false;
+  ::freelocale(locale);
+  return true;
+}
+
+BuiltLocale CachedJapaneseLocale(const std::string& cacheFolder) {
+  static std::mutex mutex;
+  static std::set<std::string> failed;
+  const std::lock_guard<std::mutex> lock(mutex);
+  const std::string folder = BuiltLocaleFolder(cacheFolder, ::gnu_get_libc_version());
+  if (HoldsJapaneseLocale(folder)) return {folder, {}};
+  if (failed.count(folder) != 0) return {{}, "an earlier build failed"};
+  std::string problem = BuildInto(cacheFolder, folder);
+  if (problem.empty() && HoldsJapaneseLocale(folder)) return {folder, {}};
+  if (problem.empty()) problem = "the build left no locale";
+  failed.insert(folder);
+  return {{}, problem};
+}
+
+LocaleVariables WineLocaleFromEnvironment() {
+  const char* lcAll = std::getenv("LC_ALL");
+  const char* lcCtype = std::getenv("LC_CTYPE");
+  const char* lang = std::getenv("LANG");
+  const std::string inForce(CharacterTypeLocale(lcAll, lcCtype, lang));
+  const bool inForceLoads = IsJapaneseUtf8LocaleName(inForce) && LocaleLoads(inForce, LC_CTYPE_MASK);
+  if (!NeedsJapaneseLocale(lcAll, lcCtype, lang, inForceLoads)) return {};
+  JapaneseLocale japanese;
+  std::string problem;
+  if (LocaleLoads(kJapaneseUtf8Locale, LC_ALL_MASK)) {
+    japanese.source = JapaneseLocaleSource::kSystem;
+  } else if (const std::string cache = LocaleCacheFolder(std::getenv("XDG_CACHE_HOME"), HomeVariable());
+             cache.empty()) {
+    problem = "no cache folder to build one in (HOME is not set)";
+  } else if (BuiltLocale built = CachedJapaneseLocale(cache); built.folder.empty()) {
+    problem = built.problem;
+  } else {
+    japanese = {JapaneseLocaleSource::kBuilt, built.folder};
+  }
+  if (japanese.source == JapaneseLocaleSource::kNone) {
+    static std::once_flag said;
+    std::call_once(said, [&] {
+      std::fprintf(stderr,
+                   "ravelko: Windows editors start without Japanese (no %s locale, and none could be built: "
+                   "%s); %.*s\n",
+                   kJapaneseUtf8Locale, problem.c_str(), static_cast<int>(JapaneseLocaleAdvice().size()),
+                   JapaneseLocaleAdvice().data());
+    });
+  }
+  return WineLocaleFor(lcAll, lcCtype, lang, inForceLoads, japanese);
+}
+
+}  // namespace ravelko

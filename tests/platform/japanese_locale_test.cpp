@@ -1,0 +1,130 @@
+// The Japanese locale for Windows programs, built with the system's own localedef from its locale
+// sources into a cache folder of the test's own.
+#include "platform/japanese_locale.h"
+
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace ravelko {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool LocaleSourcesInstalled() {
+  return fs::exists("/usr/share/i18n/locales/ja_JP") && fs::exists("/usr/share/i18n/charmaps/UTF-8.gz") &&
+         (fs::exists("/usr/bin/localedef") || fs::exists("/bin/localedef"));
+}
+
+class JapaneseLocaleBuild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!LocaleSourcesInstalled())
+      GTEST_SKIP() << "localedef or the locale sources (package locales) are missing";
+  }
+  testing::TempDir home_;
+  testing::ScopedEnv path_{"PATH", "/usr/bin:/bin"};
+};
+
+TEST_F(JapaneseLocaleBuild, BuildsOncePrivatelyAndAChildWithLocpathLoadsIt) {
+  const std::string cache = (home_.path() / "cache" / "ravelko" / "locale").string();
+  const BuiltLocale built = CachedJapaneseLocale(cache);
+  ASSERT_FALSE(built.folder.empty()) << built.problem;
+  EXPECT_EQ(fs::path(built.folder).parent_path(), fs::path(cache));
+  struct stat info {};
+  ASSERT_EQ(::stat(cache.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat(built.folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 077, 0u) << "the built locale is the user's own";
+  // Only the finished build is left: no work folder beside it.
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(cache)) ++entries;
+  EXPECT_EQ(entries, 1u);
+
+  {
+    // What the Wine child gets: our environment with LOCPATH naming the built locale.
+    testing::ScopedEnv locpath("LOCPATH", built.folder);
+    EXPECT_TRUE(LocaleLoads(kJapaneseUtf8Locale, LC_ALL_MASK));
+  }
+  testing::ScopedEnv elsewhere("LOCPATH", home_.str());
+  EXPECT_FALSE(LocaleLoads(kJapaneseUtf8Locale, LC_ALL_MASK)) << "the test would show nothing";
+
+  // A second use takes the build that is there.
+  const auto written = fs::last_write_time(fs::path(built.folder) / "ja_JP.UTF-8" / "LC_CTYPE");
+  const BuiltLocale again = CachedJapaneseLocale(cache);
+  EXPECT_EQ(again.folder, built.folder);
+  EXPECT_EQ(fs::last_write_time(fs::path(built.folder) / "ja_JP.UTF-8" / "LC_CTYPE"), written);
+}
+
+TEST_F(JapaneseLocaleBuild, WorkFolderOfAKilledBuildGoesAndOneOfABuildUnderWayStays) {
+  const fs::path cache = home_.MakeDir("locale");
+  const fs::path killed =
+      home_.Write("locale/.build-Killed/ja_JP.UTF-8/LC_CTYPE", "half").parent_path().parent_path();
+  fs::last_write_time(killed, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const fs::path underWay = home_.MakeDir("locale/.build-Running");
+  ASSERT_FALSE(CachedJapaneseLocale(cache.string()).folder.empty());
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_TRUE(fs::exists(underWay));
+}
+
+TEST_F(JapaneseLocaleBuild, NoLocaledefOrNoCacheFolderIsNoLocaleAndSaysWhy) {
+  {
+    testing::ScopedEnv path("PATH", home_.str());
+    const BuiltLocale built = CachedJapaneseLocale((home_.path() / "a").string());
+    EXPECT_TRUE(built.folder.empty());
+    EXPECT_NE(built.problem.find("localedef"), std::string::npos) << built.problem;
+  }
+  // Not tried again by this process, even with localedef back on PATH.
+  const BuiltLocale retried = CachedJapaneseLocale((home_.path() / "a").string());
+  EXPECT_TRUE(retried.folder.empty());
+
+  home_.Write("file", "in the way");
+  const BuiltLocale blocked = CachedJapaneseLocale((home_.path() / "file" / "locale").string());
+  EXPECT_TRUE(blocked.folder.empty());
+  EXPECT_NE(blocked.problem.find("cache folder"), std::string::npos) << blocked.problem;
+}
+
+TEST_F(JapaneseLocaleBuild, CacheFolderClosedToTheUserIsNoLocale) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  const fs::path closed = home_.MakeDir("closed");
+  fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec);
+  const BuiltLocale built = CachedJapaneseLocale((closed / "locale").string());
+  EXPECT_TRUE(built.folder.empty());
+  EXPECT_FALSE(built.problem.empty());
+  EXPECT_FALSE(fs::exists(closed / "locale"));
+}
+
+TEST_F(JapaneseLocaleBuild, EnvironmentGetsTheBuiltLocaleUnlessAJapaneseOneLoads) {
+  testing::ScopedEnv cacheHome("XDG_CACHE_HOME", (home_.path() / "xdg").string());
+  testing::ScopedEnv all("LC_ALL", std::nullopt);
+  testing::ScopedEnv ctype("LC_CTYPE", std::nullopt);
+  // No locale of the system loads, whichever ones the machine has generated.
+  const std::string nowhere = home_.MakeDir("no-locales").string();
+  std::optional<testing::ScopedEnv> locpath(std::in_place, "LOCPATH", nowhere);
+  std::optional<testing::ScopedEnv> lang(std::in_place, "LANG", "en_US.UTF-8");
+  const LocaleVariables english = WineLocaleFromEnvironment();
+  ASSERT_EQ(english.size(), 2u);
+  EXPECT_EQ(english[0], (std::pair<std::string, std::string>{"LC_ALL", "ja_JP.UTF-8"}));
+  EXPECT_EQ(english[1].first, "LOCPATH");
+  const std::string built = english[1].second;
+  EXPECT_EQ(fs::path(built).parent_path(), home_.path() / "xdg" / "ravelko" / "locale");
+
+  // Japanese named, but not generated: the built one all the same.
+  lang.emplace("LANG", "ja_JP.UTF-8");
+  EXPECT_EQ(WineLocaleFromEnvironment(), english);
+  // Japanese that loads: the user's variables stay as they are.
+  locpath.emplace("LOCPATH", built);
+  EXPECT_TRUE(WineLocaleFromEnvironment().empty());
+}
+
+}  // namespace
+}  // namespace ravelko
