@@ -140,8 +140,14 @@ TEST_P(PlanDifferential, TheToolsPlannedStartsAreTheStartsTheEditorSees) {
     // A start: the environment set for it, the program, its arguments (as the tool quotes them).
     std::vector<std::string> words = Split(field, ' ');
     std::string prefix;
-    while (!words.empty() && words.front().starts_with("WINEPREFIX=")) {
-      prefix = words.front().substr(11);
+    // Every leading NAME=value word is the environment the start sets (WINEPREFIX, the locale).
+    const auto isAssignment = [](const std::string& word) {
+      const std::size_t equals = word.find('=');
+      return equals != std::string::npos && equals > 0 &&
+             word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789") == equals;
+    };
+    while (!words.empty() && isAssignment(words.front())) {
+      if (words.front().starts_with("WINEPREFIX=")) prefix = words.front().substr(11);
       words.erase(words.begin());
     }
     ASSERT_FALSE(words.empty()) << line;
