@@ -27,7 +27,6 @@ struct StartResult {
   StartCommand command;
 };
 
-
 // The command for a native program: the program, the editor's further words, the file's host path.
 StartCommand NativeStartCommand(const std::string& programHostPath, const std::vector<std::string>& arguments,
                                 const std::string& fileHostPath);

@@ -223,7 +223,8 @@ TEST_P(WineUnderAnotherLocale, WindowsEditorGetsCodePage932AndTheKanjiNameWhole)
   const std::string fileDos = FolderDos() + "\\" + cp932::Literal("表") + ".TXT";
   WriteList(fileDos + "\0"s);
   const CallUpReport report = RunCallUp(FolderDos() + "\\PROBE.EXE");
-  ASSERT_TRUE(report.failedStarts.empty()) << StartFailureText(report.failedStarts.front().failure, report.failedStarts.front().error);
+  ASSERT_TRUE(report.failedStarts.empty())
+      << StartFailureText(report.failedStarts.front().failure, report.failedStarts.front().error);
   ASSERT_EQ(report.started, 1u);
 
   const fs::path output = Folder() / "PROBE.OUT";
