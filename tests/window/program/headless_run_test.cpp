@@ -123,6 +123,11 @@ TEST_F(HeadlessRunTest, ARefusedWriteIsPrintedOnceAndFailsTheRun) {
 
 // A write refused for a reason that is not the file's names the reason; the file stays as it was.
 TEST_F(HeadlessRunTest, AWriteRefusedForLackOfDescriptorsNamesTheReason) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' own memory checks need descriptors of their own (a pipe): with none free they
+  // take every object for a bad one.
+  GTEST_SKIP() << "needs free descriptors under the sanitizers";
+#endif
   dir_.Write("ravelko.ini", "[Ravelko]\r\nFontSize=9\r\n");
   withoutFreeDescriptors_ = true;
   EXPECT_EQ(Run(), kExitFailed);
