@@ -35,6 +35,7 @@ constexpr char kOpenbox[] = "/usr/bin/openbox";
 constexpr char kXdotool[] = "/usr/bin/xdotool";
 constexpr char kWindowCaption[] = "送信ﾃｷｽﾄﾗﾝﾁｬ for Bolvane";
 constexpr char kEditorDialogTitle[] = "ｴﾃﾞｨﾀ参照";
+constexpr char kApplicationTitle[] = "送信ﾃｷｽﾄﾗﾝﾁｬ forＢolvane";
 
 class OpenboxBrowseTest : public ::testing::Test {
  protected:
@@ -124,6 +125,38 @@ TEST_F(OpenboxBrowseTest, AnEditorChosenFromProgramFilesOpensTheFileOnTheNextSta
   EXPECT_EQ(ReadProfileString(box_.settingsFile().string(), "Ravelko", "Editor"),
             "\"c:\\program files\\ed\\edit.exe\"")
       << "the second close keeps the quotes";
+}
+
+// The controls are drawn by Qt inside the window's own X window. Showing a box or a dialog over the
+// window must not turn them into X windows of their own (ten more windows for the server to keep,
+// each painted and stacked apart from the window).
+TEST_F(OpenboxBrowseTest, TheControlsStayInsideTheWindowAfterTheErrorBox) {
+  // No to-do list in the program's folder: "/a" shows the error box over the window.
+  ProgramRun run = box_.Start({"/a"});
+  ASSERT_NE(WaitForActive(kApplicationTitle), XCB_WINDOW_NONE) << "no error box; " << run.Stderr();
+  const xcb_window_t window = probe_->FindClient(kWindowCaption);
+  ASSERT_NE(window, XCB_WINDOW_NONE);
+  EXPECT_EQ(probe_->Children(window).size(), 0u) << "while the error box is shown";
+  ASSERT_EQ(Keys({"key", "Return"}), 0);
+  ASSERT_NE(WaitForActive(kWindowCaption), XCB_WINDOW_NONE) << "the error box did not close";
+  EXPECT_EQ(probe_->Children(window).size(), 0u) << "after the error box";
+  probe_->AskToClose(window);
+  EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+}
+
+TEST_F(OpenboxBrowseTest, TheControlsStayInsideTheWindowAfterTheFileDialog) {
+  ProgramRun run = box_.Start({});
+  const xcb_window_t window = WaitForActive(kWindowCaption);
+  ASSERT_NE(window, XCB_WINDOW_NONE) << "the window did not become active; " << run.Stderr();
+  EXPECT_EQ(probe_->Children(window).size(), 0u) << "before the file dialog";
+  ASSERT_EQ(Keys({"key", "alt+f"}), 0);
+  ASSERT_NE(WaitForActive(kEditorDialogTitle), XCB_WINDOW_NONE) << "the editor's dialog did not open";
+  EXPECT_EQ(probe_->Children(window).size(), 0u) << "while the file dialog is shown";
+  ASSERT_EQ(Keys({"key", "Escape"}), 0);
+  ASSERT_NE(WaitForActive(kWindowCaption), XCB_WINDOW_NONE) << "the file dialog did not close";
+  EXPECT_EQ(probe_->Children(window).size(), 0u) << "after the file dialog";
+  probe_->AskToClose(window);
+  EXPECT_EQ(run.Wait(), 0) << run.Stderr();
 }
 
 }  // namespace
