@@ -1,7 +1,8 @@
 // The editor chosen with 参照(&F) survives a restart: the real program under Debian's openbox on a
 // private Xvfb display, typed at with XTest (xdotool). The editor lies in a folder with a blank,
 // so the browse rule puts it in quotes; the settings file must give those quotes back, so that the
-// next start, with "/a", opens the list's file in that editor.
+// next start, with "/a", opens the list's file in that editor. And the boxes and dialogs shown over
+// the window leave its controls drawn inside it.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
