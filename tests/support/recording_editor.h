@@ -56,13 +56,15 @@ class RecordingEditor {
 
   const std::filesystem::path& script() const { return script_; }
 
-  // Waits until `count` runs have finished (at most 30 s, then fails) and returns every finished
-  // run, sorted by arguments. With count 0 it waits a moment so that a stray run would show.
+  // Call once every start has been made (the call-up returned, the program ended). Waits until
+  // `count` runs have finished and no process runs the script any more (at most 30 s, then fails),
+  // and returns every finished run, sorted by arguments. A start returns once the script runs, so
+  // a run too many is either finished by then or still running, and shows either way.
   std::vector<Run> WaitForRuns(std::size_t count) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (DoneCount() < count && std::chrono::steady_clock::now() < deadline)
+    while ((DoneCount() < count || ScriptRuns()) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(count == 0 ? 300 : 50));
+    EXPECT_FALSE(ScriptRuns()) << "an editor run did not end";
     std::vector<Run> runs;
     for (const auto& entry : std::filesystem::directory_iterator(records_)) {
       if (entry.path().extension() != ".done") continue;
@@ -86,6 +88,24 @@ class RecordingEditor {
   }
 
  private:
+  // Whether a process runs the script now: a shell with the script's path among its arguments
+  // (an ended run that is not yet collected has no arguments left, and has finished its records).
+  bool ScriptRuns() const {
+    const std::string path = script_.string();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string cmdline = Slurp(entry.path().string() + "/cmdline");
+      for (std::size_t start = 0; start < cmdline.size();) {
+        const std::size_t end = std::min(cmdline.find('\0', start), cmdline.size());
+        if (cmdline.compare(start, end - start, path) == 0) return true;
+        start = end + 1;
+      }
+    }
+    return false;
+  }
+
   std::size_t DoneCount() const {
     std::size_t done = 0;
     for (const auto& entry : std::filesystem::directory_iterator(records_))
