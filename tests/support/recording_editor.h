@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/script_running.h"
 #include "tests/support/temp_dir.h"
 
 namespace ravelko::testing {
@@ -62,9 +63,9 @@ class RecordingEditor {
   // a run too many is either finished by then or still running, and shows either way.
   std::vector<Run> WaitForRuns(std::size_t count) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((DoneCount() < count || ScriptRuns()) && std::chrono::steady_clock::now() < deadline)
+    while ((DoneCount() < count || ScriptRunning(script_)) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(ScriptRuns()) << "an editor run did not end";
+    EXPECT_FALSE(ScriptRunning(script_)) << "an editor run did not end";
     std::vector<Run> runs;
     for (const auto& entry : std::filesystem::directory_iterator(records_)) {
       if (entry.path().extension() != ".done") continue;
@@ -88,24 +89,6 @@ class RecordingEditor {
   }
 
  private:
-  // Whether a process runs the script now: a shell with the script's path among its arguments
-  // (an ended run that is not yet collected has no arguments left, and has finished its records).
-  bool ScriptRuns() const {
-    const std::string path = script_.string();
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      const std::string cmdline = Slurp(entry.path().string() + "/cmdline");
-      for (std::size_t start = 0; start < cmdline.size();) {
-        const std::size_t end = std::min(cmdline.find('\0', start), cmdline.size());
-        if (cmdline.compare(start, end - start, path) == 0) return true;
-        start = end + 1;
-      }
-    }
-    return false;
-  }
-
   std::size_t DoneCount() const {
     std::size_t done = 0;
     for (const auto& entry : std::filesystem::directory_iterator(records_))
