@@ -134,7 +134,12 @@ TEST_F(OpenboxBrowseTest, AnEditorChosenFromProgramFilesOpensTheFileOnTheNextSta
 TEST_F(OpenboxBrowseTest, TheControlsStayInsideTheWindowAfterTheErrorBox) {
   // No to-do list in the program's folder: "/a" shows the error box over the window.
   ProgramRun run = box_.Start({"/a"});
-  ASSERT_NE(WaitForActive(kApplicationTitle), XCB_WINDOW_NONE) << "no error box; " << run.Stderr();
+  const xcb_window_t errorBox = WaitForActive(kApplicationTitle);
+  ASSERT_NE(errorBox, XCB_WINDOW_NONE) << "no error box; " << run.Stderr();
+  // The box still states its fixed frame: Motif functions move (4) and close (32) only.
+  const std::vector<std::uint32_t> motif = probe_->Words(errorBox, "_MOTIF_WM_HINTS");
+  ASSERT_GE(motif.size(), 2u);
+  EXPECT_EQ(motif[1], 4u | 32u);
   const xcb_window_t window = probe_->FindClient(kWindowCaption);
   ASSERT_NE(window, XCB_WINDOW_NONE);
   EXPECT_EQ(probe_->Children(window).size(), 0u) << "while the error box is shown";
