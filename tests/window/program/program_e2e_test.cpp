@@ -296,8 +296,10 @@ TEST_F(WindowsEditorLocale, NoneOnTheSystemIsBuiltOnceIntoTheCacheAndHandedOverB
   ProgramRun run = box_.Start({"/a"});
   ASSERT_EQ(run.Wait(), 0) << run.Stderr();
   EXPECT_EQ(run.Stderr(), "");
-  const std::vector<std::string> started = WaitForRecord(box_, record_, 2);
+  // The two starts run on their own, so they may record in either order.
+  std::vector<std::string> started = WaitForRecord(box_, record_, 2);
   ASSERT_EQ(started.size(), 2u);
+  std::sort(started.begin(), started.end());
   const fs::path cache = home() / ".cache" / "ravelko" / "locale";
   std::vector<fs::path> built;
   for (const auto& entry : fs::directory_iterator(cache)) built.push_back(entry.path());
@@ -316,9 +318,10 @@ TEST_F(WindowsEditorLocale, NoneToBeHadKeepsTheUserLocaleAndSaysHowToGenerateItO
   ASSERT_EQ(said.size(), 1u) << run.Stderr();
   EXPECT_TRUE(said[0].starts_with("ravelko: Windows editors start without Japanese")) << said[0];
   EXPECT_NE(said[0].find("locale-gen"), std::string::npos) << said[0];
-  EXPECT_EQ(WaitForRecord(box_, record_, 2),
-            (std::vector<std::string>{"|" + box_.env()["LOCPATH"] + "|C:\\COMM\\SEND\\A.STX",
-                                      "|" + box_.env()["LOCPATH"] + "|C:\\COMM\\SEND\\B.TXT"}));
+  std::vector<std::string> started = WaitForRecord(box_, record_, 2);
+  std::sort(started.begin(), started.end());  // in either order, as above
+  EXPECT_EQ(started, (std::vector<std::string>{"|" + box_.env()["LOCPATH"] + "|C:\\COMM\\SEND\\A.STX",
+                                               "|" + box_.env()["LOCPATH"] + "|C:\\COMM\\SEND\\B.TXT"}));
 }
 
 // A listed name that would retitle the terminal (ESC ] 0 ; ... BEL) reaches standard error as
