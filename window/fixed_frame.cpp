@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -35,8 +36,15 @@ xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
 void MarkFixedDialogFrame(QWidget* window) {
   const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   if (x11 == nullptr || x11->connection() == nullptr) return;
+  if (!window->isWindow()) return;
   xcb_connection_t* connection = x11->connection();
-  const auto native = static_cast<xcb_window_t>(window->winId());
+  // Not window->winId(): it marks the widget native, and a native widget with a parent (the error
+  // box over the form) makes every control of that parent a native X window too. Creating the
+  // top-level's window and asking its QWindow for the id leaves the controls drawn inside the form.
+  window->createWinId();
+  const auto native = window->windowHandle() != nullptr
+                          ? static_cast<xcb_window_t>(window->windowHandle()->winId())
+                          : xcb_window_t{0};
   const xcb_atom_t hints = InternAtom(connection, "_MOTIF_WM_HINTS");
   if (native == 0 || hints == XCB_ATOM_NONE) return;
   const std::array<std::uint32_t, 5> value{kHintFunctions | kHintDecorations, kFunctionMove | kFunctionClose,

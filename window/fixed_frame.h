@@ -10,7 +10,8 @@ class QWidget;
 namespace ravelko {
 
 // Call after the window's flags are final and before it is first shown (the window manager reads
-// the hints when the window is mapped). Creates the native window when there is an X11 one to make.
+// the hints when the window is mapped). Creates the native window when there is an X11 one to make,
+// without marking the widget native (its parent's controls stay drawn inside their window).
 void MarkFixedDialogFrame(QWidget* window);
 
 }  // namespace ravelko

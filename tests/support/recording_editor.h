@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/script_running.h"
 #include "tests/support/temp_dir.h"
 
 namespace ravelko::testing {
@@ -56,13 +57,15 @@ class RecordingEditor {
 
   const std::filesystem::path& script() const { return script_; }
 
-  // Waits until `count` runs have finished (at most 30 s, then fails) and returns every finished
-  // run, sorted by arguments. With count 0 it waits a moment so that a stray run would show.
+  // Call once every start has been made (the call-up returned, the program ended). Waits until
+  // `count` runs have finished and no process runs the script any more (at most 30 s, then fails),
+  // and returns every finished run, sorted by arguments. A start returns once the script runs, so
+  // a run too many is either finished by then or still running, and shows either way.
   std::vector<Run> WaitForRuns(std::size_t count) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (DoneCount() < count && std::chrono::steady_clock::now() < deadline)
+    while ((DoneCount() < count || ScriptRunning(script_)) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(count == 0 ? 300 : 50));
+    EXPECT_FALSE(ScriptRunning(script_)) << "an editor run did not end";
     std::vector<Run> runs;
     for (const auto& entry : std::filesystem::directory_iterator(records_)) {
       if (entry.path().extension() != ".done") continue;

@@ -168,13 +168,17 @@ TEST_F(WineCallUp, WindowsEditorWithNoWineOnPathIsAFailedStart) {
 
 // Writes the ANSI code page, the command line as it arrives (GetCommandLineA, the code page's bytes)
 // and the file named by its last word, read in that code page and written out as UTF-8, into
-// PROBE.OUT beside itself.
+// PROBE.OUT beside itself. The text goes into PROBE.TMP first and is renamed when whole, so the
+// test reads it once it appears.
 constexpr char kProbeSource[] = R"(#include <windows.h>
 static void Put(HANDLE out, const char* bytes, DWORD size) { DWORD written; WriteFile(out, bytes, size, &written, NULL); }
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR line, int show) {
   char path[MAX_PATH];
   DWORD length = GetModuleFileNameA(NULL, path, MAX_PATH);
-  lstrcpyA(path + length - 3, "OUT");
+  char done[MAX_PATH];
+  lstrcpyA(done, path);
+  lstrcpyA(done + length - 3, "OUT");
+  lstrcpyA(path + length - 3, "TMP");
   HANDLE out = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
   char number[16];
   Put(out, number, wsprintfA(number, "%u\n", GetACP()));
@@ -192,6 +196,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR line, int show)
   char utf8[768];
   Put(out, utf8, (DWORD)WideCharToMultiByte(CP_UTF8, 0, wide, characters, utf8, sizeof utf8, NULL, NULL));
   CloseHandle(out);
+  MoveFileExA(path, done, MOVEFILE_REPLACE_EXISTING);
   return 0;
 }
 )";
@@ -229,16 +234,10 @@ TEST_P(WineUnderAnotherLocale, WindowsEditorGetsCodePage932AndTheKanjiNameWhole)
 
   const fs::path output = Folder() / "PROBE.OUT";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  std::string text;
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream in(output, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (std::count(text.begin(), text.end(), '\n') >= 2) break;
+  while (!fs::exists(output) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the probe's last write
   std::ifstream in(output, std::ios::binary);
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   const std::size_t first = text.find('\n');
   const std::size_t second = text.find('\n', first + 1);
   ASSERT_NE(second, std::string::npos) << "the probe wrote: " << text;

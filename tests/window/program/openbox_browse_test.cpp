@@ -1,7 +1,8 @@
 // The editor chosen with 参照(&F) survives a restart: the real program under Debian's openbox on a
 // private Xvfb display, typed at with XTest (xdotool). The editor lies in a folder with a blank,
 // so the browse rule puts it in quotes; the settings file must give those quotes back, so that the
-// next start, with "/a", opens the list's file in that editor.
+// next start, with "/a", opens the list's file in that editor. And the boxes and dialogs shown over
+// the window leave its controls drawn inside it.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -35,6 +36,7 @@ constexpr char kOpenbox[] = "/usr/bin/openbox";
 constexpr char kXdotool[] = "/usr/bin/xdotool";
 constexpr char kWindowCaption[] = "送信ﾃｷｽﾄﾗﾝﾁｬ for Bolvane";
 constexpr char kEditorDialogTitle[] = "ｴﾃﾞｨﾀ参照";
+constexpr char kApplicationTitle[] = "送信ﾃｷｽﾄﾗﾝﾁｬ forＢolvane";
 
 class OpenboxBrowseTest : public ::testing::Test {
  protected:
@@ -124,6 +126,43 @@ TEST_F(OpenboxBrowseTest, AnEditorChosenFromProgramFilesOpensTheFileOnTheNextSta
   EXPECT_EQ(ReadProfileString(box_.settingsFile().string(), "Ravelko", "Editor"),
             "\"c:\\program files\\ed\\edit.exe\"")
       << "the second close keeps the quotes";
+}
+
+// The controls are drawn by Qt inside the window's own X window. Showing a box or a dialog over the
+// window must not turn them into X windows of their own (ten more windows for the server to keep,
+// each painted and stacked apart from the window).
+TEST_F(OpenboxBrowseTest, TheControlsStayInsideTheWindowAfterTheErrorBox) {
+  // No to-do list in the program's folder: "/a" shows the error box over the window.
+  ProgramRun run = box_.Start({"/a"});
+  const xcb_window_t errorBox = WaitForActive(kApplicationTitle);
+  ASSERT_NE(errorBox, XCB_WINDOW_NONE) << "no error box; " << run.Stderr();
+  // The box still states its fixed frame: Motif functions move (4) and close (32) only.
+  const std::vector<std::uint32_t> motif = probe_->Words(errorBox, "_MOTIF_WM_HINTS");
+  ASSERT_GE(motif.size(), 2u);
+  EXPECT_EQ(motif[1], 4u | 32u);
+  const xcb_window_t window = probe_->FindClient(kWindowCaption);
+  ASSERT_NE(window, XCB_WINDOW_NONE);
+  EXPECT_EQ(probe_->Children(window).size(), 0u) << "while the error box is shown";
+  ASSERT_EQ(Keys({"key", "Return"}), 0);
+  ASSERT_NE(WaitForActive(kWindowCaption), XCB_WINDOW_NONE) << "the error box did not close";
+  EXPECT_EQ(probe_->Children(window).size(), 0u) << "after the error box";
+  probe_->AskToClose(window);
+  EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+}
+
+TEST_F(OpenboxBrowseTest, TheControlsStayInsideTheWindowAfterTheFileDialog) {
+  ProgramRun run = box_.Start({});
+  const xcb_window_t window = WaitForActive(kWindowCaption);
+  ASSERT_NE(window, XCB_WINDOW_NONE) << "the window did not become active; " << run.Stderr();
+  EXPECT_EQ(probe_->Children(window).size(), 0u) << "before the file dialog";
+  ASSERT_EQ(Keys({"key", "alt+f"}), 0);
+  ASSERT_NE(WaitForActive(kEditorDialogTitle), XCB_WINDOW_NONE) << "the editor's dialog did not open";
+  EXPECT_EQ(probe_->Children(window).size(), 0u) << "while the file dialog is shown";
+  ASSERT_EQ(Keys({"key", "Escape"}), 0);
+  ASSERT_NE(WaitForActive(kWindowCaption), XCB_WINDOW_NONE) << "the file dialog did not close";
+  EXPECT_EQ(probe_->Children(window).size(), 0u) << "after the file dialog";
+  probe_->AskToClose(window);
+  EXPECT_EQ(run.Wait(), 0) << run.Stderr();
 }
 
 }  // namespace

@@ -364,8 +364,9 @@ TEST_F(OpenboxTest, SecondStartEndsAtOnceAndLeavesTheActiveWindowAsItIs) {
     ASSERT_EQ(second.Wait(std::chrono::seconds(10)), 0) << second.Stderr();
     EXPECT_EQ(second.Stderr(), "");
   }
-  // Nothing is to change, so there is nothing to wait for: a moment in which a window brought
-  // forward or a call-up would show.
+  // A call-up of a second copy would have started its editor before the copy ended: wait for any
+  // such start to end. A window brought forward has no such sign: a moment in which it would show.
+  ASSERT_TRUE(WaitUntil([&] { return !box_.RecordingEditorRuns(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const std::vector<std::uint32_t> active = probe_->Words(probe_->root(), "_NET_ACTIVE_WINDOW");
   ASSERT_FALSE(active.empty());

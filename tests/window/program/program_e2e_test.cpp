@@ -49,13 +49,15 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // The editors run on their own after the program has ended: wait until `count` starts are
-// recorded (the limit only guards against a hang).
-std::vector<std::string> WaitForRecord(const fs::path& record, std::size_t count) {
+// recorded and no start of the recording editor runs any more, so that a start too many shows too
+// (the limit only guards against a hang).
+std::vector<std::string> WaitForRecord(const ProgramSandbox& box, const fs::path& record, std::size_t count) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::vector<std::string> lines;
-  while ((lines = Lines(ReadText(record))).size() < count && std::chrono::steady_clock::now() < deadline)
+  while (((lines = Lines(ReadText(record))).size() < count || box.RecordingEditorRuns()) &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return lines;
+  return Lines(ReadText(record));
 }
 
 class ProgramTest : public ::testing::Test {
@@ -134,7 +136,7 @@ TEST_F(ProgramTest, HeadlessAutoRunStartsTheEditorOnEachExistingFileAndWritesThe
   EXPECT_EQ(run.Stderr(), "");
 
   // The editors run on their own, so they may record in either order.
-  std::vector<std::string> started = WaitForRecord(record, 2);
+  std::vector<std::string> started = WaitForRecord(box_, record, 2);
   ASSERT_EQ(started.size(), 2u);
   if (!fs::equivalent(started[0], a)) std::swap(started[0], started[1]);
   EXPECT_TRUE(fs::equivalent(started[0], a)) << started[0];
@@ -174,8 +176,8 @@ TEST_F(ProgramTest, HeadlessAutoRunFindsAnEditorAndAListNamedByHostPathsAsSpelt)
   ProgramRun run = box_.Start({"/a"});
   ASSERT_EQ(run.Wait(), 0) << run.Stderr();
   EXPECT_EQ(run.Stderr(), "");
-  ASSERT_EQ(WaitForRecord(record, 1).size(), 1u);
-  EXPECT_TRUE(fs::equivalent(WaitForRecord(record, 1)[0], a));
+  ASSERT_EQ(WaitForRecord(box_, record, 1).size(), 1u);
+  EXPECT_TRUE(fs::equivalent(WaitForRecord(box_, record, 1)[0], a));
   EXPECT_EQ(Setting("Bolvane"), logs.string());
   EXPECT_EQ(Setting("Editor"), editorText);
 }
@@ -188,7 +190,7 @@ TEST_F(ProgramTest, HeadlessAutoRunClosesEvenWithTheAutomaticExitOff) {
 
   ProgramRun run = box_.Start({"/A"});
   ASSERT_EQ(run.Wait(), 0) << run.Stderr();
-  std::vector<std::string> started = WaitForRecord(record, 1);
+  std::vector<std::string> started = WaitForRecord(box_, record, 1);
   ASSERT_EQ(started.size(), 1u);
   EXPECT_TRUE(fs::equivalent(started[0], held));
   EXPECT_EQ(Setting("IcedFile"), "1");
@@ -222,7 +224,7 @@ TEST_F(ProgramTest, HeadlessAutoRunWithoutARuntimeFolderSucceedsSilently) {
   ASSERT_EQ(run.Wait(), 0) << run.Stderr();
   EXPECT_EQ(run.Stderr(), "");
   EXPECT_EQ(run.Stdout(), "");
-  std::vector<std::string> started = WaitForRecord(record, 1);
+  std::vector<std::string> started = WaitForRecord(box_, record, 1);
   ASSERT_EQ(started.size(), 1u);
   EXPECT_TRUE(fs::equivalent(started[0], a));
   EXPECT_EQ(Setting("AutoExit"), "1");
@@ -294,8 +296,10 @@ TEST_F(WindowsEditorLocale, NoneOnTheSystemIsBuiltOnceIntoTheCacheAndHandedOverB
   ProgramRun run = box_.Start({"/a"});
   ASSERT_EQ(run.Wait(), 0) << run.Stderr();
   EXPECT_EQ(run.Stderr(), "");
-  const std::vector<std::string> started = WaitForRecord(record_, 2);
+  // The two starts run on their own, so they may record in either order.
+  std::vector<std::string> started = WaitForRecord(box_, record_, 2);
   ASSERT_EQ(started.size(), 2u);
+  std::sort(started.begin(), started.end());
   const fs::path cache = home() / ".cache" / "ravelko" / "locale";
   std::vector<fs::path> built;
   for (const auto& entry : fs::directory_iterator(cache)) built.push_back(entry.path());
@@ -314,9 +318,10 @@ TEST_F(WindowsEditorLocale, NoneToBeHadKeepsTheUserLocaleAndSaysHowToGenerateItO
   ASSERT_EQ(said.size(), 1u) << run.Stderr();
   EXPECT_TRUE(said[0].starts_with("ravelko: Windows editors start without Japanese")) << said[0];
   EXPECT_NE(said[0].find("locale-gen"), std::string::npos) << said[0];
-  EXPECT_EQ(WaitForRecord(record_, 2),
-            (std::vector<std::string>{"|" + box_.env()["LOCPATH"] + "|C:\\COMM\\SEND\\A.STX",
-                                      "|" + box_.env()["LOCPATH"] + "|C:\\COMM\\SEND\\B.TXT"}));
+  std::vector<std::string> started = WaitForRecord(box_, record_, 2);
+  std::sort(started.begin(), started.end());  // in either order, as above
+  EXPECT_EQ(started, (std::vector<std::string>{"|" + box_.env()["LOCPATH"] + "|C:\\COMM\\SEND\\A.STX",
+                                               "|" + box_.env()["LOCPATH"] + "|C:\\COMM\\SEND\\B.TXT"}));
 }
 
 // A listed name that would retitle the terminal (ESC ] 0 ; ... BEL) reaches standard error as
@@ -456,7 +461,7 @@ TEST_F(ProgramTest, OnADisplayTheWindowIsActivatedAndTheAutoRunCloses) {
   // Without a window manager only the program's own activation request makes the window active.
   ProgramRun run = box_.Start({"/a"});
   ASSERT_EQ(run.Wait(), 0) << run.Stderr();
-  std::vector<std::string> started = WaitForRecord(record, 1);
+  std::vector<std::string> started = WaitForRecord(box_, record, 1);
   ASSERT_EQ(started.size(), 1u);
   EXPECT_TRUE(fs::equivalent(started[0], a));
   EXPECT_EQ(Setting("AutoExit"), "1");
@@ -529,6 +534,7 @@ TEST_F(ProgramTest, SecondCopiesEndAtOnceWithAStatusByWhetherTheyWouldShowAWindo
     EXPECT_EQ(second.Stderr(), c.err);
   }
   EXPECT_TRUE(first.Running());
+  EXPECT_TRUE(testing::WaitUntil([&] { return !box_.RecordingEditorRuns(); }));
   EXPECT_FALSE(fs::exists(record)) << "no copy ran a call-up";
 }
 
@@ -570,7 +576,7 @@ TEST_F(ProgramTest, ADisplayThatCannotBeOpenedGivesOneLineAndTheRunWithoutAWindo
     EXPECT_NE(err.find(c.why), std::string::npos) << err;
     EXPECT_TRUE(err.ends_with("); running the call-up without a window\n")) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    const std::vector<std::string> started = WaitForRecord(record, 1);
+    const std::vector<std::string> started = WaitForRecord(box_, record, 1);
     ASSERT_EQ(started.size(), 1u) << "the call-up ran";
     EXPECT_TRUE(fs::equivalent(started[0], a));
     EXPECT_EQ(Setting("AutoExit"), "1") << "the settings written as at a close";
@@ -603,7 +609,7 @@ TEST_F(ProgramTest, AWaylandDisplayWithoutACompositorGivesWayToTheX11Display) {
   ProgramRun run = box_.Start({"/a"});
   ASSERT_EQ(run.Wait(), 0) << run.Stderr();
   EXPECT_EQ(run.Stderr(), "");
-  const std::vector<std::string> started = WaitForRecord(record, 1);
+  const std::vector<std::string> started = WaitForRecord(box_, record, 1);
   ASSERT_EQ(started.size(), 1u);
   EXPECT_TRUE(fs::equivalent(started[0], a));
   // A window was centred on the 1024-pixel screen by its 397-pixel design size (a run without a

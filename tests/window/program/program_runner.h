@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/script_running.h"
 #include "tests/support/temp_dir.h"
 
 namespace ravelko::testing {
@@ -176,6 +177,8 @@ class ProgramSandbox {
     std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
     return record;
   }
+  // Whether a start of that editor runs now (see ScriptRunning).
+  bool RecordingEditorRuns() const { return ScriptRunning(driveC_ / "bin/record.sh"); }
 
   // Starts the program with these arguments after its name. With a gate the child waits until the
   // gate opens, so many copies can start at the same moment. With holdOnStandardError the child's
