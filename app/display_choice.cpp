@@ -1,9 +1,9 @@
-#include "window/display_choice.h"
+#include "app/display_choice.h"
 
 #include <algorithm>
 
 #include "callup/control_picture.h"
-#include "window/launch_rules.h"
+#include "app/launch_rules.h"
 
 namespace ravelko {
 namespace {

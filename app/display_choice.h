@@ -1,6 +1,6 @@
 // Which display the window is to start on, decided before any Qt starts: Qt's platform plugins end
 // the process (abort) when the one they try cannot connect, so the program looks for itself first.
-// The rules here are pure; window/display_probe.h does the looking.
+// The rules here are pure; app/display_probe.h does the looking.
 #pragma once
 
 #include <string>

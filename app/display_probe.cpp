@@ -1,4 +1,4 @@
-#include "window/display_probe.h"
+#include "app/display_probe.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "window/display_choice.h"
+#include "app/display_choice.h"
 
 namespace ravelko {
 namespace {

@@ -19,7 +19,7 @@ struct DisplayChoice {
   std::vector<std::string> reasons;
 };
 
-// Tries the candidates in their order (window/display_choice.h) on this process's environment.
+// Tries the candidates in their order (app/display_choice.h) on this process's environment.
 DisplayChoice ChooseDisplay(const std::vector<std::string>& candidates);
 
 }  // namespace ravelko

@@ -1,8 +1,8 @@
-#include "window/headless_run.h"
+#include "app/headless_run.h"
 
 #include <optional>
 
-#include "window/launch_rules.h"
+#include "app/launch_rules.h"
 
 namespace ravelko {
 namespace {

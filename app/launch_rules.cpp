@@ -1,4 +1,4 @@
-#include "window/launch_rules.h"
+#include "app/launch_rules.h"
 
 #include <cerrno>
 #include <cstring>

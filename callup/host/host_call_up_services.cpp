@@ -1,4 +1,4 @@
-#include "callup/host_call_up_services.h"
+#include "callup/host/host_call_up_services.h"
 
 #include "platform/cp932_convert.h"
 #include "platform/dos_file.h"

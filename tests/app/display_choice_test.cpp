@@ -1,5 +1,5 @@
 // Which platforms a start tries before Qt, how each is looked at, and the line when none opens.
-#include "window/display_choice.h"
+#include "app/display_choice.h"
 
 #include <gtest/gtest.h>
 

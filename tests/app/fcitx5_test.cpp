@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
-#include "tests/window/program/child_process.h"
-#include "tests/window/program/xvfb_server.h"
+#include "tests/app/child_process.h"
+#include "tests/app/xvfb_server.h"
 #include "window/direct_input_edit.h"
 
 namespace ravelko {

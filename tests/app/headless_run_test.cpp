@@ -1,6 +1,6 @@
 // "/a" without a display, run on the form's values alone: what it prints, what it writes, how it
 // ends. The call-up services are a recorder; the settings file is a real one in a temporary folder.
-#include "window/headless_run.h"
+#include "app/headless_run.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include "platform/profile.h"
 #include "tests/support/temp_dir.h"
 #include "tests/window/fake_call_up_services.h"
-#include "window/launch_rules.h"
+#include "app/launch_rules.h"
 
 namespace ravelko {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "callup/editor_field.h"
+#include "tools/scan/editor_field.h"
 #include "tests/support/recording_editor.h"
 #include "tests/support/run_command.h"
-#include "tests/window/program/program_runner.h"
+#include "tests/app/program_runner.h"
 
 namespace ravelko {
 namespace {

@@ -21,9 +21,9 @@
 
 #include "platform/profile.h"
 #include "platform/single_instance.h"
-#include "tests/window/program/child_process.h"
-#include "tests/window/program/program_runner.h"
-#include "tests/window/program/xvfb_server.h"
+#include "tests/app/child_process.h"
+#include "tests/app/program_runner.h"
+#include "tests/app/xvfb_server.h"
 
 namespace ravelko {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "platform/profile.h"
-#include "tests/window/program/child_process.h"
-#include "tests/window/program/program_runner.h"
-#include "tests/window/program/x11_probe.h"
-#include "tests/window/program/xvfb_server.h"
+#include "tests/app/child_process.h"
+#include "tests/app/program_runner.h"
+#include "tests/app/x11_probe.h"
+#include "tests/app/xvfb_server.h"
 
 namespace ravelko {
 namespace {

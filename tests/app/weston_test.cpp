@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/profile.h"
-#include "tests/window/program/child_process.h"
-#include "tests/window/program/program_runner.h"
+#include "tests/app/child_process.h"
+#include "tests/app/program_runner.h"
 
 namespace ravelko {
 namespace {

@@ -1,4 +1,4 @@
-#include "callup/display_path.h"
+#include "tools/scan/display_path.h"
 
 #include "callup/control_picture.h"
 #include "platform/cp932_convert.h"

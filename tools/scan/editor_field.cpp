@@ -1,6 +1,7 @@
-#include "callup/editor_field.h"
+#include "tools/scan/editor_field.h"
 
 #include "callup/control_picture.h"
+#include "platform/start_failure.h"
 
 namespace ravelko {
 namespace {
@@ -32,6 +33,22 @@ std::string CommandField(const StartCommand& command) {
   for (const std::string& word : command.argv) field += ShellQuoted(word) + " ";
   if (!field.empty()) field.pop_back();
   return field;
+}
+
+std::string PassedOverText(const PlannedStart& planned) {
+  switch (planned.step) {
+    case PlanStep::kStart:
+      return {};
+    case PlanStep::kNotSendTextName:
+      return "not a send-text name after the cut";
+    case PlanStep::kSameAsBefore:
+      return "same as the path before";
+    case PlanStep::kNoSuchFile:
+      return "no such file";
+    case PlanStep::kCannotStart:
+      return StartFailureText(planned.plan.failure, planned.plan.error);
+  }
+  return {};
 }
 
 std::string EditorField(const PlannedStart& planned) {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "callup/call_up_plan.h"
-#include "platform/program_start.h"
+#include "text/start_command.h"
 
 namespace ravelko {
 
@@ -17,6 +17,11 @@ std::string ShellQuoted(std::string_view word);
 
 // The command as "NAME=value ... program arguments..." with every part shell-quoted.
 std::string CommandField(const StartCommand& command);
+
+// Why a candidate is not started, for a person reading a terminal (UTF-8): "same as the path
+// before", "no such file", "not a send-text name after the cut", or the start failure's text.
+// Empty for kStart.
+std::string PassedOverText(const PlannedStart& planned);
 
 // The planned start's command, or "- reason" when the candidate is passed over.
 std::string EditorField(const PlannedStart& planned);

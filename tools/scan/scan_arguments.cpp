@@ -1,4 +1,4 @@
-#include "callup/scan_arguments.h"
+#include "tools/scan/scan_arguments.h"
 
 #include <utility>
 

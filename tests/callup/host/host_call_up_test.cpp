@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "callup/call_up.h"
-#include "callup/host_call_up_services.h"
+#include "callup/host/host_call_up_services.h"
 #include "platform/dos_file.h"
 #include "platform/platform_error.h"
 #include "tests/support/recording_editor.h"

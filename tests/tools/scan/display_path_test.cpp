@@ -1,6 +1,6 @@
 // The shown form of a path: the ASCII start copied as it is, the rest converted, against the
 // whole path converted and its control bytes replaced afterwards.
-#include "callup/display_path.h"
+#include "tools/scan/display_path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,6 @@
-#include "callup/editor_field.h"
+#include "tools/scan/editor_field.h"
+
+#include "platform/program_start.h"
 
 #include <gtest/gtest.h>
 
