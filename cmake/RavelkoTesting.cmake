@@ -10,6 +10,8 @@ function(ravelko_add_test name)
     set(ARG_TIMEOUT 120)
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  # Tests reach their helpers (tests/support/...) and any header of the tree from the root.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ravelko_warnings GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE RAVELKO_BINARY_DIR="${CMAKE_BINARY_DIR}"
                                              RAVELKO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
