@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "callup/control_picture.h"
 #include "app/launch_rules.h"
+#include "callup/control_picture.h"
 
 namespace ravelko {
 namespace {

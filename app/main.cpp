@@ -12,6 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "app/display_choice.h"
+#include "app/display_probe.h"
+#include "app/headless_run.h"
+#include "app/launch_rules.h"
 #include "callup/call_up.h"
 #include "callup/control_picture.h"
 #include "callup/host/host_call_up_services.h"
@@ -19,13 +23,9 @@
 #include "platform/program_path.h"
 #include "platform/single_instance.h"
 #include "settings/settings_location.h"
-#include "app/display_choice.h"
-#include "app/display_probe.h"
 #include "window/fonts.h"
 #include "window/form1.h"
 #include "window/form_context.h"
-#include "app/headless_run.h"
-#include "app/launch_rules.h"
 #include "window/rules/window_rules.h"
 #include "window/translations.h"
 

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_dir.h"
 #include "tests/app/child_process.h"
 #include "tests/app/xvfb_server.h"
+#include "tests/support/temp_dir.h"
 #include "window/direct_input_edit.h"
 
 namespace ravelko {

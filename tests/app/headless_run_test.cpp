@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "app/launch_rules.h"
 #include "platform/profile.h"
 #include "tests/support/temp_dir.h"
 #include "tests/window/fake_call_up_services.h"
-#include "app/launch_rules.h"
 
 namespace ravelko {
 namespace {

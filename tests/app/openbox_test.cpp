@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/run_command.h"
 #include "tests/app/child_process.h"
 #include "tests/app/program_runner.h"
 #include "tests/app/x11_probe.h"
 #include "tests/app/xvfb_server.h"
+#include "tests/support/run_command.h"
 
 namespace ravelko {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/scan/editor_field.h"
+#include "tests/app/program_runner.h"
 #include "tests/support/recording_editor.h"
 #include "tests/support/run_command.h"
-#include "tests/app/program_runner.h"
+#include "tools/scan/editor_field.h"
 
 namespace ravelko {
 namespace {

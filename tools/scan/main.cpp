@@ -15,10 +15,7 @@
 
 #include "callup/call_up_plan.h"
 #include "callup/control_picture.h"
-#include "tools/scan/display_path.h"
-#include "tools/scan/editor_field.h"
 #include "callup/host/host_call_up_services.h"
-#include "tools/scan/scan_arguments.h"
 #include "callup/send_text_name.h"
 #include "callup/todo_scanner.h"
 #include "platform/cp932_convert.h"
@@ -27,6 +24,9 @@
 #include "platform/platform_error.h"
 #include "text/editor_text.h"
 #include "text/short_text.h"
+#include "tools/scan/display_path.h"
+#include "tools/scan/editor_field.h"
+#include "tools/scan/scan_arguments.h"
 
 namespace {
 

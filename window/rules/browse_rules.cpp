@@ -28,18 +28,19 @@ std::vector<FilterPair> ParseFilter(std::string_view filter) {
 // The dialogs' own texts, written as their code page 932 bytes so that the rules need no
 // conversion; the UTF-8 beside each is what it reads.
 BrowseSettings LogDirectoryBrowse(std::string_view edit1Text) {
-  return {"\xDB\xB8\xDE\xC3\xDE\xA8\xDA\xB8\xC4\xD8\x8E\x51\x8F\xC6"  // ﾛｸﾞﾃﾞｨﾚｸﾄﾘ参照
-          ":[todolst2.dat]"
-          "\x82\xF0\x91\x49\x82\xF1\x82\xC5\x89\xBA\x82\xB3\x82\xA2",  // を選んで下さい
-          "Bolvane"
-          "\x82\xCC\xDB\xB8\xDE\xC3\xDE\xA8\xDA\xB8\xC4\xD8"  // のﾛｸﾞﾃﾞｨﾚｸﾄﾘ
-          "|todolst2.dat",
-          "", cp932::DirectoryPart(JoinShort(edit1Text, "\\"))};
+  return {
+      "\xDB\xB8\xDE\xC3\xDE\xA8\xDA\xB8\xC4\xD8\x8E\x51\x8F\xC6"  // ﾛｸﾞﾃﾞｨﾚｸﾄﾘ参照
+      ":[todolst2.dat]"
+      "\x82\xF0\x91\x49\x82\xF1\x82\xC5\x89\xBA\x82\xB3\x82\xA2",  // を選んで下さい
+      "Bolvane"
+      "\x82\xCC\xDB\xB8\xDE\xC3\xDE\xA8\xDA\xB8\xC4\xD8"  // のﾛｸﾞﾃﾞｨﾚｸﾄﾘ
+      "|todolst2.dat",
+      "", cp932::DirectoryPart(JoinShort(edit1Text, "\\"))};
 }
 
 BrowseSettings EditorBrowse(std::string_view edit2Text) {
   return {"\xB4\xC3\xDE\xA8\xC0\x8E\x51\x8F\xC6",  // ｴﾃﾞｨﾀ参照
-          "\x8E\xC0\x8D\x73\xCC\xA7\xB2\xD9"  // 実行ﾌｧｲﾙ
+          "\x8E\xC0\x8D\x73\xCC\xA7\xB2\xD9"       // 実行ﾌｧｲﾙ
           "(*.exe;*.pif)|*.exe;*.pif|DOS"
           "\xCC\xA7\xB2\xD9"  // ﾌｧｲﾙ
           "(*.com;*.bat)|*.com;*.bat|"

@@ -1,8 +1,8 @@
 #include "tools/scan/editor_field.h"
 
-#include "platform/program_start.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/program_start.h"
 
 namespace ravelko {
 namespace {
