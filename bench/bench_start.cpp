@@ -23,7 +23,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "callup/call_up.h"
-#include "callup/host_call_up_services.h"
+#include "callup/host/host_call_up_services.h"
 #include "platform/dos_names.h"
 #include "platform/program_start.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/program_start.h"
+#include "text/start_command.h"
 
 namespace ravelko {
 

@@ -45,20 +45,4 @@ std::vector<PlannedStart> PlanCallUp(std::span<const unsigned char> list, bool i
   return plan;
 }
 
-std::string PassedOverText(const PlannedStart& planned) {
-  switch (planned.step) {
-    case PlanStep::kStart:
-      return {};
-    case PlanStep::kNotSendTextName:
-      return "not a send-text name after the cut";
-    case PlanStep::kSameAsBefore:
-      return "same as the path before";
-    case PlanStep::kNoSuchFile:
-      return "no such file";
-    case PlanStep::kCannotStart:
-      return StartFailureText(planned.plan.failure, planned.plan.error);
-  }
-  return {};
-}
-
 }  // namespace ravelko

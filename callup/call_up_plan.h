@@ -51,9 +51,4 @@ class CallUpPlanner {
 std::vector<PlannedStart> PlanCallUp(std::span<const unsigned char> list, bool includeHeld,
                                      std::string_view editor, CallUpServices& services);
 
-// Why a candidate is not started, for a person reading a terminal (UTF-8): "same as the path
-// before", "no such file", "not a send-text name after the cut", or the start failure's text.
-// Empty for kStart.
-std::string PassedOverText(const PlannedStart& planned);
-
 }  // namespace ravelko

@@ -11,16 +11,9 @@
 #include <vector>
 
 #include "platform/unique_fd.h"
+#include "text/start_command.h"
 
 namespace ravelko {
-
-// What one start runs: the program and its arguments (host strings, UTF-8; argv[0] is the program
-// file) and the environment variables set for it on top of ours.
-struct StartCommand {
-  std::vector<std::string> argv;
-  std::vector<std::pair<std::string, std::string>> environment;
-  bool operator==(const StartCommand&) const = default;
-};
 
 // The spawn attributes, the file actions and /dev/null are set up once and serve every start
 // (a call-up makes one start per file).

@@ -16,16 +16,9 @@
 #include "platform/program_search.h"
 #include "platform/start_failure.h"
 #include "platform/wine_locale.h"
+#include "text/start_command.h"
 
 namespace ravelko {
-
-struct StartResult {
-  bool started = false;
-  StartFailure failure = StartFailure::kNone;
-  int error = 0;   // errno of a kSystem failure
-  pid_t pid = -1;  // the started program's process, -1 when not started
-  StartCommand command;
-};
 
 // The command for a native program: the program, the editor's further words, the file's host path.
 StartCommand NativeStartCommand(const std::string& programHostPath, const std::vector<std::string>& arguments,

@@ -4,11 +4,9 @@
 
 #include <string>
 
-namespace ravelko {
+#include "text/start_command.h"
 
-// kRefusedPrefix: a Windows program in a Wine prefix that is not the user's own, which Wine refuses
-// too. kSystem: the system refused the start itself (its errno says why).
-enum class StartFailure { kNone, kNotFound, kNotAProgram, kNoWine, kRefusedPrefix, kSystem };
+namespace ravelko {
 
 // Why a start failed, for a person reading a terminal (UTF-8): "program not found", ...; for
 // kSystem the system's own text for `error`.

@@ -9,11 +9,16 @@ cmake -S . -B "$build" -G Ninja -DRAVELKO_WERROR=ON "$@"
 cmake --build "$build" -j"$(nproc)"
 
 # Root reads and writes files whatever their mode, so the suites with permission cases skip those
-# as root; run them once more as an unprivileged user, where they count.
+# as root; run them once more as an unprivileged user, where they count. They carry the ctest
+# label `unprivileged` (cmake/RavelkoTesting.cmake).
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
-  for suite in test_dos_file test_host_call_up test_profile test_settings_store test_settings_location \
-      test_single_instance test_wine_locale; do
-    binary="$build/bin/$suite"
+  suites=$(ctest --test-dir "$build" -N -L unprivileged --show-only=json-v1 | jq -r '.tests[].command[0]' | sort -u)
+  if [ -z "$suites" ]; then
+    echo "no suite carries the label unprivileged" >&2
+    exit 1
+  fi
+  for binary in $suites; do
+    suite=$(basename "$binary")
     if setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$binary"; then
       echo "== $suite as an unprivileged user"
       setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/tmp TMPDIR=/tmp \

@@ -44,7 +44,7 @@ class DosPatternFilter : public QSortFilterProxyModel {
     if (files == nullptr) return true;
     const QModelIndex index = files->index(row, 0, parent);
     if (files->isDir(index)) return true;
-    return DialogListsFile(patterns_, files->fileName(index).toStdString());
+    return DialogListsFile(patterns_, cp932::FromUtf8Strict(files->fileName(index).toStdString()));
   }
 
  private:

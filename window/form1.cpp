@@ -11,7 +11,7 @@
 #include <QWindow>
 
 #include "callup/call_up.h"
-#include "callup/host_call_up_services.h"
+#include "callup/host/host_call_up_services.h"
 #include "platform/cp932_convert.h"
 #include "settings/ravelko_settings.h"
 #include "settings/settings_store.h"

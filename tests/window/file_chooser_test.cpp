@@ -361,6 +361,23 @@ TEST_F(QtFileChooserTest, TheListFilterShowsOnlyListFiles) {
   });
 }
 
+// The dialog matches a host name by its DOS (cp932) form: a Japanese name is listed under "*.*",
+// a name no DOS name can spell is not.
+TEST_F(QtFileChooserTest, ListsOnlyNamesThatHaveADosForm) {
+  dir_.Write("表.txt", "");
+  dir_.Write("\xF0\x9F\x98\x80.txt", "");
+  Run(EditorRequest(), [&](QFileDialog* dialog) {
+    auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(types, nullptr);
+    types->setCurrentIndex(2);
+    emit types->activated(2);
+    emit types->textActivated(types->itemText(2));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return Listed(dialog).count("表.txt") == 1; }));
+    EXPECT_EQ(Listed(dialog).count("\xF0\x9F\x98\x80.txt"), 0u);
+    dialog->reject();
+  });
+}
+
 TEST_F(QtFileChooserTest, WithoutAFolderItStartsInTheCurrentDirectory) {
   FileChooserRequest request = EditorRequest();
   request.initialHostFolder.clear();

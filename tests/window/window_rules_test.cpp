@@ -292,8 +292,9 @@ TEST(DialogListsFile, FollowsTheDosPatternRules) {
   EXPECT_TRUE(DialogListsFile({"*.*"}, "Makefile"));  // '*.*' matches a name without a dot
   EXPECT_TRUE(DialogListsFile({"todolst2.dat"}, "TODOLST2.DAT"));
   EXPECT_FALSE(DialogListsFile({"todolst2.dat"}, "todolst2.dat.bak"));
-  EXPECT_TRUE(DialogListsFile({"*.*"}, "表.txt"));
-  EXPECT_FALSE(DialogListsFile({"*.*"}, "\xF0\x9F\x98\x80.txt"));  // no cp932 form
+  EXPECT_TRUE(DialogListsFile({"*.*"}, "\x95\x5C.txt"));  // '表': its trail byte is no backslash
+  EXPECT_TRUE(DialogListsFile({"*.txt"}, "\x95\x5C.txt"));
+  EXPECT_FALSE(DialogListsFile({"*.*"}, std::nullopt));  // a host name with no cp932 form
 }
 
 TEST(TypedDosName, ADriveOrASingleByteBackslashMakesADosName) {

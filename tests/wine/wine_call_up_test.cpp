@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "callup/call_up.h"
-#include "callup/host_call_up_services.h"
+#include "callup/host/host_call_up_services.h"
 #include "platform/cp932_convert.h"
 #include "platform/program_search.h"
+#include "tests/app/xvfb_server.h"
 #include "tests/support/recording_editor.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
-#include "tests/window/program/xvfb_server.h"
 
 namespace ravelko {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/cp932_convert.h"
 #include "text/cp932_bytes.h"
 #include "text/dos_pattern.h"
 #include "text/editor_words.h"
@@ -26,16 +25,27 @@ std::vector<FilterPair> ParseFilter(std::string_view filter) {
   return pairs;
 }
 
+// The dialogs' own texts, written as their code page 932 bytes so that the rules need no
+// conversion; the UTF-8 beside each is what it reads.
 BrowseSettings LogDirectoryBrowse(std::string_view edit1Text) {
-  return {cp932::Literal("ﾛｸﾞﾃﾞｨﾚｸﾄﾘ参照:[todolst2.dat]を選んで下さい"),
-          cp932::Literal("Bolvaneのﾛｸﾞﾃﾞｨﾚｸﾄﾘ|todolst2.dat"), "",
-          cp932::DirectoryPart(JoinShort(edit1Text, "\\"))};
+  return {
+      "\xDB\xB8\xDE\xC3\xDE\xA8\xDA\xB8\xC4\xD8\x8E\x51\x8F\xC6"  // ﾛｸﾞﾃﾞｨﾚｸﾄﾘ参照
+      ":[todolst2.dat]"
+      "\x82\xF0\x91\x49\x82\xF1\x82\xC5\x89\xBA\x82\xB3\x82\xA2",  // を選んで下さい
+      "Bolvane"
+      "\x82\xCC\xDB\xB8\xDE\xC3\xDE\xA8\xDA\xB8\xC4\xD8"  // のﾛｸﾞﾃﾞｨﾚｸﾄﾘ
+      "|todolst2.dat",
+      "", cp932::DirectoryPart(JoinShort(edit1Text, "\\"))};
 }
 
 BrowseSettings EditorBrowse(std::string_view edit2Text) {
-  return {cp932::Literal("ｴﾃﾞｨﾀ参照"),
-          cp932::Literal("実行ﾌｧｲﾙ(*.exe;*.pif)|*.exe;*.pif|DOSﾌｧｲﾙ(*.com;*.bat)|*.com;*.bat|"
-                         "すべてのﾌｧｲﾙ(*.*)|*.*"),
+  return {"\xB4\xC3\xDE\xA8\xC0\x8E\x51\x8F\xC6",  // ｴﾃﾞｨﾀ参照
+          "\x8E\xC0\x8D\x73\xCC\xA7\xB2\xD9"       // 実行ﾌｧｲﾙ
+          "(*.exe;*.pif)|*.exe;*.pif|DOS"
+          "\xCC\xA7\xB2\xD9"  // ﾌｧｲﾙ
+          "(*.com;*.bat)|*.com;*.bat|"
+          "\x82\xB7\x82\xD7\x82\xC4\x82\xCC\xCC\xA7\xB2\xD9"  // すべてのﾌｧｲﾙ
+          "(*.*)|*.*",
           "EXE", cp932::DirectoryPart(edit2Text)};
 }
 
@@ -77,11 +87,10 @@ DialogPoint DialogPosition(int screenWidth, int screenHeight, int dialogWidth, i
 
 namespace ravelko {
 
-bool DialogListsFile(const std::vector<std::string>& patterns, std::string_view hostNameUtf8) {
-  const auto name = cp932::FromUtf8Strict(hostNameUtf8);
-  if (!name) return false;
+bool DialogListsFile(const std::vector<std::string>& patterns, const std::optional<std::string>& dosName) {
+  if (!dosName) return false;
   for (const auto& pattern : patterns)
-    if (DosPatternMatch(pattern, *name)) return true;
+    if (DosPatternMatch(pattern, *dosName)) return true;
   return false;
 }
 

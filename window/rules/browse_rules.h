@@ -59,8 +59,9 @@ DialogPoint DialogPosition(int screenWidth, int screenHeight, int dialogWidth, i
 namespace ravelko {
 
 // Whether the file dialog lists a host file under a filter's patterns: the name as a DOS name
-// (cp932) matches one of them by the DOS rules. A name that has no cp932 form is never listed.
-bool DialogListsFile(const std::vector<std::string>& patterns, std::string_view hostNameUtf8);
+// (cp932, converted by the dialog) matches one of them by the DOS rules. A name that has no cp932
+// form (nullopt) is never listed.
+bool DialogListsFile(const std::vector<std::string>& patterns, const std::optional<std::string>& dosName);
 
 // Whether a name typed into the file dialog's name box is a DOS name (cp932): it begins with a drive
 // ("C:") or holds a backslash. The second byte of a double-byte character ('表') is no backslash.

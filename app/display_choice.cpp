@@ -1,0 +1,76 @@
+#include "app/display_choice.h"
+
+#include <algorithm>
+
+#include "app/launch_rules.h"
+#include "callup/control_picture.h"
+
+namespace ravelko {
+namespace {
+
+bool IsSet(const char* value) {
+  return value != nullptr && *value != '\0';
+}
+
+std::string Shown(std::string_view name) {
+  std::string shown;
+  for (const char byte : name) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (IsControlByte(value))
+      shown += ControlPicture(value).text();
+    else
+      shown += byte;
+  }
+  return "\"" + shown + "\"";
+}
+
+}  // namespace
+
+std::vector<std::string> PlatformCandidates(const char* qpaPlatform, const char* waylandDisplay,
+                                            const char* sessionType) {
+  std::vector<std::string> candidates;
+  if (IsSet(qpaPlatform)) {
+    const std::string_view list = qpaPlatform;
+    for (std::size_t start = 0; start <= list.size();) {
+      const std::size_t end = std::min(list.find(';', start), list.size());
+      if (end > start) candidates.emplace_back(list.substr(start, end - start));
+      start = end + 1;
+    }
+    return candidates;
+  }
+  if (IsSet(waylandDisplay) || (sessionType != nullptr && std::string_view(sessionType) == "wayland"))
+    candidates.emplace_back("wayland");
+  candidates.emplace_back("xcb");
+  return candidates;
+}
+
+PlatformKind KindOfPlatform(std::string_view candidate) {
+  const std::string_view base = candidate.substr(0, candidate.find(':'));
+  if (base == "xcb") return PlatformKind::kX11;
+  if (base.starts_with("wayland")) return PlatformKind::kWayland;  // "wayland", "wayland-egl", ...
+  if (IsHeadlessPlatform(base)) return PlatformKind::kWithoutScreen;
+  return PlatformKind::kOther;
+}
+
+std::string X11Unreachable(const char* display) {
+  if (!IsSet(display)) return "DISPLAY names no X11 display";
+  return "the X11 display " + Shown(display) + " does not answer";
+}
+
+std::string WaylandUnreachable(const char* waylandDisplay) {
+  return "no Wayland compositor answers at " + Shown(IsSet(waylandDisplay) ? waylandDisplay : "wayland-0");
+}
+
+std::string PlatformCannotStart(std::string_view candidate) {
+  return "the Qt platform " + Shown(candidate) + " cannot start";
+}
+
+std::string CannotOpenDisplayLine(const std::vector<std::string>& reasons, bool autoCallUp) {
+  std::string line = "ravelko: cannot open a display (";
+  for (std::size_t i = 0; i < reasons.size(); ++i) line += (i > 0 ? "; " : "") + reasons[i];
+  line += autoCallUp ? "); running the call-up without a window"
+                     : "); without one only \"ravelko /a\" runs (one call-up, then it closes)";
+  return line;
+}
+
+}  // namespace ravelko

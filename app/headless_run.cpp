@@ -1,0 +1,40 @@
+#include "app/headless_run.h"
+
+#include <optional>
+
+#include "app/launch_rules.h"
+
+namespace ravelko {
+namespace {
+
+void PrintLine(const std::string& lineUtf8, std::FILE* errors) {
+  std::fprintf(errors, "%s\n", lineUtf8.c_str());
+  std::fflush(errors);
+}
+
+}  // namespace
+
+int RunWithoutWindow(const HeadlessRun& run, std::FILE* errors) {
+  const FormValues form =
+      FormValuesFromSettings(LoadRavelkoSettings(SettingsStore(run.settings.hostPath, run.settings.dosName)),
+                             std::nullopt, run.programDirectoryDos);
+
+  const CallUpOutcome outcome = RunFormCallUp(form, run.makeServices);
+  if (outcome.failed()) {
+    PrintLine(ListErrorLine(outcome.listPath, *outcome.errorText), errors);
+    return HeadlessExitStatus(true, false, false);
+  }
+  for (const FailedStart& failed : outcome.report.failedStarts)
+    std::fprintf(errors, "%s\n", FailedStartLine(form.editor, failed).c_str());
+  std::fflush(errors);
+  const bool startFailed = !outcome.report.failedStarts.empty();
+
+  SettingsStore store(run.settings.hostPath, run.settings.dosName, run.settings.folder);
+  if (const std::optional<SettingsWriteFailure> error = WriteFormSettings(store, form)) {
+    PrintLine(SettingsWriteErrorLine(error->text, error->reason), errors);
+    return HeadlessExitStatus(false, true, startFailed);
+  }
+  return HeadlessExitStatus(false, false, startFailed);
+}
+
+}  // namespace ravelko

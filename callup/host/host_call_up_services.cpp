@@ -1,0 +1,45 @@
+#include "callup/host/host_call_up_services.h"
+
+#include "platform/cp932_convert.h"
+#include "platform/dos_file.h"
+#include "platform/platform_error.h"
+#include "text/host_path.h"
+
+namespace ravelko {
+
+HostCallUpServices::HostCallUpServices(const DriveMap& map) : resolver_(map) {}
+
+HostCallUpServices::~HostCallUpServices() = default;
+
+std::vector<unsigned char> HostCallUpServices::ReadList(const std::string& listPath) {
+  if (IsHostPath(listPath)) {
+    // A name that cannot be a host name (no UTF-8 form) names no file.
+    const std::optional<std::string> hostPath = cp932::ToUtf8Strict(listPath);
+    if (!hostPath) throw DosIoError(DosError::kFileNotFound);
+    return ReadWholeHostFile(*hostPath);
+  }
+  return ReadWholeFile(resolver_, listPath);
+}
+
+std::optional<std::string> HostCallUpServices::FindFile(const std::string& dosName) {
+  return resolver_.FindOrdinaryFile(dosName);
+}
+
+StartResult HostCallUpServices::PlanStart(const std::string& editor, const std::string& dosPath,
+                                          const std::string& hostPath) {
+  // The editor text is the same for every file of a call-up: its program is found at the first plan.
+  if (!starter_ || editorText_ != editor) {
+    starter_ = std::make_unique<EditorStarter>(resolver_, editor);
+    editorText_ = editor;
+  }
+  return starter_->Plan(dosPath, hostPath);
+}
+
+StartOutcome HostCallUpServices::Start(const StartResult& plan) {
+  if (!spawner_) spawner_.emplace();
+  const pid_t pid = spawner_->Spawn(plan.command);
+  if (pid < 0) return {StartFailure::kSystem, static_cast<int>(-pid)};
+  return {};
+}
+
+}  // namespace ravelko

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Fails when a folder includes from one it must not reach, so the layers stay one-way:
+#   text/ reaches nothing above it; platform/ only text/; the call-up core (callup/) only text/,
+#   its host services (callup/host/) platform/ too; settings/ text/ and platform/; the window's
+#   pure rules (window/rules/) only text/; nothing below the Qt window includes Qt.
+# Usage: check-includes.sh [TREE]   (default: the tree this script is in)
+set -euo pipefail
+root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
+
+# Each room and the rooms its files may include from (its own always). The longest matching
+# prefix names a file's room, so callup/host/ is not callup/.
+declare -A may=(
+  [text]="text"
+  [platform]="text platform"
+  [callup]="text callup"
+  [callup/host]="text platform callup callup/host"
+  [settings]="text platform settings"
+  [window/rules]="text window/rules"
+  [window/model]="text platform callup settings window/rules window/model"
+  [window]="text platform callup callup/host settings window/rules window/model window"
+  [app]="text platform callup callup/host settings window/rules window/model window app"
+  [tools/scan]="text platform callup callup/host tools/scan"
+  [tools/render]="text platform callup settings window/rules window/model window tools/render"
+)
+# The rooms that see no Qt.
+no_qt=" text platform callup callup/host settings window/rules window/model tools/scan "
+
+room_of() {
+  local path=$1 best=""
+  for room in "${!may[@]}"; do
+    if [[ $path == "$room/"* && ${#room} -gt ${#best} ]]; then best=$room; fi
+  done
+  printf '%s' "$best"
+}
+
+bad=0
+while IFS= read -r -d '' file; do
+  rel=${file#"$root"/}
+  from=$(room_of "$rel")
+  [ -n "$from" ] || continue
+  while IFS= read -r hit; do
+    line=${hit%%:*}
+    text=${hit#*:}
+    if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
+      target=$(room_of "${BASH_REMATCH[1]}")
+      if [ -n "$target" ] && [[ " ${may[$from]} " != *" $target "* ]]; then
+        echo "$rel:$line: includes \"${BASH_REMATCH[1]}\": $from/ may not reach $target/" >&2
+        bad=1
+      fi
+    elif [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(Q[A-Za-z]*|Qt[A-Za-z]*/[^>]*|q[a-z]+\.h)\> ]] &&
+      [[ $no_qt == *" $from "* ]]; then
+      echo "$rel:$line: includes <${BASH_REMATCH[1]}>: $from/ sees no Qt" >&2
+      bad=1
+    fi
+  done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$file" || true)
+done < <(find "$root" \( -path "$root/build*" -o -path "$root/.git" -o -path "$root/tests" \) -prune -o \
+  -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
+
+if [ "$bad" -ne 0 ]; then
+  echo "check-includes: includes across the layers (see above)" >&2
+  exit 1
+fi
+echo "check-includes: every include keeps to its layer"

@@ -1,0 +1,79 @@
+// Which platforms a start tries before Qt, how each is looked at, and the line when none opens.
+#include "app/display_choice.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ravelko {
+namespace {
+
+using Names = std::vector<std::string>;
+
+TEST(PlatformCandidatesTest, TheNamedListElseWaylandWhenNamedThenX11) {
+  struct Case {
+    const char* qpa;
+    const char* wayland;
+    const char* session;
+    Names expected;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, {"xcb"}},
+      {nullptr, "wayland-1", nullptr, {"wayland", "xcb"}},
+      {nullptr, nullptr, "wayland", {"wayland", "xcb"}},
+      {nullptr, nullptr, "x11", {"xcb"}},
+      {nullptr, "", "", {"xcb"}},  // set but empty names nothing
+      {"", "wayland-1", nullptr, {"wayland", "xcb"}},
+      {"xcb", "wayland-1", "wayland", {"xcb"}},  // the list named wins
+      {"wayland;xcb", nullptr, nullptr, {"wayland", "xcb"}},
+      {"linuxfb:fb=/dev/fb1;;offscreen;", nullptr, nullptr, {"linuxfb:fb=/dev/fb1", "offscreen"}},
+      {";", nullptr, nullptr, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.qpa ? c.qpa : "-") + "|" + (c.wayland ? c.wayland : "-") + "|" +
+                 (c.session ? c.session : "-"));
+    EXPECT_EQ(PlatformCandidates(c.qpa, c.wayland, c.session), c.expected);
+  }
+}
+
+TEST(KindOfPlatformTest, ByTheNameBeforeItsOptions) {
+  struct Case {
+    const char* candidate;
+    PlatformKind kind;
+  };
+  const Case cases[] = {
+      {"xcb", PlatformKind::kX11},
+      {"xcb:nograb", PlatformKind::kX11},
+      {"wayland", PlatformKind::kWayland},
+      {"wayland-egl", PlatformKind::kWayland},
+      {"offscreen", PlatformKind::kWithoutScreen},
+      {"minimal:enable_fonts", PlatformKind::kWithoutScreen},
+      {"minimalegl", PlatformKind::kOther},
+      {"eglfs", PlatformKind::kOther},
+      {"xcbx", PlatformKind::kOther},
+      {"bogus", PlatformKind::kOther},
+      {"", PlatformKind::kOther},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KindOfPlatform(c.candidate), c.kind) << c.candidate;
+}
+
+TEST(CannotOpenDisplayLineTest, SaysWhyForEachCandidateThenWhatHappensInstead) {
+  EXPECT_EQ(CannotOpenDisplayLine({X11Unreachable(":77")}, true),
+            "ravelko: cannot open a display (the X11 display \":77\" does not answer); running the call-up "
+            "without a window");
+  EXPECT_EQ(
+      CannotOpenDisplayLine({WaylandUnreachable("bogus"), X11Unreachable(nullptr)}, false),
+      "ravelko: cannot open a display (no Wayland compositor answers at \"bogus\"; DISPLAY names no X11 "
+      "display); without one only \"ravelko /a\" runs (one call-up, then it closes)");
+  EXPECT_EQ(WaylandUnreachable(nullptr), "no Wayland compositor answers at \"wayland-0\"")
+      << "libwayland's default";
+  EXPECT_EQ(X11Unreachable(""), "DISPLAY names no X11 display");
+  EXPECT_EQ(PlatformCannotStart("eglfs"), "the Qt platform \"eglfs\" cannot start");
+  // A name from the environment never reaches the terminal with its control bytes.
+  EXPECT_EQ(X11Unreachable(":0\x1b]0;x\a\n"), "the X11 display \":0␛]0;x␇␊\" does not answer");
+  EXPECT_EQ(CannotOpenDisplayLine({}, true).find('\n'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ravelko

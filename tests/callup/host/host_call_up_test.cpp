@@ -1,0 +1,215 @@
+// The call-up on real files: a temporary drive map, a to-do list, a recording editor script.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "callup/call_up.h"
+#include "callup/host/host_call_up_services.h"
+#include "platform/dos_file.h"
+#include "platform/platform_error.h"
+#include "tests/support/recording_editor.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+#include "text/cp932_bytes.h"
+
+namespace ravelko {
+namespace {
+
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+class HostCallUp : public ::testing::Test {
+ protected:
+  HostCallUp()
+      : driveC_(prefix_.MapDrive('c')),
+        map_(prefix_.dosdevices().string()),
+        home_("HOME", prefix_.dir().str()),
+        wine_("WINEPREFIX", prefix_.dir().str()),
+        editor_(driveC_ / "bin" / "editor") {}
+
+  fs::path WriteList(const std::string& bytes) {
+    return prefix_.dir().Write("drives/c/log/todolst2.dat", bytes);
+  }
+  fs::path WriteFile(const std::string& relative) {
+    return prefix_.dir().Write("drives/c/" + relative, "text");
+  }
+
+  // Runs one call-up and returns the file each editor run was given, sorted.
+  std::vector<std::string> RunAndCollect(std::size_t expectedRuns, bool includeHeld = false,
+                                         std::string_view editor = "C:\\BIN\\EDITOR") {
+    HostCallUpServices services(map_);
+    CallUp("C:\\LOG", editor, includeHeld, services);
+    std::vector<std::string> files;
+    for (const auto& run : editor_.WaitForRuns(expectedRuns)) {
+      EXPECT_EQ(run.args.size(), 1u);
+      if (!run.args.empty()) files.push_back(run.args.back());
+    }
+    return files;
+  }
+
+  int ErrorCodeOf(std::string_view logDirectory) {
+    HostCallUpServices services(map_);
+    try {
+      CallUp(logDirectory, "C:\\BIN\\EDITOR", false, services);
+    } catch (const DosIoError& error) {
+      return CodeOf(error.code());
+    }
+    return 0;
+  }
+
+  testing::TempPrefix prefix_;
+  fs::path driveC_;
+  DriveMap map_;
+  testing::ScopedEnv home_;
+  testing::ScopedEnv wine_;
+  testing::RecordingEditor editor_;
+};
+
+TEST_F(HostCallUp, APathNearTheOldLimitStillStartsTheEditorTheUserNamed) {
+  // 22 + 1 + 247 bytes: longer than the old 255-byte command line, whose cut would have made
+  // C:\PROG (a program of its own here) the editor.
+  prefix_.dir().Write("drives/c/prog", "#!/bin/sh\nexit 0\n");
+  fs::permissions(driveC_ / "prog", fs::perms::owner_all);
+  testing::RecordingEditor named(driveC_ / "programs" / "editor.exe");
+  const std::string name(238, 'p');
+  const fs::path file = WriteFile("send/" + name + ".txt");
+  WriteList("C:\\SEND\\" + cp932::AsciiUpper(name) + ".TXT" + '\0');
+  HostCallUpServices services(map_);
+  CallUp("C:\\LOG", "C:\\PROGRAMS\\EDITOR.EXE", false, services);
+  const auto runs = named.WaitForRuns(1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].args, (std::vector<std::string>{file.string()}));
+}
+
+TEST_F(HostCallUp, StartsTheEditorOnEachExistingFileWithItsHostPath) {
+  const fs::path a = WriteFile("mail/a.stx");
+  const fs::path b = WriteFile("mail/Board/b.txt");
+  const fs::path held = WriteFile("mail/held.txt");
+  const fs::path odd = WriteFile("mail/semi;$(touch x) `y` 'q'.txt");
+  WriteList(
+      "\x01\x02 C:\\MAIL\\A.STX\0 pad C:\\MAIL\\A.STX\0 C:\\MAIL\\BOARD\\B.TXT\0"
+      "C:\\MAIL\\HELD.TXT\x02 C:\\MAIL\\MISSING.TXT\0 C:\\MAIL\\SEMI;$(TOUCH X) `Y` 'Q'.TXT\0"s);
+  std::vector<std::string> expected = {a.string(), b.string(), odd.string()};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(RunAndCollect(3), expected);
+  EXPECT_FALSE(fs::exists(driveC_ / "log" / "x"));
+  EXPECT_FALSE(fs::exists(fs::current_path() / "x"));
+}
+
+TEST_F(HostCallUp, HeldEntriesWhenIncluded) {
+  const fs::path held = WriteFile("mail/held.txt");
+  WriteList("C:\\MAIL\\HELD.TXT\x02"s);
+  EXPECT_EQ(RunAndCollect(1, true), std::vector<std::string>{held.string()});
+}
+
+TEST_F(HostCallUp, SymlinkedFilesCountAsWhatTheyPointTo) {
+  const fs::path target = WriteFile("real/target.txt");
+  fs::create_directories(driveC_ / "mail");
+  fs::create_symlink(target, driveC_ / "mail" / "link.txt");
+  fs::create_symlink(driveC_ / "mail" / "nowhere.txt", driveC_ / "mail" / "dangling.txt");
+  fs::create_symlink(driveC_ / "mail" / "loop.txt", driveC_ / "mail" / "loop.txt");
+  WriteList("C:\\MAIL\\DANGLING.TXT\0C:\\MAIL\\LOOP.TXT\0C:\\MAIL\\LINK.TXT\0"s);
+  const auto files = RunAndCollect(1);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(fs::canonical(files[0]), fs::canonical(target));
+}
+
+TEST_F(HostCallUp, FoldersAndHiddenFilesAreNoFiles) {
+  fs::create_directories(driveC_ / "mail" / "dir.txt");
+  WriteFile("mail/.hidden.txt");
+  WriteList("C:\\MAIL\\DIR.TXT\0C:\\MAIL\\.HIDDEN.TXT\0"s);
+  EXPECT_TRUE(RunAndCollect(0).empty());
+}
+
+TEST_F(HostCallUp, MissingEditorStartsNothingAndRaisesNothing) {
+  WriteFile("mail/a.txt");
+  WriteList("C:\\MAIL\\A.TXT\0"s);
+  HostCallUpServices services(map_);
+  EXPECT_NO_THROW(CallUp("C:\\LOG", "C:\\BIN\\NOSUCH.EXE", false, services));
+  EXPECT_NO_THROW(CallUp("C:\\LOG", "", false, services));
+  EXPECT_NO_THROW(CallUp("C:\\LOG", "C:\\BIN\\EDITOR;true", false, services));  // one word, no program
+  EXPECT_TRUE(fs::exists(driveC_ / "mail" / "a.txt"));
+  EXPECT_TRUE(editor_.WaitForRuns(0).empty());
+}
+
+TEST_F(HostCallUp, ListErrorsCarryTheirDosCodes) {
+  EXPECT_EQ(ErrorCodeOf("C:\\LOG"), 3);  // no such folder
+  prefix_.dir().MakeDir("drives/c/log");
+  EXPECT_EQ(ErrorCodeOf("C:\\LOG"), 2);   // no such file
+  EXPECT_EQ(ErrorCodeOf("Q:\\LOG"), 15);  // a drive the map lacks
+  WriteList("");
+  EXPECT_EQ(ErrorCodeOf("C:\\LOG\\"), 100);  // empty list
+  fs::remove(driveC_ / "log" / "todolst2.dat");
+  fs::create_directory(driveC_ / "log" / "todolst2.dat");
+  EXPECT_EQ(ErrorCodeOf("C:\\LOG"), 5);  // a folder as the list
+  EXPECT_TRUE(editor_.WaitForRuns(0).empty());
+}
+
+// A log directory named by its host path is read as that host file, whatever drive the working
+// folder is on (here C:, where '\\...\\Log' would be a folder of drive C:), and the editor named by
+// its host path starts as it is spelt.
+TEST_F(HostCallUp, HostPathLogDirectoryAndEditorAreHostFiles) {
+  const fs::path a = WriteFile("mail/a.stx");
+  const fs::path logs = prefix_.dir().MakeDir("Host Logs/Log");
+  prefix_.dir().Write("Host Logs/Log/todolst2.dat", "C:\\MAIL\\A.STX\0"s);
+  testing::RecordingEditor mixed(prefix_.dir().path() / "Host Bin" / "MyEd");
+  const fs::path before = fs::current_path();
+  fs::current_path(driveC_);
+  HostCallUpServices services(map_);
+  const CallUpReport report = CallUp(
+      logs.string(), "\"" + (prefix_.dir().path() / "Host Bin" / "MyEd").string() + "\"", false, services);
+  fs::current_path(before);
+  EXPECT_EQ(report.started, 1u);
+  EXPECT_TRUE(report.failedStarts.empty());
+  const auto runs = mixed.WaitForRuns(1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].args, (std::vector<std::string>{a.string()}));
+  EXPECT_EQ(ErrorCodeOf((logs / "Gone").string()), 3) << "a missing host folder";
+  EXPECT_EQ(ErrorCodeOf(logs.parent_path().string()), 2) << "a host folder without the list";
+}
+
+TEST_F(HostCallUp, SymlinkedListsThatLeadNowhere) {
+  fs::create_directories(driveC_ / "log");
+  fs::create_symlink(driveC_ / "log" / "gone.dat", driveC_ / "log" / "todolst2.dat");
+  EXPECT_NE(ErrorCodeOf("C:\\LOG"), 0);
+  fs::remove(driveC_ / "log" / "todolst2.dat");
+  fs::create_symlink(driveC_ / "log" / "todolst2.dat", driveC_ / "log" / "todolst2.dat");
+  EXPECT_NE(ErrorCodeOf("C:\\LOG"), 0);
+}
+
+TEST_F(HostCallUp, UnreadableListIsAccessDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
+  const fs::path list = WriteList("C:\\A.TXT\0"s);
+  fs::permissions(list, fs::perms::none);
+  EXPECT_EQ(ErrorCodeOf("C:\\LOG"), 5);
+}
+
+TEST_F(HostCallUp, OversizedListIsOutOfMemoryBeforeAnythingStarts) {
+  WriteFile("mail/a.txt");
+  const fs::path list = WriteList("C:\\MAIL\\A.TXT\0"s);
+  fs::resize_file(list, kMaxWholeFileBytes + 1);  // sparse: the entry stands at the start
+  HostCallUpServices services(map_);
+  EXPECT_THROW(CallUp("C:\\LOG", "C:\\BIN\\EDITOR", false, services), OutOfMemoryError);
+  EXPECT_TRUE(editor_.WaitForRuns(0).empty());
+}
+
+TEST_F(HostCallUp, GarbageListsAreScannedWithoutHarm) {
+  WriteFile("a.txt");
+  std::mt19937 rng(7);
+  std::string garbage(1 << 16, '\0');
+  for (char& c : garbage) c = static_cast<char>(rng());
+  for (const std::string& list : {garbage, "C:\\A.TXT\0\x81"s, "\x81"s, "C:\\A.TXT\0C:\\A.TX"s}) {
+    WriteList(list);
+    HostCallUpServices services(map_);
+    EXPECT_NO_THROW(CallUp("C:\\LOG", "C:\\BIN\\EDITOR", true, services));
+  }
+  // The last two lists name C:\A.TXT once each: two runs, nothing else.
+  EXPECT_EQ(editor_.WaitForRuns(2).size(), 2u);
+}
+
+}  // namespace
+}  // namespace ravelko

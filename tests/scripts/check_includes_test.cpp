@@ -1,0 +1,71 @@
+// scripts/check-includes.sh on a small tree made here: each case puts one include into a file of
+// one folder and expects the script to pass it or to name the file, the line and the broken rule.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/run_command.h"
+#include "tests/support/temp_dir.h"
+
+namespace ravelko {
+namespace {
+
+using testing::RunCommand;
+using testing::TempDir;
+
+constexpr const char* kScript = RAVELKO_SOURCE_DIR "/scripts/check-includes.sh";
+
+TEST(CheckIncludes, FindsAnIncludeAcrossTheLayers) {
+  struct Case {
+    const char* file;
+    const char* include;
+    const char* complaint;  // nullptr: the include is allowed
+  };
+  const Case cases[] = {
+      {"text/a.cpp", "#include \"text/b.h\"", nullptr},
+      {"text/a.cpp", "#include \"platform/dos_file.h\"", "text/ may not reach platform/"},
+      {"text/a.h", "  #  include \"callup/call_up.h\"", "text/ may not reach callup/"},
+      {"platform/a.cpp", "#include \"settings/settings_store.h\"", "platform/ may not reach settings/"},
+      {"callup/a.cpp", "#include \"text/host_path.h\"", nullptr},
+      {"callup/a.cpp", "#include \"platform/program_start.h\"", "callup/ may not reach platform/"},
+      {"callup/a.cpp", "#include \"callup/host/host_call_up_services.h\"",
+       "callup/ may not reach callup/host/"},
+      {"callup/a.cpp", "#include \"window/form1.h\"", "callup/ may not reach window/"},
+      {"callup/host/a.cpp", "#include \"platform/dos_file.h\"", nullptr},
+      {"settings/a.cpp", "#include \"window/model/form_model.h\"", "settings/ may not reach window/model/"},
+      {"window/rules/a.cpp", "#include \"platform/cp932_convert.h\"",
+       "window/rules/ may not reach platform/"},
+      {"window/model/a.cpp", "#include \"window/form1.h\"", "window/model/ may not reach window/"},
+      {"window/model/a.cpp", "#include <QString>", "window/model/ sees no Qt"},
+      {"callup/a.h", "#include <QtCore/qglobal.h>", "callup/ sees no Qt"},
+      {"window/a.cpp", "#include <QWidget>", nullptr},
+      {"window/a.cpp", "#include \"app/launch_rules.h\"", "window/ may not reach app/"},
+      {"app/main.cpp", "#include \"window/form1.h\"", nullptr},
+      {"tools/scan/main.cpp", "#include \"callup/host/host_call_up_services.h\"", nullptr},
+      {"tools/scan/main.cpp", "#include <QFile>", "tools/scan/ sees no Qt"},
+      {"text/a.cpp", "#include <string>", nullptr},
+      {"text/a.cpp", "// #include \"window/form1.h\"", nullptr},  // a comment is no include
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.include);
+    TempDir tree;
+    tree.Write(c.file, std::string("#pragma once\n\n") + c.include + "\n");
+    const auto result = RunCommand({"bash", kScript, tree.str()});
+    if (c.complaint == nullptr) {
+      EXPECT_EQ(result.exitCode, 0) << result.output;
+    } else {
+      EXPECT_EQ(result.exitCode, 1) << result.output;
+      EXPECT_NE(result.output.find(std::string(c.file) + ":3: "), std::string::npos) << result.output;
+      EXPECT_NE(result.output.find(c.complaint), std::string::npos) << result.output;
+    }
+  }
+}
+
+// The tree itself keeps to its layers.
+TEST(CheckIncludes, TheSourceTreePasses) {
+  const auto result = RunCommand({"bash", kScript, RAVELKO_SOURCE_DIR});
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+}  // namespace
+}  // namespace ravelko

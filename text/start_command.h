@@ -1,0 +1,33 @@
+// What one editor start runs and how it went, as plain values: the host's start (platform/) makes
+// them, and the call-up core plans and reports with them without linking the host.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ravelko {
+
+// What one start runs: the program and its arguments (host strings, UTF-8; argv[0] is the program
+// file) and the environment variables set for it on top of ours.
+struct StartCommand {
+  std::vector<std::string> argv;
+  std::vector<std::pair<std::string, std::string>> environment;
+  bool operator==(const StartCommand&) const = default;
+};
+
+// kRefusedPrefix: a Windows program in a Wine prefix that is not the user's own, which Wine refuses
+// too. kSystem: the system refused the start itself (its errno says why).
+enum class StartFailure { kNone, kNotFound, kNotAProgram, kNoWine, kRefusedPrefix, kSystem };
+
+struct StartResult {
+  bool started = false;
+  StartFailure failure = StartFailure::kNone;
+  int error = 0;   // errno of a kSystem failure
+  pid_t pid = -1;  // the started program's process, -1 when not started
+  StartCommand command;
+};
+
+}  // namespace ravelko
