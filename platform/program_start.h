@@ -59,9 +59,9 @@ class EditorStarter {
   // What a start for this file would run, or why none would (failure set, command empty).
   StartResult Plan(std::string_view fileDos, const std::string& fileHostPath) const;
 
-  // Starts the editor on one file: detached, in its own session, /dev/null as its input, no
-  // descriptor of ours but the standard output and error, an empty signal mask; not waited for,
-  // and reaped when it ends so that it never lingers as a zombie.
+  // Starts the editor on one file: detached, in its own session, /dev/null as its input, output
+  // and error, no other descriptor of ours, an empty signal mask; not our child (see
+  // DetachedSpawner), so nothing of ours is held while it runs and it never lingers as a zombie.
   StartResult Start(std::string_view fileDos, const std::string& fileHostPath) const;
 
  private:

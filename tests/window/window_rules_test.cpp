@@ -10,8 +10,8 @@
 
 #include "platform/cp932_convert.h"
 #include "text/cp932_bytes.h"
-#include "window/rules/browse_rules.h"
 #include "text/editor_text.h"
+#include "window/rules/browse_rules.h"
 #include "window/rules/layout_by_cell.h"
 #include "window/rules/normalize_dir.h"
 

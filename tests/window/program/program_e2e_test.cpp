@@ -2,7 +2,10 @@
 // display: "/a" runs one call-up and closes; a second copy ends at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -341,6 +344,121 @@ TEST_F(ProgramTest, TwentyCopiesStartedTogetherLeaveExactlyOneRunning) {
 
   EXPECT_EQ(winner->Stderr(), "ファイルが見つかりません。\n");
   EXPECT_EQ(winner->Wait(), 1);
+}
+
+// Editors that stay open: each writes its pid into a folder and sleeps; the test ends them.
+class OpenEditors {
+ public:
+  explicit OpenEditors(const ProgramSandbox& box) : pids_(box.dir().MakeDir("editor-pids")) {
+    const fs::path script =
+        box.WriteOnC("bin/stay.sh", "#!/bin/sh\n: > '" + pids_.string() +
+                                        "'/$$\necho 'editor output'\necho 'editor diagnostics' >&2\n"
+                                        "exec sleep 120\n");
+    fs::permissions(script, fs::perms::owner_all);
+  }
+  ~OpenEditors() {
+    for (pid_t pid : Pids()) ::kill(pid, SIGKILL);
+  }
+  OpenEditors(const OpenEditors&) = delete;
+  OpenEditors& operator=(const OpenEditors&) = delete;
+
+  // The editors that have started, once `count` have (the limit only guards against a hang).
+  std::vector<pid_t> WaitFor(std::size_t count) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::vector<pid_t> pids;
+    while ((pids = Pids()).size() < count && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return pids;
+  }
+  static bool Running(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+ private:
+  std::vector<pid_t> Pids() const {
+    std::vector<pid_t> pids;
+    for (const auto& entry : fs::directory_iterator(pids_))
+      pids.push_back(std::stoi(entry.path().filename()));
+    return pids;
+  }
+  fs::path pids_;
+};
+
+// `sh -c 'out=$(ravelko /a 2>&1)'` in the sandbox: what the substitution caught and the status,
+// as "STATUS|OUTPUT", once the shell has it; nullopt when it had not come after a minute.
+std::optional<std::string> CommandSubstitution(ProgramSandbox& box) {
+  std::vector<std::string> argvText{"/bin/sh", "-c", "out=$(\"$0\" /a 2>&1); printf '%s|%s' \"$?\" \"$out\"",
+                                    box.program().string()};
+  std::vector<std::string> envText;
+  for (const auto& [key, value] : box.env()) envText.push_back(key + "=" + value);
+  std::vector<char*> argv, envp;
+  for (auto& text : argvText) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  for (auto& text : envText) envp.push_back(text.data());
+  envp.push_back(nullptr);
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  const std::string cwd = box.dir().str();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::dup2(fds[1], 1) < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string caught;
+  std::optional<std::string> result;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    pollfd ready{fds[0], POLLIN, 0};
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+    char buffer[512];
+    const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+    if (got <= 0) {
+      result = caught;
+      break;
+    }
+    caught.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fds[0]);
+  if (!result) ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return result;
+}
+
+TEST_F(ProgramTest, ACommandSubstitutionReturnsAsSoonAsTheProgramEndsWhileItsEditorStaysOpen) {
+  const OpenEditors editors(box_);
+  box_.WriteOnC("comm/send/A.STX", "a");
+  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.STX\0"s);
+  std::ofstream(box_.settingsFile(), std::ios::binary)
+      << "[Ravelko]\r\nBolvane=c:\\comm\\log\r\nEditor=c:\\bin\\stay.sh\r\n";
+  const std::optional<std::string> caught = CommandSubstitution(box_);
+  ASSERT_TRUE(caught) << "the substitution waited for the editor";
+  // Nothing of the editor's output or diagnostics reached it.
+  EXPECT_EQ(*caught, "0|");
+  const std::vector<pid_t> pids = editors.WaitFor(1);
+  ASSERT_EQ(pids.size(), 1u);
+  EXPECT_TRUE(OpenEditors::Running(pids[0])) << "the editor ended: the test shows nothing";
+}
+
+TEST_F(ProgramTest, AHundredEditorsLeftOpenUnderALimitOf64DescriptorsLeaveTheSettingsWritable) {
+  constexpr int kEditors = 100;
+  const OpenEditors editors(box_);
+  std::string list;
+  for (int k = 0; k < kEditors; ++k) {
+    const std::string name = "F" + std::to_string(k) + ".TXT";
+    box_.WriteOnC("comm/send/" + name, "x");
+    list += "C:\\COMM\\SEND\\" + name + '\0';
+  }
+  box_.WriteOnC(kListFile, list);
+  std::ofstream(box_.settingsFile(), std::ios::binary)
+      << "[Ravelko]\r\nBolvane=c:\\comm\\log\r\nEditor=c:\\bin\\stay.sh\r\nFontSize=9\r\n";
+  box_.LimitOpenFiles(64);
+  ProgramRun run = box_.Start({"/a"});
+  ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+  EXPECT_EQ(run.Stderr(), "");
+  EXPECT_EQ(Setting("FontSize"), "9");
+  EXPECT_EQ(editors.WaitFor(kEditors).size(), static_cast<std::size_t>(kEditors));
 }
 
 TEST(ProgramInstallTest, InstallsTheProgramsTheirManPagesTheIconTheDesktopEntryAndTheMetadata) {
