@@ -5,8 +5,8 @@
 #include "platform/cp932_convert.h"
 #include "platform/platform_error.h"
 #include "text/cp932_bytes.h"
-#include "text/short_text.h"
 #include "text/editor_text.h"
+#include "text/short_text.h"
 #include "window/rules/normalize_dir.h"
 #include "window/rules/window_rules.h"
 
