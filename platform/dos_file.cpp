@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "platform/platform_error.h"
 #include "platform/unique_fd.h"
@@ -62,8 +63,17 @@ DosError OpenErrorCode(int err, const std::string& hostPath) {
 
 }  // namespace
 
-std::vector<unsigned char> ReadWholeHostFile(const std::string& hostPath, std::size_t maxBytes) {
-  const std::string path(UpToZero(hostPath));
+namespace {
+
+FileStamp StampOf(const struct stat& st) {
+  return FileStamp{static_cast<std::int64_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+}
+
+// One read of the file, up to the size measured at the open: bytes added meanwhile are not taken,
+// and a file that shrank gives the bytes it still had, as the byte loop stopped at the end.
+// `settled` tells whether it held still while it was read.
+std::vector<unsigned char> ReadOnce(const std::string& path, std::size_t maxBytes, bool* settled) {
   // O_NONBLOCK so that a FIFO does not hang the open; it does nothing for ordinary files.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) throw DosIoError(OpenErrorCode(errno, path));
@@ -72,11 +82,10 @@ std::vector<unsigned char> ReadWholeHostFile(const std::string& hostPath, std::s
   if (::fstat(fd.get(), &st) != 0) throw DosIoError(DosErrorFromErrno(errno));
   // Folders, devices, FIFOs and sockets are no files to read whole.
   if (!S_ISREG(st.st_mode)) throw DosIoError(DosError::kAccessDenied);
+  const FileStamp before = StampOf(st);
 
   const auto size = static_cast<std::size_t>(st.st_size);
   if (size > maxBytes) throw OutOfMemoryError();
-  // The first byte is read before the first end test: an empty file is a read beyond the end.
-  if (size == 0) throw DosIoError(DosError::kReadPastEnd);
 
   // The list is read in blocks through a buffer that stays in the cache and appended to storage
   // reserved for its size: reserving does not fill the storage with zeros first, as resizing
@@ -88,21 +97,40 @@ std::vector<unsigned char> ReadWholeHostFile(const std::string& hostPath, std::s
     throw OutOfMemoryError();
   }
   Prefault(data.data(), size);
-  // Up to the size measured at the open: bytes added meanwhile are not taken, and a file that
-  // shrank gives the bytes it still had, as the byte loop stopped at the end.
   unsigned char block[kReadBlock];
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::read(fd.get(), block, std::min(kReadBlock, size - got));
+  while (data.size() < size) {
+    const ssize_t n = ::read(fd.get(), block, std::min(kReadBlock, size - data.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       throw DosIoError(DosErrorFromErrno(errno));
     }
     if (n == 0) break;
     data.insert(data.end(), block, block + n);
-    got += static_cast<std::size_t>(n);
   }
-  if (got == 0) throw DosIoError(DosError::kReadPastEnd);
+  *settled = ::fstat(fd.get(), &st) == 0 && ReadHeldStill(before, StampOf(st), data.size());
+  return data;
+}
+
+}  // namespace
+
+bool ReadHeldStill(const FileStamp& before, const FileStamp& after, std::size_t got) {
+  return before == after && got > 0 && got == static_cast<std::uint64_t>(before.size);
+}
+
+std::vector<unsigned char> ReadWholeHostFile(const std::string& hostPath, std::size_t maxBytes) {
+  const std::string path(UpToZero(hostPath));
+  // Bolvane rewrites its list by truncating it and writing it anew: a read caught in between finds
+  // it empty or short, or sees it change under it. Such a read is made again a few times, a few
+  // milliseconds apart, before its bytes (or an empty list's error) are taken as they are.
+  std::vector<unsigned char> data;
+  for (int attempt = 1;; ++attempt) {
+    bool settled = false;
+    data = ReadOnce(path, maxBytes, &settled);
+    if (settled || attempt == kListReadAttempts) break;
+    std::this_thread::sleep_for(kListReadPause);
+  }
+  // The first byte is read before the first end test: an empty file is a read beyond the end.
+  if (data.empty()) throw DosIoError(DosError::kReadPastEnd);
   return data;
 }
 

@@ -1,7 +1,9 @@
 // The run time's file services over DOS names: reading a file whole, with DOS error codes.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -11,8 +13,27 @@ namespace ravelko {
 
 inline constexpr std::size_t kMaxWholeFileBytes = 64u * 1024u * 1024u;
 
+// A file's size and change time (nanoseconds), as a read sees them at its start and its end.
+struct FileStamp {
+  std::int64_t size = 0;
+  std::int64_t changeTimeNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Whether a read of `got` bytes held still: the file neither changed nor changed size while it was
+// read, and the read got all of it, at least one byte. (A list caught while its writer has just
+// truncated it is empty; one caught half-written reads short or changes meanwhile.)
+bool ReadHeldStill(const FileStamp& before, const FileStamp& after, std::size_t got);
+
+// How often a read that did not hold still is made, and the pause between two: together a few
+// tens of milliseconds, which an empty list that stays empty waits before its error.
+inline constexpr int kListReadAttempts = 6;
+inline constexpr std::chrono::milliseconds kListReadPause{5};
+
 // Opens the file read-only and reads it whole, up to the size measured at the open; bytes added
 // while it is read are not taken, and a file that shrank meanwhile gives the bytes it still had.
+// A read that did not hold still (see ReadHeldStill) is made again, up to kListReadAttempts reads
+// kListReadPause apart, and the last one is taken as it is.
 // Raises DosIoError (kFileNotFound, kPathNotFound, kTooManyOpenFiles, kAccessDenied -- also for a
 // folder, FIFO or device --, kInvalidDrive; kReadPastEnd for an empty file, or one that shrank to
 // nothing) and OutOfMemoryError when the file is larger than maxBytes,

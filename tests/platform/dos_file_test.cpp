@@ -201,6 +201,26 @@ TEST_F(DosFileTest, FolderThatCannotBeListedIsAccessDenied) {
   fs::permissions(log, fs::perms::owner_all);
 }
 
+// A read is taken as it is only when the file held still under it and gave all it had.
+TEST(ReadHeldStillTest, ARewriteCaughtInTheMiddleIsNoSettledRead) {
+  struct Row {
+    const char* what;
+    FileStamp before, after;
+    std::size_t got;
+    bool settled;
+  };
+  const Row rows[] = {
+      {"unchanged and whole", {100, 7}, {100, 7}, 100, true},
+      {"empty: just truncated, or an empty list", {0, 7}, {0, 7}, 0, false},
+      {"grew while read (being written)", {40, 7}, {100, 7}, 40, false},
+      {"shrank while read (truncated)", {100, 7}, {0, 9}, 100, false},
+      {"rewritten to the same size while read", {100, 7}, {100, 9}, 100, false},
+      {"read short of its size", {100, 7}, {100, 7}, 60, false},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(ReadHeldStill(row.before, row.after, row.got), row.settled) << row.what;
+}
+
 TEST(DosIoErrorTest, CodeWithoutTextShowsItsNumber) {
   EXPECT_EQ(DosIoError(DosError{30}).text(), cp932::Literal("I/O エラー (30)"));
 }
