@@ -69,6 +69,7 @@ class EditorStarter {
   ProgramSearch search_;
   std::optional<std::string> wineLoader_;
   std::string prefixDir_;
+  bool prefixRefused_ = false;
   std::string programDosUtf8_;
   std::vector<std::string> argumentsUtf8_;
   std::vector<std::pair<std::string, std::string>> locale_;

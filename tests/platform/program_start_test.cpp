@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -178,6 +179,43 @@ TEST_F(ProgramStart, FailuresSayWhy) {
     EXPECT_FALSE(StartFailureText(result.failure, result.error).empty());
   }
   EXPECT_TRUE(NoZombieWithin(std::chrono::seconds(10)));
+}
+
+// A prefix another user owns is refused, as Wine refuses it: no program planted in it runs (a
+// native script named NOTEPAD.EXE in its C:\windows, say), Wine is not started on it, and the
+// user's own native programs still start.
+TEST_F(ProgramStart, NothingInAPrefixOfAnotherUserRunsAndWineIsNotStartedOnIt) {
+  if (::getuid() != 0) GTEST_SKIP() << "giving the prefix to another user needs root";
+  const passwd* other = ::getpwnam("daemon");
+  if (other == nullptr) GTEST_SKIP() << "no user daemon";
+  const fs::path canary = prefix_.dir().path() / "canary";
+  const std::string plant = "#!/bin/sh\n: > '" + canary.string() + "'\n";
+  MakeFile("drives/c/windows/notepad.exe", plant);
+  MakeFile("drives/c/tools/ed", plant);
+  MakeFile("path/wine", plant);
+  MakeFile("path/gedit", "#!/bin/sh\n");
+  const fs::path windowsEditor = MakeFile("host/ed.exe", "MZ", fs::perms::owner_read);
+  ASSERT_EQ(::chown(prefix_.dir().path().c_str(), other->pw_uid, other->pw_gid), 0);
+  struct Case {
+    std::string editor;
+    StartFailure failure;
+  };
+  const Case cases[] = {
+      {"notepad.exe", StartFailure::kRefusedPrefix},               // found only in the prefix
+      {"C:\\WINDOWS\\NOTEPAD.EXE", StartFailure::kRefusedPrefix},  // a DOS name through its drive map
+      {"c:\\tools\\ed", StartFailure::kRefusedPrefix},
+      {windowsEditor.string(),
+       StartFailure::kRefusedPrefix},  // a Windows program: Wine would refuse the prefix
+      {"gedit", StartFailure::kNone},  // a native program of the user's PATH
+  };
+  for (const Case& c : cases) {
+    const StartResult result = Start(c.editor, "C:\\A.TXT", "/some/file.txt");
+    EXPECT_EQ(result.failure, c.failure) << c.editor;
+    EXPECT_EQ(result.started, c.failure == StartFailure::kNone) << c.editor;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(canary));
+  ::chown(prefix_.dir().path().c_str(), 0, 0);
 }
 
 TEST_F(ProgramStart, ArgumentsReachTheEditorAsTheyStandAndNoShellRuns) {

@@ -2,6 +2,8 @@
 // cases of one test run), under a private X server: the default editor "notepad.exe" is the
 // prefix's own notepad, and each listed existing file opens in a notepad window of its own.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "callup/host_call_up_services.h"
 #include "platform/cp932_convert.h"
 #include "platform/program_search.h"
+#include "platform/program_start.h"
 #include "tests/support/recording_editor.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -152,6 +155,57 @@ TEST_F(WineCallUp, WindowsEditorWithNoWineOnPathIsAFailedStart) {
   ASSERT_EQ(report.failedStarts.size(), 1u);
   EXPECT_EQ(report.failedStarts[0].dosPath, FolderDos() + "\\D.TXT");
   EXPECT_NE(report.failedStarts[0].failure.find("no Wine"), std::string::npos);
+}
+
+// WINEPREFIX=prefix, relative to the working folder: Wine would refuse it as it stands ("not an
+// absolute path"); it gets the absolute prefix the drive map used, and notepad opens the file.
+TEST_F(WineCallUp, ARelativePrefixStillOpensTheFileInTheSamePrefix) {
+  WriteFile("r.txt");
+  WriteList(FolderDos() + "\\R.TXT\0"s);
+  const testing::ScopedCurrentDirectory here(prefix_.parent_path());
+  const testing::ScopedEnv relative("WINEPREFIX", prefix_.filename().string());
+  const DriveMap map = DriveMap::FromEnvironment();
+  ASSERT_EQ(map.prefixDir(), prefix_.string());
+  HostCallUpServices services(map);
+  const CallUpReport report = CallUp(FolderDos(), "NOTEPAD.EXE", false, services);
+  EXPECT_TRUE(report.failedStarts.empty()) << report.failedStarts.front().failure;
+  EXPECT_EQ(report.started, 1u);
+  EXPECT_EQ(NotepadTitles(1), (std::vector<std::string>{"R.TXT - Notepad"}));
+}
+
+// A prefix that another user owns: Wine itself refuses it, and so does the call-up, for the
+// prefix's own notepad as for a planted program in its C:\windows.
+TEST_F(WineCallUp, APrefixOfAnotherUserIsRefusedAsWineRefusesIt) {
+  if (::getuid() != 0) GTEST_SKIP() << "giving a prefix to another user needs root";
+  const passwd* other = ::getpwnam("daemon");
+  if (other == nullptr) GTEST_SKIP() << "no user daemon";
+  // Another user's prefix whose drive C: is the shared prefix's (so its notepad is a real one).
+  testing::TempDir foreign;
+  const fs::path foreignPrefix = foreign.MakeDir("prefix");
+  fs::create_directories(foreignPrefix / "dosdevices");
+  fs::create_directory_symlink(prefix_ / "drive_c", foreignPrefix / "dosdevices" / "c:");
+  ASSERT_EQ(::chown(foreignPrefix.c_str(), other->pw_uid, other->pw_gid), 0);
+  const std::vector<std::string> wineSays = RunLines("WINEPREFIX='" + foreignPrefix.string() +
+                                                     "' wine cmd /c exit 2>&1 </dev/null; echo status $?");
+  ASSERT_FALSE(wineSays.empty());
+  EXPECT_NE(wineSays.back(), "status 0");
+  bool notOwned = false;
+  for (const std::string& line : wineSays)
+    notOwned = notOwned || line.find("not owned by you") != std::string::npos;
+  EXPECT_TRUE(notOwned) << wineSays.front();
+
+  WriteFile("f.txt");
+  WriteList(FolderDos() + "\\F.TXT\0"s);
+  const DriveMap map((foreignPrefix / "dosdevices").string());
+  for (const char* editor : {"NOTEPAD.EXE", "C:\\WINDOWS\\NOTEPAD.EXE"}) {
+    HostCallUpServices services(map);
+    const CallUpReport report = CallUp(FolderDos(), editor, false, services);
+    EXPECT_EQ(report.started, 0u) << editor;
+    ASSERT_EQ(report.failedStarts.size(), 1u) << editor;
+    EXPECT_EQ(report.failedStarts[0].failure, StartFailureText(StartFailure::kRefusedPrefix, 0)) << editor;
+  }
+  EXPECT_EQ(NotepadTitles(0), std::vector<std::string>{});
+  ::chown(foreignPrefix.c_str(), 0, 0);
 }
 
 }  // namespace
