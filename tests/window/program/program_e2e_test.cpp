@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 
 #include "platform/profile.h"
 #include "platform/single_instance.h"
+#include "tests/support/run_command.h"
 #include "tests/window/program/program_runner.h"
 #include "tests/window/program/xvfb_server.h"
 
@@ -459,6 +461,118 @@ TEST_F(ProgramTest, AHundredEditorsLeftOpenUnderALimitOf64DescriptorsLeaveTheSet
   EXPECT_EQ(run.Stderr(), "");
   EXPECT_EQ(Setting("FontSize"), "9");
   EXPECT_EQ(editors.WaitFor(kEditors).size(), static_cast<std::size_t>(kEditors));
+}
+
+// As an unprivileged user (nobody, through setpriv) with settings another user (daemon) prepared:
+// in a shared config home (mode 1777), or behind a link from the user's own config folder. Nothing
+// is read from them, one line says why, and the editor they name never runs. The user's own
+// settings, alike in all else, run it.
+TEST(ProgramOwnershipTest, SettingsAnotherUserPreparedAreRefusedAndWhatTheyNameNeverRuns) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+  const passwd* nobodyEntry = ::getpwnam("nobody");
+  if (nobodyEntry == nullptr) GTEST_SKIP() << "no user nobody";
+  const passwd nobody = *nobodyEntry;
+  const passwd* daemonEntry = ::getpwnam("daemon");
+  if (daemonEntry == nullptr) GTEST_SKIP() << "no user daemon";
+  const passwd daemon = *daemonEntry;
+  if (ravelko::testing::RunCommand({"setpriv", "--help"}).exitCode != 0) GTEST_SKIP() << "setpriv is missing";
+
+  ravelko::testing::TempDir t;
+  fs::permissions(t.path(), fs::perms(0755));
+  auto give = [](const fs::path& path, const passwd& user) {
+    ASSERT_EQ(::lchown(path.c_str(), user.pw_uid, user.pw_gid), 0) << path;
+  };
+  auto dos = [](const fs::path& host) {
+    std::string name = "Z:" + host.string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+  };
+  const fs::path program = t.MakeDir("prog") / "ravelko";
+  fs::copy_file(kProgramBinary, program);
+  fs::permissions(program, fs::perms(0755));
+  const fs::path marks = t.MakeDir("marks");
+  fs::permissions(marks, fs::perms(01777));
+  const fs::path file = t.Write("send/A.TXT", "a");
+  t.Write("log/todolst2.dat", dos(file) + '\0');
+  const fs::path home = t.MakeDir("nobody-home");
+  give(home, nobody);
+  fs::permissions(home, fs::perms(0700));
+
+  // Settings naming the list folder and an editor that leaves a mark named `name`.
+  auto settings = [&](const fs::path& folder, const std::string& name) {
+    const fs::path editor =
+        t.Write("bin/" + name + ".sh", "#!/bin/sh\n: > '" + (marks / name).string() + "'\n");
+    fs::permissions(editor, fs::perms(0755));
+    return t.Write(folder / "ravelko.ini",
+                   "[Ravelko]\r\nBolvane=" + dos(t.path() / "log") + "\r\nEditor=" + dos(editor) + "\r\n");
+  };
+  // A shared config home holding daemon's settings folder.
+  const fs::path shared = t.MakeDir("shared");
+  fs::permissions(shared, fs::perms(01777));
+  const fs::path sharedIni = settings("shared/ravelko", "shared");
+  give(sharedIni.parent_path(), daemon);
+  give(sharedIni, daemon);
+  // nobody's own config folder, a link into daemon's folder.
+  const fs::path daemonIni = settings("daemon-cfg", "linked");
+  give(daemonIni.parent_path(), daemon);
+  give(daemonIni, daemon);
+  const fs::path config = home / ".config";
+  fs::create_directories(config);
+  fs::create_directory_symlink(daemonIni.parent_path(), config / "ravelko");
+  give(config, nobody);
+  give(config / "ravelko", nobody);
+  // nobody's own settings.
+  const fs::path ownIni = settings("own-cfg/ravelko", "own");
+  for (const fs::path& path : {ownIni.parent_path().parent_path(), ownIni.parent_path(), ownIni})
+    give(path, nobody);
+
+  const struct {
+    const char* name;
+    std::optional<std::string> configHome;
+    fs::path ini;    // the file itself
+    fs::path named;  // as the line names it: where the user's settings are looked for
+    int status;
+    const char* says;
+  } rows[] = {
+      {"shared", shared.string(), sharedIni, sharedIni, 1, "its folder belongs to another user"},
+      {"linked", std::nullopt, daemonIni, config / "ravelko" / "ravelko.ini", 1,
+       "its folder belongs to another user"},
+      {"own", (t.path() / "own-cfg").string(), ownIni, ownIni, 0, ""},
+  };
+  for (const auto& row : rows) {
+    const std::string before = ReadText(row.ini);
+    std::vector<std::string> argv{"setpriv",
+                                  "--reuid=nobody",
+                                  "--regid=" + std::to_string(nobody.pw_gid),
+                                  "--clear-groups",
+                                  "env",
+                                  "-i",
+                                  "PATH=/usr/bin:/bin",
+                                  "HOME=" + home.string(),
+                                  "LANG=C.UTF-8",
+                                  "WINEPREFIX=" + (home / ".wine").string()};
+    if (row.configHome) argv.push_back("XDG_CONFIG_HOME=" + *row.configHome);
+    argv.insert(argv.end(), {program.string(), "/a"});
+    const ravelko::testing::CommandResult run = ravelko::testing::RunCommand(argv);
+    EXPECT_EQ(run.exitCode, row.status) << row.name << ": " << run.output;
+    if (row.status == 0) {
+      EXPECT_EQ(run.output, "") << row.name;
+      // The editor runs on its own after the program has ended (the limit only guards against a hang).
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!fs::exists(marks / row.name) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_TRUE(fs::exists(marks / row.name))
+          << row.name << ": the user's own settings did not run their editor";
+    } else {
+      EXPECT_EQ(Lines(run.output).size(), 1u) << row.name << ": " << run.output;
+      EXPECT_NE(run.output.find(row.says), std::string::npos) << row.name << ": " << run.output;
+      EXPECT_NE(run.output.find(row.named.string()), std::string::npos) << row.name << ": " << run.output;
+      EXPECT_EQ(ReadText(row.ini), before) << row.name;
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(fs::exists(marks / "shared")) << "the shared settings' editor ran";
+  EXPECT_FALSE(fs::exists(marks / "linked")) << "the linked settings' editor ran";
 }
 
 TEST(ProgramInstallTest, InstallsTheProgramsTheirManPagesTheIconTheDesktopEntryAndTheMetadata) {
