@@ -11,7 +11,8 @@ cmake --build "$build" -j"$(nproc)"
 # Root reads and writes files whatever their mode, so the suites with permission cases skip those
 # as root; run them once more as an unprivileged user, where they count.
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
-  for suite in test_dos_file test_host_call_up test_profile test_settings_store test_settings_location \
+  for suite in test_dos_file test_dos_names test_host_call_up test_profile test_program_start \
+      test_settings_store test_settings_location \
       test_single_instance; do
     binary="$build/bin/$suite"
     if setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$binary"; then
