@@ -1,6 +1,7 @@
 // The run time's file services over DOS names: reading a file whole, with DOS error codes.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -25,15 +26,25 @@ struct FileStamp {
 // truncated it is empty; one caught half-written reads short or changes meanwhile.)
 bool ReadHeldStill(const FileStamp& before, const FileStamp& after, std::size_t got);
 
-// How often a read that did not hold still is made, and the pause between two: together a few
-// tens of milliseconds, which an empty list that stays empty waits before its error.
-inline constexpr int kListReadAttempts = 6;
-inline constexpr std::chrono::milliseconds kListReadPause{5};
+// Whether a file whose read held still was changed so shortly before `nowNs` (or after it, by a
+// clock ahead of ours) that its writer may only be between two of its writes: then a second look
+// must find it the same before it is taken.
+bool ChangedLately(const FileStamp& stamp, std::int64_t nowNs);
+inline constexpr std::chrono::milliseconds kListSettle{20};
+
+// The pauses before the second and each later look at the list (six looks at most): together a
+// few tens of milliseconds, which an empty list that stays empty waits before its error, growing
+// so that a writer slowed by a busy machine still gets to its end.
+inline constexpr std::array<std::chrono::milliseconds, 5> kListReadPauses{
+    std::chrono::milliseconds(5), std::chrono::milliseconds(5), std::chrono::milliseconds(10),
+    std::chrono::milliseconds(10), std::chrono::milliseconds(20)};
 
 // Opens the file read-only and reads it whole, up to the size measured at the open; bytes added
 // while it is read are not taken, and a file that shrank meanwhile gives the bytes it still had.
-// A read that did not hold still (see ReadHeldStill) is made again, up to kListReadAttempts reads
-// kListReadPause apart, and the last one is taken as it is.
+// A read that did not hold still (see ReadHeldStill) is made again, and one of a list changed just
+// before (ChangedLately) is taken only once a second look finds it the same; up to six looks, the
+// kListReadPauses apart, and then the last read that held still is taken, else the last read as
+// it is.
 // Raises DosIoError (kFileNotFound, kPathNotFound, kTooManyOpenFiles, kAccessDenied -- also for a
 // folder, FIFO or device --, kInvalidDrive; kReadPastEnd for an empty file, or one that shrank to
 // nothing) and OutOfMemoryError when the file is larger than maxBytes,

@@ -87,12 +87,13 @@ class RecordedStarts : public HostCallUpServices {
   std::vector<std::string> started;
 };
 
-// A writer process rewriting a file as Bolvane does, truncating it and writing it anew, again and
-// again until the test ends: a shell loop of `cat SOURCE > TARGET`.
+// A writer process rewriting a file as Bolvane does, truncating it and writing it anew (cat writes
+// a list of this size in two writes), again and again until the test ends: a shell loop of
+// `cat SOURCE > TARGET`.
 class RewritingWriter {
  public:
   RewritingWriter(const fs::path& source, const fs::path& target) {
-    std::vector<std::string> args{"/bin/sh", "-c", "while :; do cat \"$0\" > \"$1\"; sleep 0.01; done",
+    std::vector<std::string> args{"/bin/sh", "-c", "while :; do cat \"$0\" > \"$1\"; sleep 0.05; done",
                                   source.string(), target.string()};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());

@@ -221,6 +221,19 @@ TEST(ReadHeldStillTest, ARewriteCaughtInTheMiddleIsNoSettledRead) {
     EXPECT_EQ(ReadHeldStill(row.before, row.after, row.got), row.settled) << row.what;
 }
 
+// A list that held still is taken at once only when its last change lies further back than its
+// writer could pause between two writes; a change time ahead of our clock is no proof of that.
+TEST(ReadHeldStillTest, OnlyAListChangedLatelyNeedsASecondLook) {
+  constexpr std::int64_t kMs = 1'000'000;
+  constexpr std::int64_t kNow = 1'000'000 * kMs;
+  const struct {
+    std::int64_t changedAgo;
+    bool lately;
+  } rows[] = {{0, true}, {19 * kMs, true}, {20 * kMs, false}, {3600'000 * kMs, false}, {-5 * kMs, true}};
+  for (const auto& row : rows)
+    EXPECT_EQ(ChangedLately(FileStamp{100, kNow - row.changedAgo}, kNow), row.lately) << row.changedAgo;
+}
+
 TEST(DosIoErrorTest, CodeWithoutTextShowsItsNumber) {
   EXPECT_EQ(DosIoError(DosError{30}).text(), cp932::Literal("I/O エラー (30)"));
 }
