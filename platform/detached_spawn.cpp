@@ -109,26 +109,6 @@ std::vector<char*> Pointers(const std::vector<std::string>& strings) {
   return pointers;
 }
 
-// Two stacks for one start, gone with it.
-class CloneStacks {
- public:
-  CloneStacks()
-      : base_(::mmap(nullptr, 2 * kCloneStack, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0)) {}
-  ~CloneStacks() {
-    if (valid()) ::munmap(base_, 2 * kCloneStack);
-  }
-  CloneStacks(const CloneStacks&) = delete;
-  CloneStacks& operator=(const CloneStacks&) = delete;
-  bool valid() const { return base_ != MAP_FAILED; }
-  // Stacks grow down: each clone is handed the top of its half.
-  char* starterTop() const { return static_cast<char*>(base_) + kCloneStack; }
-  char* programTop() const { return static_cast<char*>(base_) + 2 * kCloneStack; }
-
- private:
-  void* base_;
-};
-
 }  // namespace
 
 DetachedSpawner::DetachedSpawner() {
@@ -137,8 +117,18 @@ DetachedSpawner::DetachedSpawner() {
   if (devNull_.valid() && devNull_.get() <= STDERR_FILENO)
     devNull_ = UniqueFd(::fcntl(devNull_.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
   if (!devNull_.valid()) setupError_ = errno != 0 ? errno : EBADF;
+  stacks_ = ::mmap(nullptr, 2 * kCloneStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
+                   -1, 0);
+  if (stacks_ == MAP_FAILED) {
+    stacks_ = nullptr;
+    if (setupError_ == 0) setupError_ = ENOMEM;
+  }
   // Binds syscall() here, so that no clone has to bind it.
   ::syscall(SYS_getppid);
+}
+
+DetachedSpawner::~DetachedSpawner() {
+  if (stacks_ != nullptr) ::munmap(stacks_, 2 * kCloneStack);
 }
 
 pid_t DetachedSpawner::Spawn(const StartCommand& command) const {
@@ -153,25 +143,29 @@ pid_t DetachedSpawner::Spawn(const StartCommand& command) const {
     environmentPointers = Pointers(environment);
     envp = environmentPointers.data();
   }
-  const CloneStacks stacks;
-  if (!stacks.valid()) return -ENOMEM;
+  // Stacks grow down: each clone is handed the top of its half.
+  char* const starterStackTop = static_cast<char*>(stacks_) + kCloneStack;
+  char* const programStackTop = static_cast<char*>(stacks_) + 2 * kCloneStack;
 
   StartShared shared{};
   shared.program = argv[0];
   shared.argv = argv.data();
   shared.envp = envp;
   shared.devNull = devNull_.get();
-  shared.programStackTop = stacks.programTop();
+  shared.programStackTop = programStackTop;
   shared.programPid = -1;
+
+  const std::lock_guard<std::mutex> lock(mutex_);
 
   // Every signal blocked, glibc's own two included, until the program's handlers are defaults.
   unsigned char allSignals[sizeof shared.emptySet];
   unsigned char previous[sizeof shared.emptySet] = {};
   for (unsigned char& byte : allSignals) byte = 0xFF;
   ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, allSignals, previous, kKernelSigsetBytes);
-  const pid_t starter = ::clone(RunStarter, stacks.starterTop(), CLONE_VM | CLONE_VFORK | SIGCHLD, &shared);
+  const pid_t starter = ::clone(RunStarter, starterStackTop, CLONE_VM | CLONE_VFORK | SIGCHLD, &shared);
   const int cloneError = errno;
-  // The starter has ended by now (the vfork holds us until then); this takes it and no other child.
+  // The starter is done with our memory by now (the vfork holds us until then); this takes it and
+  // no other child.
   if (starter > 0) {
     while (::waitpid(starter, nullptr, 0) < 0 && errno == EINTR) {
     }

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,11 +24,12 @@ struct StartCommand {
   bool operator==(const StartCommand&) const = default;
 };
 
-// /dev/null is opened once and serves every start (a call-up makes one start per file). Spawn may
-// be called from several threads at once.
+// /dev/null and the starters' stacks are set up once and serve every start (a call-up makes one
+// start per file). Spawn may be called from several threads at once.
 class DetachedSpawner {
  public:
   DetachedSpawner();
+  ~DetachedSpawner();
   DetachedSpawner(const DetachedSpawner&) = delete;
   DetachedSpawner& operator=(const DetachedSpawner&) = delete;
 
@@ -37,6 +39,8 @@ class DetachedSpawner {
  private:
   UniqueFd devNull_;
   int setupError_ = 0;
+  void* stacks_ = nullptr;
+  mutable std::mutex mutex_;  // one start at a time on the stacks
 };
 
 // One start with a setup of its own.
