@@ -15,9 +15,16 @@ void PrintLine(const std::string& lineUtf8, std::FILE* errors) {
 }  // namespace
 
 int RunWithoutWindow(const HeadlessRun& run, std::FILE* errors) {
-  const FormValues form =
-      FormValuesFromSettings(LoadRavelkoSettings(SettingsStore(run.settings.hostPath, run.settings.dosName)),
-                             std::nullopt, run.programDirectoryDos);
+  // Settings another user could have prepared are neither read nor written, and nothing they name
+  // runs: with no one to set the window right, the run ends there.
+  if (run.settings.refusal != SettingsRefusal::kNone) {
+    std::fprintf(errors, "ravelko: %s\n", SettingsRefusalText(run.settings).c_str());
+    std::fflush(errors);
+    return HeadlessExitStatus(false, true, false);
+  }
+  const FormValues form = FormValuesFromSettings(
+      LoadRavelkoSettings(SettingsStore(run.settings.hostPath, run.settings.dosName, run.settings.folder)),
+      std::nullopt, run.programDirectoryDos);
 
   const CallUpOutcome outcome = RunFormCallUp(form, run.makeServices);
   if (outcome.failed()) {

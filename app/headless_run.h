@@ -21,7 +21,8 @@ struct HeadlessRun {
 // Runs it and returns the exit status (kExitDone, kExitFailed or kExitStartFailed). An error (the
 // list, or the settings write) prints its text and "。" on `errors` and ends the run; no settings
 // are written after a failed call-up. Each failed editor start prints one line there. A run that
-// goes well prints nothing.
+// goes well prints nothing. Refused settings (SettingsLocation::refusal) print one line saying why
+// and end the run with kExitFailed before anything is read or started.
 int RunWithoutWindow(const HeadlessRun& run, std::FILE* errors);
 
 }  // namespace ravelko

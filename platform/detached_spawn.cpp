@@ -1,18 +1,89 @@
+// The start is a double start done the way glibc's posix_spawn does a single one: a starter process
+// is cloned with CLONE_VM | CLONE_VFORK, sharing our memory and holding our thread until it ends; it
+// clones the program's process the same way and ends as soon as that one has made its exec (or
+// failed to). The program is then the child of no one of ours: the system reparents it and reaps
+// it when it ends, so we keep no descriptor, thread or list entry for it. Only the starter is our
+// child, for the moment between its end and our waitpid on its own pid, which takes no child of
+// Qt's or of any other code.
+//
+// Both clones run on stacks of their own in our address space, with our thread-local storage, while
+// other threads of ours go on: they make raw system calls only, touch no lock and no heap, and run
+// with every signal blocked until the program's handlers are back at their defaults, so no handler
+// of ours can run in them.
 #include "platform/detached_spawn.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <string_view>
-
-#include "platform/child_reaper.h"
 
 extern char** environ;
 
 namespace ravelko {
 namespace {
+
+// Room for each clone's few calls (and a lazy symbol binding, should one happen there).
+constexpr std::size_t kCloneStack = 64 * 1024;
+
+// The kernel's signal set: 64 signals on most machines, 128 on MIPS.
+constexpr std::size_t kKernelSigsetBytes = (_NSIG - 1) / 8;
+
+// What the parent hands the two clones and what they hand back; it lives in the parent's frame,
+// which stays put while they run.
+struct StartShared {
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  int devNull;
+  char* programStackTop;
+  // A kernel sigaction of all zeros is SIG_DFL with no flags and no mask on every architecture; an
+  // all-zero set is the empty mask, an all-ones one every signal.
+  unsigned char defaultAction[64];
+  unsigned char emptySet[16];
+  pid_t programPid;
+  int error;
+};
+
+#define RAVELKO_CLONE_SAFE __attribute__((noinline, no_sanitize("address", "undefined")))
+
+// The program's process: detach it, give it /dev/null and our signals' defaults, and exec.
+RAVELKO_CLONE_SAFE int RunProgram(void* argument) {
+  auto* shared = static_cast<StartShared*>(argument);
+  for (long signal = 1; signal < _NSIG; ++signal)
+    ::syscall(SYS_rt_sigaction, signal, shared->defaultAction, nullptr, kKernelSigsetBytes);
+  long failed = ::syscall(SYS_setsid) < 0;
+  for (int target = 0; target <= 2 && failed == 0; ++target)
+    failed = ::syscall(SYS_dup3, shared->devNull, target, 0) < 0;
+  if (failed == 0) {
+#if defined(SYS_close_range)
+    ::syscall(SYS_close_range, 3U, ~0U, 0U);
+#endif
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, shared->emptySet, nullptr, kKernelSigsetBytes);
+    ::syscall(SYS_execve, shared->program, shared->argv, shared->envp);
+  }
+  shared->error = errno;
+  ::syscall(SYS_exit, 127);
+  return 127;
+}
+
+// The starter: starts the program and ends, leaving it to the system.
+RAVELKO_CLONE_SAFE int RunStarter(void* argument) {
+  auto* shared = static_cast<StartShared*>(argument);
+  const pid_t pid = ::clone(RunProgram, shared->programStackTop, CLONE_VM | CLONE_VFORK | SIGCHLD, shared);
+  if (pid < 0)
+    shared->error = errno;
+  else
+    shared->programPid = pid;
+  ::syscall(SYS_exit, 0);
+  return 0;
+}
 
 // Our environment with `overrides` put in place of (or beside) the variables of the same names.
 std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& overrides) {
@@ -28,8 +99,8 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string
   return entries;
 }
 
-// posix_spawn reads the strings and changes none of them; its parameters are not const only by
-// their old C declaration.
+// execve reads the strings and changes none of them; its parameters are not const only by their
+// old C declaration.
 std::vector<char*> Pointers(const std::vector<std::string>& strings) {
   std::vector<char*> pointers;
   pointers.reserve(strings.size() + 1);
@@ -41,33 +112,23 @@ std::vector<char*> Pointers(const std::vector<std::string>& strings) {
 }  // namespace
 
 DetachedSpawner::DetachedSpawner() {
-  int error = ::posix_spawnattr_init(&attr_);
-  const int actionsError = ::posix_spawn_file_actions_init(&actions_);
-  if (error == 0) error = actionsError;
-  devNull_ = UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-  if (error == 0 && !devNull_.valid()) error = errno;
-  sigset_t none;
-  sigemptyset(&none);
-  // Every signal a program can catch back at its default, as a program started fresh has them.
-  sigset_t defaults;
-  sigfillset(&defaults);
-  sigdelset(&defaults, SIGKILL);
-  sigdelset(&defaults, SIGSTOP);
-  const short flags = POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (error == 0) error = ::posix_spawnattr_setflags(&attr_, flags);
-  if (error == 0) error = ::posix_spawnattr_setsigmask(&attr_, &none);
-  if (error == 0) error = ::posix_spawnattr_setsigdefault(&attr_, &defaults);
-  // Our /dev/null as the input, one open for every start: dup2 leaves the copy without
-  // close-on-exec, and the original goes with the rest below.
-  if (error == 0) error = ::posix_spawn_file_actions_adddup2(&actions_, devNull_.get(), STDIN_FILENO);
-  // No descriptor of ours (list files, the single-instance lock) goes along to the program.
-  if (error == 0) error = ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
-  setupError_ = error;
+  // Above the standard descriptors, so that it is never one of the three it is put in place of.
+  devNull_ = UniqueFd(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (devNull_.valid() && devNull_.get() <= STDERR_FILENO)
+    devNull_ = UniqueFd(::fcntl(devNull_.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+  if (!devNull_.valid()) setupError_ = errno != 0 ? errno : EBADF;
+  stacks_ = ::mmap(nullptr, 2 * kCloneStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
+                   -1, 0);
+  if (stacks_ == MAP_FAILED) {
+    stacks_ = nullptr;
+    if (setupError_ == 0) setupError_ = ENOMEM;
+  }
+  // Binds syscall() here, so that no clone has to bind it.
+  ::syscall(SYS_getppid);
 }
 
 DetachedSpawner::~DetachedSpawner() {
-  ::posix_spawn_file_actions_destroy(&actions_);
-  ::posix_spawnattr_destroy(&attr_);
+  if (stacks_ != nullptr) ::munmap(stacks_, 2 * kCloneStack);
 }
 
 pid_t DetachedSpawner::Spawn(const StartCommand& command) const {
@@ -82,12 +143,38 @@ pid_t DetachedSpawner::Spawn(const StartCommand& command) const {
     environmentPointers = Pointers(environment);
     envp = environmentPointers.data();
   }
-  pid_t pid = -1;
-  // glibc's posix_spawn shares our memory until the exec, and reports an exec failure here.
-  const int error = ::posix_spawn(&pid, argv[0], &actions_, &attr_, argv.data(), envp);
-  if (error != 0) return -error;
-  ReapWhenDone(pid);
-  return pid;
+  // Stacks grow down: each clone is handed the top of its half.
+  char* const starterStackTop = static_cast<char*>(stacks_) + kCloneStack;
+  char* const programStackTop = static_cast<char*>(stacks_) + 2 * kCloneStack;
+
+  StartShared shared{};
+  shared.program = argv[0];
+  shared.argv = argv.data();
+  shared.envp = envp;
+  shared.devNull = devNull_.get();
+  shared.programStackTop = programStackTop;
+  shared.programPid = -1;
+
+  const std::lock_guard<std::mutex> lock(mutex_);
+
+  // Every signal blocked, glibc's own two included, until the program's handlers are defaults.
+  unsigned char allSignals[sizeof shared.emptySet];
+  unsigned char previous[sizeof shared.emptySet] = {};
+  for (unsigned char& byte : allSignals) byte = 0xFF;
+  ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, allSignals, previous, kKernelSigsetBytes);
+  const pid_t starter = ::clone(RunStarter, starterStackTop, CLONE_VM | CLONE_VFORK | SIGCHLD, &shared);
+  const int cloneError = errno;
+  // The starter is done with our memory by now (the vfork holds us until then); this takes it and
+  // no other child.
+  if (starter > 0) {
+    while (::waitpid(starter, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, previous, nullptr, kKernelSigsetBytes);
+
+  if (starter < 0) return -cloneError;
+  if (shared.error != 0) return -shared.error;
+  return shared.programPid;
 }
 
 pid_t SpawnDetached(const StartCommand& command) {

@@ -1,11 +1,13 @@
-// Starting a program detached from us: in a session of its own, /dev/null as its input, no
-// descriptor of ours but the standard output and error, an empty signal mask and every signal at
-// its default; not waited for, and reaped when it ends so that it never lingers as a zombie.
+// Starting a program detached from us: in a session of its own, /dev/null as its input, output and
+// error, no other descriptor of ours, an empty signal mask and every signal at its default; never
+// our child. A short-lived starter process starts it and ends at once, so the program is handed to
+// the system's reaper (init, or the session's subreaper) and we hold nothing for it while it runs:
+// no zombie, no descriptor, no thread, however many programs stay open.
 #pragma once
 
-#include <spawn.h>
 #include <sys/types.h>
 
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,8 +17,8 @@
 
 namespace ravelko {
 
-// The spawn attributes, the file actions and /dev/null are set up once and serve every start
-// (a call-up makes one start per file).
+// /dev/null and the starters' stacks are set up once and serve every start (a call-up makes one
+// start per file). Spawn may be called from several threads at once.
 class DetachedSpawner {
  public:
   DetachedSpawner();
@@ -28,10 +30,10 @@ class DetachedSpawner {
   pid_t Spawn(const StartCommand& command) const;
 
  private:
-  posix_spawnattr_t attr_{};
-  posix_spawn_file_actions_t actions_{};
   UniqueFd devNull_;
   int setupError_ = 0;
+  void* stacks_ = nullptr;
+  mutable std::mutex mutex_;  // one start at a time on the stacks
 };
 
 // One start with a setup of its own.

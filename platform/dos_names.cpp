@@ -28,6 +28,7 @@
 #include "text/cp932_bytes.h"
 #include "text/dos_error.h"
 #include "text/dos_pattern.h"
+#include "text/host_path.h"
 #include "text/short_text.h"
 
 namespace ravelko {
@@ -165,15 +166,39 @@ bool HasWildcard(std::string_view name) {
 DriveMap::DriveMap(std::string dosdevicesDir) : dosdevicesDir_(std::move(dosdevicesDir)) {}
 
 DriveMap DriveMap::FromEnvironment() {
-  if (const char* prefix = std::getenv("WINEPREFIX"); prefix != nullptr && *prefix != '\0')
-    return DriveMap(JoinHost(prefix, "dosdevices"));
-  std::string home;
-  if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0') {
-    home = env;
-  } else if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir) {
-    home = user->pw_dir;
+  std::string prefix;
+  if (const char* named = std::getenv("WINEPREFIX"); named != nullptr && *named != '\0') {
+    prefix = named;
+  } else {
+    std::string home;
+    if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0') {
+      home = env;
+    } else if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir) {
+      home = user->pw_dir;
+    }
+    prefix = JoinHost(home, ".wine");
   }
-  return DriveMap(JoinHost(JoinHost(home, ".wine"), "dosdevices"));
+  // Wine takes only an absolute prefix: a relative one (WINEPREFIX=wp) is made absolute here, once,
+  // so that the drive map and every Wine we start name the same folder. Without a working folder
+  // it stays relative, and Windows programs do not start (see EditorStarter).
+  if (prefix.front() != '/') {
+    if (char* working = ::getcwd(nullptr, 0); working != nullptr) {
+      prefix = AbsoluteHostPath(prefix, working);
+      std::free(working);
+    }
+  }
+  return DriveMap(JoinHost(prefix, "dosdevices"));
+}
+
+bool RefusesPrefixOwner(std::optional<uid_t> owner, uid_t user) {
+  return owner.has_value() && *owner != user;
+}
+
+bool DriveMap::prefixRefused() const {
+  struct stat st {};
+  const std::string prefix = prefixDir();
+  return RefusesPrefixOwner(::stat(prefix.c_str(), &st) == 0 ? std::optional<uid_t>(st.st_uid) : std::nullopt,
+                            ::getuid());
 }
 
 std::string DriveMap::prefixDir() const {

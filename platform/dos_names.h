@@ -3,6 +3,8 @@
 // root when the map has no "z:". All DOS names are code page 932 byte strings.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,13 +21,18 @@ class DriveMap {
   // dosdevicesDir: the host folder holding the drive links.
   explicit DriveMap(std::string dosdevicesDir);
 
-  // $WINEPREFIX/dosdevices, or $HOME/.wine/dosdevices when WINEPREFIX is unset.
+  // $WINEPREFIX/dosdevices, or $HOME/.wine/dosdevices when WINEPREFIX is unset; a relative prefix
+  // is taken from the working folder and made absolute.
   static DriveMap FromEnvironment();
 
   const std::string& dosdevicesDir() const noexcept { return dosdevicesDir_; }
 
   // The Wine prefix the map belongs to: the folder that holds dosdevices (WINEPREFIX for Wine).
   std::string prefixDir() const;
+
+  // True when the prefix is there and not the user's own (see RefusesPrefixOwner): nothing in it
+  // is run, neither a program found there nor Wine on it.
+  bool prefixRefused() const;
 
   // Host folder of a drive letter (either case); nullopt when the map lacks it.
   std::optional<std::string> DriveRoot(char letter) const;
@@ -40,6 +47,10 @@ class DriveMap {
  private:
   std::string dosdevicesDir_;
 };
+
+// Wine refuses a prefix that its user does not own ("not owned by you"), root's included unless the
+// user is root; a prefix that is not there yet (owner nullopt) is Wine's to make.
+bool RefusesPrefixOwner(std::optional<uid_t> owner, uid_t user);
 
 // Outcome of resolving a DOS name: no error and the host path, or a DOS error code
 // (kFileNotFound, kPathNotFound, kInvalidDrive for a drive the map lacks, or the code of a folder

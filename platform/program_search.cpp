@@ -97,10 +97,11 @@ std::vector<std::string> PathFolders() {
   return folders;
 }
 
-// The folders Wine's own search uses first, then PATH.
-std::vector<std::string> SearchFolders(DosNameResolver& resolver) {
+// The folders Wine's own search uses first (in a prefix that may be used), then PATH.
+std::vector<std::string> SearchFolders(DosNameResolver& resolver, bool prefixRefused) {
   std::vector<std::string> folders;
   for (const char* windowsFolder : {"C:\\windows", "C:\\windows\\system32"}) {
+    if (prefixRefused) break;
     const DosResolution found = resolver.Resolve(windowsFolder);
     if (found.error == DosError::kNone) folders.push_back(found.hostPath);
   }
@@ -125,7 +126,9 @@ ProgramSearch FindProgram(DosNameResolver& resolver, std::string_view word) {
     return candidates.Result();
   }
   const std::vector<std::string> forms = ProgramNameForms(word);
+  const bool prefixRefused = resolver.driveMap().prefixRefused();
   if (IsDosName(word)) {
+    if (prefixRefused) return ProgramSearch{std::nullopt, SearchFailure::kRefusedPrefix};
     for (const std::string& form : forms) {
       const DosResolution found = resolver.Resolve(form);
       if (found.error == DosError::kNone && candidates.Consider(found.hostPath)) break;
@@ -134,12 +137,15 @@ ProgramSearch FindProgram(DosNameResolver& resolver, std::string_view word) {
   }
   // A bare name is one name: a '/' would reach into other folders.
   if (word.find('/') != std::string_view::npos || word == "." || word == "..") return candidates.Result();
-  for (const std::string& folder : SearchFolders(resolver)) {
+  for (const std::string& folder : SearchFolders(resolver, prefixRefused)) {
     for (const std::string& form : forms) {
       if (FindInFolder(resolver, folder, form, candidates)) return candidates.Result();
     }
   }
-  return candidates.Result();
+  ProgramSearch result = candidates.Result();
+  if (prefixRefused && result.failure == SearchFailure::kNotFound)
+    result.failure = SearchFailure::kRefusedPrefix;
+  return result;
 }
 
 std::optional<std::string> FindOnPath(std::string_view name) {

@@ -26,8 +26,9 @@ struct FoundProgram {
   std::string hostPath;
 };
 
-// Why no program was found for a word.
-enum class SearchFailure { kNone, kNotFound, kNotAProgram };
+// Why no program was found for a word. kRefusedPrefix: the word would be found in a Wine prefix
+// that is not the user's own (DriveMap::prefixRefused).
+enum class SearchFailure { kNone, kNotFound, kNotAProgram, kRefusedPrefix };
 
 struct ProgramSearch {
   std::optional<FoundProgram> program;
@@ -41,7 +42,10 @@ struct ProgramSearch {
 //   absolute folder on PATH, letter case ignored; never in the current directory (a program planted
 //   in whatever folder the launcher is started from must not run);
 // each under the forms of ProgramNameForms. Only ordinary files that are programs count; a name
-// whose only matches are other files is reported as not a program.
+// whose only matches are other files is reported as not a program. In a prefix that is not the
+// user's own nothing is looked up through the drive map: a DOS name is refused, and a bare name is
+// looked up on PATH alone (refused when it is not there), so that no program another user planted
+// in the prefix runs as this one.
 ProgramSearch FindProgram(DosNameResolver& resolver, std::string_view word);
 
 // The Wine loader: $WINELOADER when set (a host path, or a name looked up on PATH), else "wine" on

@@ -1,10 +1,28 @@
 #include "platform/program_start.h"
 
+#include <cerrno>
+
 #include "platform/cp932_convert.h"
 #include "platform/japanese_locale.h"
 #include "text/short_text.h"
 
 namespace ravelko {
+namespace {
+
+StartFailure StartFailureOfSearch(SearchFailure failure) {
+  switch (failure) {
+    case SearchFailure::kNotAProgram:
+      return StartFailure::kNotAProgram;
+    case SearchFailure::kRefusedPrefix:
+      return StartFailure::kRefusedPrefix;
+    case SearchFailure::kNone:
+    case SearchFailure::kNotFound:
+      break;
+  }
+  return StartFailure::kNotFound;
+}
+
+}  // namespace
 
 StartCommand NativeStartCommand(const std::string& programHostPath, const std::vector<std::string>& arguments,
                                 const std::string& fileHostPath) {
@@ -34,6 +52,7 @@ EditorStarter::EditorStarter(DosNameResolver& resolver, std::string_view editorT
   if (!search_.program || search_.program->kind != ProgramKind::kWindows) return;
   wineLoader_ = FindWineLoader();
   prefixDir_ = resolver.driveMap().prefixDir();
+  prefixRefused_ = resolver.driveMap().prefixRefused();
   // Wine takes the program by its DOS name; one with none (an unconvertible host name) by its host path.
   const std::optional<std::string> dos = resolver.driveMap().HostToDos(search_.program->hostPath);
   programDosUtf8_ = dos ? cp932::ToUtf8(*dos) : search_.program->hostPath;
@@ -43,8 +62,7 @@ EditorStarter::EditorStarter(DosNameResolver& resolver, std::string_view editorT
 StartResult EditorStarter::Plan(std::string_view fileDos, const std::string& fileHostPath) const {
   StartResult result;
   if (!search_.program) {
-    result.failure =
-        search_.failure == SearchFailure::kNotAProgram ? StartFailure::kNotAProgram : StartFailure::kNotFound;
+    result.failure = StartFailureOfSearch(search_.failure);
     return result;
   }
   if (search_.program->kind == ProgramKind::kNative) {
@@ -53,6 +71,16 @@ StartResult EditorStarter::Plan(std::string_view fileDos, const std::string& fil
   }
   if (!wineLoader_) {
     result.failure = StartFailure::kNoWine;
+    return result;
+  }
+  if (prefixRefused_) {
+    result.failure = StartFailure::kRefusedPrefix;
+    return result;
+  }
+  // Wine refuses a relative prefix; one is left only when there was no working folder to take it from.
+  if (prefixDir_.empty() || prefixDir_.front() != '/') {
+    result.failure = StartFailure::kSystem;
+    result.error = ENOENT;
     return result;
   }
   result.command = WineStartCommand(*wineLoader_, prefixDir_, programDosUtf8_, argumentsUtf8_,

@@ -41,9 +41,9 @@ class EditorStarter {
   // What a start for this file would run, or why none would (failure set, command empty).
   StartResult Plan(std::string_view fileDos, const std::string& fileHostPath) const;
 
-  // Starts the editor on one file: detached, in its own session, /dev/null as its input, no
-  // descriptor of ours but the standard output and error, an empty signal mask; not waited for,
-  // and reaped when it ends so that it never lingers as a zombie.
+  // Starts the editor on one file: detached, in its own session, /dev/null as its input, output
+  // and error, no other descriptor of ours, an empty signal mask; not our child (see
+  // DetachedSpawner), so nothing of ours is held while it runs and it never lingers as a zombie.
   StartResult Start(std::string_view fileDos, const std::string& fileHostPath) const;
 
  private:
@@ -51,6 +51,7 @@ class EditorStarter {
   ProgramSearch search_;
   std::optional<std::string> wineLoader_;
   std::string prefixDir_;
+  bool prefixRefused_ = false;
   std::string programDosUtf8_;
   std::vector<std::string> argumentsUtf8_;
   std::vector<std::pair<std::string, std::string>> locale_;

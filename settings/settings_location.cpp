@@ -40,7 +40,62 @@ std::string PasswordDatabaseHome() {
   return found->pw_dir;
 }
 
+std::optional<OwnerAndMode> OwnerAndModeOf(const std::string& hostPath) {
+  struct stat st {};
+  if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
+  return OwnerAndMode{st.st_uid, st.st_mode};
+}
+
+bool NeitherYoursNorRoots(const OwnerAndMode& entry, uid_t user) {
+  return entry.owner != user && entry.owner != 0;
+}
+
+// The place refused when another user could have prepared it.
+SettingsLocation Checked(SettingsLocation location) {
+  location.refusal = RefuseSettingsPlace(OwnerAndModeOf(HostFolderOf(location.hostPath)),
+                                         OwnerAndModeOf(location.hostPath), ::geteuid());
+  if (location.refusal != SettingsRefusal::kNone) location.folder = SettingsFolder::kRefused;
+  return location;
+}
+
 }  // namespace
+
+SettingsRefusal RefuseSettingsPlace(const std::optional<OwnerAndMode>& folder,
+                                    const std::optional<OwnerAndMode>& file, uid_t user) {
+  if (folder) {
+    if (NeitherYoursNorRoots(*folder, user)) return SettingsRefusal::kFolderNotYours;
+    if ((folder->mode & (S_IWGRP | S_IWOTH)) != 0) return SettingsRefusal::kFolderOpenToOthers;
+  }
+  if (file) {
+    if (NeitherYoursNorRoots(*file, user)) return SettingsRefusal::kFileNotYours;
+    const mode_t reach = folder ? folder->mode : 0;
+    if (((file->mode & S_IWGRP) != 0 && (reach & S_IXGRP) != 0) ||
+        ((file->mode & S_IWOTH) != 0 && (reach & S_IXOTH) != 0))
+      return SettingsRefusal::kFileOpenToOthers;
+  }
+  return SettingsRefusal::kNone;
+}
+
+std::string SettingsRefusalText(const SettingsLocation& location) {
+  const char* why = "";
+  switch (location.refusal) {
+    case SettingsRefusal::kNone:
+      return {};
+    case SettingsRefusal::kFolderNotYours:
+      why = "its folder belongs to another user";
+      break;
+    case SettingsRefusal::kFolderOpenToOthers:
+      why = "its folder may be written by other users";
+      break;
+    case SettingsRefusal::kFileNotYours:
+      why = "it belongs to another user";
+      break;
+    case SettingsRefusal::kFileOpenToOthers:
+      why = "it may be written by other users";
+      break;
+  }
+  return "the settings file " + location.hostPath + " is not used: " + why;
+}
 
 SettingsPlace ChooseSettingsPlace(const SettingsPlaceFacts& facts) {
   if (facts.fileBesideProgram || facts.programFolderWritable || !facts.haveConfigFolder)
@@ -80,10 +135,10 @@ SettingsLocation SettingsLocationFor(const DriveMap& map, std::string_view hostP
       ::faccessat(AT_FDCWD, HostFolderOf(hostProgramPath).c_str(), W_OK, AT_EACCESS) == 0,
       IsAbsolute(configFolder),
   };
-  if (ChooseSettingsPlace(facts) == SettingsPlace::kBesideProgram) return beside;
+  if (ChooseSettingsPlace(facts) == SettingsPlace::kBesideProgram) return Checked(std::move(beside));
   SettingsLocation inConfig = SettingsLocationIn(map, configFolder);
   inConfig.folder = SettingsFolder::kMadeOnFirstWrite;
-  return inConfig;
+  return Checked(std::move(inConfig));
 }
 
 SettingsLocation ProgramSettingsLocation(const DriveMap& map) {

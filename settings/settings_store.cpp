@@ -52,15 +52,18 @@ std::optional<std::uint32_t> ParseDecimalMagnitude(std::string_view digits) {
 SettingsStore::SettingsStore(std::string hostPath, std::string dosName, SettingsFolder folder)
     : hostPath_(std::move(hostPath)),
       dosName_(std::move(dosName)),
-      makeFolder_(folder == SettingsFolder::kMadeOnFirstWrite) {}
+      makeFolder_(folder == SettingsFolder::kMadeOnFirstWrite),
+      refused_(folder == SettingsFolder::kRefused) {}
 
 std::string SettingsStore::ReadString(std::string_view section, std::string_view key,
                                       std::string_view def) const {
+  if (refused_) return std::string(def);
   return ReadProfileString(hostPath_, section, key).value_or(std::string(def));
 }
 
 std::int32_t SettingsStore::ReadInteger(std::string_view section, std::string_view key,
                                         std::int32_t def) const {
+  if (refused_) return def;
   std::optional<std::string> text = ReadProfileString(hostPath_, section, key);
   if (!text) return def;
   return ParseStoredInteger(*text).value_or(def);
@@ -75,6 +78,7 @@ void SettingsStore::WriteString(std::string_view section, std::string_view key, 
 }
 
 void SettingsStore::WriteSection(std::string_view section, const std::vector<ProfileEntry>& entries) {
+  if (refused_) throw ProfileWriteError(dosName_);
   if (makeFolder_) {
     errno = 0;
     if (!MakePrivateFolders(HostFolderOf(hostPath_))) throw ProfileWriteError(dosName_, errno);

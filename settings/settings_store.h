@@ -12,8 +12,9 @@
 namespace ravelko {
 
 // The settings file's folder: one that must be there (the program's own), or the user's config
-// folder, made on the first write when missing.
-enum class SettingsFolder { kExisting, kMadeOnFirstWrite };
+// folder, made on the first write when missing; or a place refused because another user could
+// have prepared it (see SettingsLocation): nothing is read from it, and every write is refused.
+enum class SettingsFolder { kExisting, kMadeOnFirstWrite, kRefused };
 
 class SettingsStore {
  public:
@@ -43,6 +44,7 @@ class SettingsStore {
   std::string hostPath_;
   std::string dosName_;
   bool makeFolder_;
+  bool refused_;
 };
 
 // The run time's integer conversion of a stored value ("0x" first becomes "$"); nullopt where the

@@ -14,4 +14,18 @@ std::string HostBaseName(std::string_view hostPath) {
   return std::string(slash == std::string_view::npos ? hostPath : hostPath.substr(slash + 1));
 }
 
+std::string AbsoluteHostPath(std::string_view hostPath, std::string_view workingFolder) {
+  if (!hostPath.empty() && hostPath.front() == '/') return std::string(hostPath);
+  while (hostPath.substr(0, 2) == "./") {
+    hostPath.remove_prefix(2);
+    while (!hostPath.empty() && hostPath.front() == '/') hostPath.remove_prefix(1);
+  }
+  if (hostPath == ".") hostPath = {};
+  std::string path(workingFolder);
+  if (hostPath.empty()) return path;
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path.append(hostPath);
+  return path;
+}
+
 }  // namespace ravelko

@@ -281,8 +281,8 @@ void TForm1::FormCreate() {
   // Not the window's caption: see the constructor. The error boxes take this text as their caption.
   StoredApplicationTitle() = cp932::Literal("送信ﾃｷｽﾄﾗﾝﾁｬ forＢolvane");
   firstActivation_ = true;
-  const RavelkoSettings stored =
-      LoadRavelkoSettings(SettingsStore(context_.settingsHostPath, context_.settingsDosName));
+  const RavelkoSettings stored = LoadRavelkoSettings(
+      SettingsStore(context_.settingsHostPath, context_.settingsDosName, context_.settingsFolder));
   // The stored edges and the screen rule count screen pixels, whatever the scale.
   const double ratio = devicePixelRatioF();
   const QSize screen = ScreenSize();

@@ -38,6 +38,7 @@ class HeadlessRunTest : public ::testing::Test {
     run.settings.hostPath = settingsHostPath_.empty() ? SettingsFile().string() : settingsHostPath_;
     run.settings.dosName = "Z:\\OPT\\RAVELKO\\ravelko.ini";
     run.settings.folder = folder_;
+    run.settings.refusal = refusal_;
     run.programDirectoryDos = "Z:\\opt\\ravelko\\";
     run.makeServices = [log = log_]() -> std::unique_ptr<CallUpServices> {
       return std::make_unique<FakeCallUpServices>(log);
@@ -66,6 +67,7 @@ class HeadlessRunTest : public ::testing::Test {
   std::shared_ptr<CallUpLog> log_ = std::make_shared<CallUpLog>();
   std::string settingsHostPath_;
   SettingsFolder folder_ = SettingsFolder::kExisting;
+  SettingsRefusal refusal_ = SettingsRefusal::kNone;
   std::string printed_;
   bool withoutFreeDescriptors_ = false;
 };
@@ -140,6 +142,21 @@ TEST_F(HeadlessRunTest, AConfigFolderIsMadeOnTheFirstWrite) {
   folder_ = SettingsFolder::kMadeOnFirstWrite;
   EXPECT_EQ(Run(), kExitDone);
   EXPECT_EQ(Setting("FontSize"), "11");
+}
+
+// Settings another user could have prepared: one line why, no call-up, nothing written.
+TEST_F(HeadlessRunTest, RefusedSettingsPrintOneLineAndRunNothing) {
+  const std::string before = "[Ravelko]\r\nBolvane=c:\\planted\r\nEditor=c:\\planted\\ed.exe\r\n";
+  dir_.Write("ravelko.ini", before);
+  log_->SetList("C:\\A.STX\0"s);
+  folder_ = SettingsFolder::kRefused;
+  refusal_ = SettingsRefusal::kFolderNotYours;
+  EXPECT_EQ(Run(), kExitFailed);
+  EXPECT_EQ(printed_, "ravelko: the settings file " + SettingsFile().string() +
+                          " is not used: its folder belongs to another user\n");
+  EXPECT_TRUE(log_->listPaths.empty());
+  EXPECT_TRUE(log_->commandLines.empty());
+  EXPECT_EQ(Slurp(SettingsFile()), before);
 }
 
 }  // namespace

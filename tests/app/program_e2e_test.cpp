@@ -2,7 +2,11 @@
 // display: "/a" runs one call-up and closes; a second copy ends at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +28,7 @@
 #include "tests/app/child_process.h"
 #include "tests/app/program_runner.h"
 #include "tests/app/xvfb_server.h"
+#include "tests/support/run_command.h"
 
 namespace ravelko {
 namespace {
@@ -663,6 +668,233 @@ TEST_F(ProgramTest, TwentyCopiesStartedTogetherLeaveExactlyOneRunning) {
 
   EXPECT_EQ(winner->Stderr(), MissingListLine());
   EXPECT_EQ(winner->Wait(), 1);
+}
+
+// Editors that stay open: each writes its pid into a folder and sleeps; the test ends them.
+class OpenEditors {
+ public:
+  explicit OpenEditors(const ProgramSandbox& box) : pids_(box.dir().MakeDir("editor-pids")) {
+    const fs::path script =
+        box.WriteOnC("bin/stay.sh", "#!/bin/sh\n: > '" + pids_.string() +
+                                        "'/$$\necho 'editor output'\necho 'editor diagnostics' >&2\n"
+                                        "exec sleep 120\n");
+    fs::permissions(script, fs::perms::owner_all);
+  }
+  ~OpenEditors() {
+    for (pid_t pid : Pids()) ::kill(pid, SIGKILL);
+  }
+  OpenEditors(const OpenEditors&) = delete;
+  OpenEditors& operator=(const OpenEditors&) = delete;
+
+  // The editors that have started, once `count` have (the limit only guards against a hang).
+  std::vector<pid_t> WaitFor(std::size_t count) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::vector<pid_t> pids;
+    while ((pids = Pids()).size() < count && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return pids;
+  }
+  static bool Running(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+ private:
+  std::vector<pid_t> Pids() const {
+    std::vector<pid_t> pids;
+    for (const auto& entry : fs::directory_iterator(pids_))
+      pids.push_back(std::stoi(entry.path().filename()));
+    return pids;
+  }
+  fs::path pids_;
+};
+
+// `sh -c 'out=$(ravelko /a 2>&1)'` in the sandbox: what the substitution caught and the status,
+// as "STATUS|OUTPUT", once the shell has it; nullopt when it had not come after a minute.
+std::optional<std::string> CommandSubstitution(ProgramSandbox& box) {
+  std::vector<std::string> argvText{"/bin/sh", "-c", "out=$(\"$0\" /a 2>&1); printf '%s|%s' \"$?\" \"$out\"",
+                                    box.program().string()};
+  std::vector<std::string> envText;
+  for (const auto& [key, value] : box.env()) envText.push_back(key + "=" + value);
+  std::vector<char*> argv, envp;
+  for (auto& text : argvText) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  for (auto& text : envText) envp.push_back(text.data());
+  envp.push_back(nullptr);
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  const std::string cwd = box.dir().str();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::dup2(fds[1], 1) < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string caught;
+  std::optional<std::string> result;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    pollfd ready{fds[0], POLLIN, 0};
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+    char buffer[512];
+    const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+    if (got <= 0) {
+      result = caught;
+      break;
+    }
+    caught.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fds[0]);
+  if (!result) ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return result;
+}
+
+TEST_F(ProgramTest, ACommandSubstitutionReturnsAsSoonAsTheProgramEndsWhileItsEditorStaysOpen) {
+  const OpenEditors editors(box_);
+  box_.WriteOnC("comm/send/A.STX", "a");
+  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.STX\0"s);
+  std::ofstream(box_.settingsFile(), std::ios::binary)
+      << "[Ravelko]\r\nBolvane=c:\\comm\\log\r\nEditor=c:\\bin\\stay.sh\r\n";
+  const std::optional<std::string> caught = CommandSubstitution(box_);
+  ASSERT_TRUE(caught) << "the substitution waited for the editor";
+  // Nothing of the editor's output or diagnostics reached it.
+  EXPECT_EQ(*caught, "0|");
+  const std::vector<pid_t> pids = editors.WaitFor(1);
+  ASSERT_EQ(pids.size(), 1u);
+  EXPECT_TRUE(OpenEditors::Running(pids[0])) << "the editor ended: the test shows nothing";
+}
+
+TEST_F(ProgramTest, AHundredEditorsLeftOpenUnderALimitOf64DescriptorsLeaveTheSettingsWritable) {
+  constexpr int kEditors = 100;
+  const OpenEditors editors(box_);
+  std::string list;
+  for (int k = 0; k < kEditors; ++k) {
+    const std::string name = "F" + std::to_string(k) + ".TXT";
+    box_.WriteOnC("comm/send/" + name, "x");
+    list += "C:\\COMM\\SEND\\" + name + '\0';
+  }
+  box_.WriteOnC(kListFile, list);
+  std::ofstream(box_.settingsFile(), std::ios::binary)
+      << "[Ravelko]\r\nBolvane=c:\\comm\\log\r\nEditor=c:\\bin\\stay.sh\r\nFontSize=9\r\n";
+  box_.LimitOpenFiles(64);
+  ProgramRun run = box_.Start({"/a"});
+  ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+  EXPECT_EQ(run.Stderr(), "");
+  EXPECT_EQ(Setting("FontSize"), "9");
+  EXPECT_EQ(editors.WaitFor(kEditors).size(), static_cast<std::size_t>(kEditors));
+}
+
+// As an unprivileged user (nobody, through setpriv) with settings another user (daemon) prepared:
+// in a shared config home (mode 1777), or behind a link from the user's own config folder. Nothing
+// is read from them, one line says why, and the editor they name never runs. The user's own
+// settings, alike in all else, run it.
+TEST(ProgramOwnershipTest, SettingsAnotherUserPreparedAreRefusedAndWhatTheyNameNeverRuns) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+  const passwd* nobodyEntry = ::getpwnam("nobody");
+  if (nobodyEntry == nullptr) GTEST_SKIP() << "no user nobody";
+  const passwd nobody = *nobodyEntry;
+  const passwd* daemonEntry = ::getpwnam("daemon");
+  if (daemonEntry == nullptr) GTEST_SKIP() << "no user daemon";
+  const passwd daemon = *daemonEntry;
+  if (ravelko::testing::RunCommand({"setpriv", "--help"}).exitCode != 0) GTEST_SKIP() << "setpriv is missing";
+
+  ravelko::testing::TempDir t;
+  fs::permissions(t.path(), fs::perms(0755));
+  auto give = [](const fs::path& path, const passwd& user) {
+    ASSERT_EQ(::lchown(path.c_str(), user.pw_uid, user.pw_gid), 0) << path;
+  };
+  auto dos = [](const fs::path& host) {
+    std::string name = "Z:" + host.string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+  };
+  const fs::path program = t.MakeDir("prog") / "ravelko";
+  fs::copy_file(kProgramBinary, program);
+  fs::permissions(program, fs::perms(0755));
+  const fs::path marks = t.MakeDir("marks");
+  fs::permissions(marks, fs::perms(01777));
+  const fs::path file = t.Write("send/A.TXT", "a");
+  t.Write("log/todolst2.dat", dos(file) + '\0');
+  const fs::path home = t.MakeDir("nobody-home");
+  give(home, nobody);
+  fs::permissions(home, fs::perms(0700));
+
+  // Settings naming the list folder and an editor that leaves a mark named `name`.
+  auto settings = [&](const fs::path& folder, const std::string& name) {
+    const fs::path editor =
+        t.Write("bin/" + name + ".sh", "#!/bin/sh\n: > '" + (marks / name).string() + "'\n");
+    fs::permissions(editor, fs::perms(0755));
+    return t.Write(folder / "ravelko.ini",
+                   "[Ravelko]\r\nBolvane=" + dos(t.path() / "log") + "\r\nEditor=" + dos(editor) + "\r\n");
+  };
+  // A shared config home holding daemon's settings folder.
+  const fs::path shared = t.MakeDir("shared");
+  fs::permissions(shared, fs::perms(01777));
+  const fs::path sharedIni = settings("shared/ravelko", "shared");
+  give(sharedIni.parent_path(), daemon);
+  give(sharedIni, daemon);
+  // nobody's own config folder, a link into daemon's folder.
+  const fs::path daemonIni = settings("daemon-cfg", "linked");
+  give(daemonIni.parent_path(), daemon);
+  give(daemonIni, daemon);
+  const fs::path config = home / ".config";
+  fs::create_directories(config);
+  fs::create_directory_symlink(daemonIni.parent_path(), config / "ravelko");
+  give(config, nobody);
+  give(config / "ravelko", nobody);
+  // nobody's own settings.
+  const fs::path ownIni = settings("own-cfg/ravelko", "own");
+  for (const fs::path& path : {ownIni.parent_path().parent_path(), ownIni.parent_path(), ownIni})
+    give(path, nobody);
+
+  const struct {
+    const char* name;
+    std::optional<std::string> configHome;
+    fs::path ini;    // the file itself
+    fs::path named;  // as the line names it: where the user's settings are looked for
+    int status;
+    const char* says;
+  } rows[] = {
+      {"shared", shared.string(), sharedIni, sharedIni, 1, "its folder belongs to another user"},
+      {"linked", std::nullopt, daemonIni, config / "ravelko" / "ravelko.ini", 1,
+       "its folder belongs to another user"},
+      {"own", (t.path() / "own-cfg").string(), ownIni, ownIni, 0, ""},
+  };
+  for (const auto& row : rows) {
+    const std::string before = ReadText(row.ini);
+    std::vector<std::string> argv{"setpriv",
+                                  "--reuid=nobody",
+                                  "--regid=" + std::to_string(nobody.pw_gid),
+                                  "--clear-groups",
+                                  "env",
+                                  "-i",
+                                  "PATH=/usr/bin:/bin",
+                                  "HOME=" + home.string(),
+                                  "LANG=C.UTF-8",
+                                  "WINEPREFIX=" + (home / ".wine").string()};
+    if (row.configHome) argv.push_back("XDG_CONFIG_HOME=" + *row.configHome);
+    argv.insert(argv.end(), {program.string(), "/a"});
+    const ravelko::testing::CommandResult run = ravelko::testing::RunCommand(argv);
+    EXPECT_EQ(run.exitCode, row.status) << row.name << ": " << run.output;
+    if (row.status == 0) {
+      EXPECT_EQ(run.output, "") << row.name;
+      // The editor runs on its own after the program has ended (the limit only guards against a hang).
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!fs::exists(marks / row.name) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_TRUE(fs::exists(marks / row.name))
+          << row.name << ": the user's own settings did not run their editor";
+    } else {
+      EXPECT_EQ(Lines(run.output).size(), 1u) << row.name << ": " << run.output;
+      EXPECT_NE(run.output.find(row.says), std::string::npos) << row.name << ": " << run.output;
+      EXPECT_NE(run.output.find(row.named.string()), std::string::npos) << row.name << ": " << run.output;
+      EXPECT_EQ(ReadText(row.ini), before) << row.name;
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(fs::exists(marks / "shared")) << "the shared settings' editor ran";
+  EXPECT_FALSE(fs::exists(marks / "linked")) << "the linked settings' editor ran";
 }
 
 TEST(ProgramInstallTest, InstallsTheProgramsTheirManPagesTheIconTheDesktopEntryAndTheMetadata) {

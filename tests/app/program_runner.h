@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -159,6 +160,8 @@ class ProgramSandbox {
   std::filesystem::path settingsFile() const { return programDir_ / "ravelko.ini"; }
   const TempDir& dir() const { return dir_; }
   std::map<std::string, std::string>& env() { return env_; }
+  // The copies started from now on run under `ulimit -n limit`.
+  void LimitOpenFiles(rlim_t limit) { openFileLimit_ = limit; }
 
   // A file on drive C: given by its path below the drive root ("comm/log/todolst2.dat").
   std::filesystem::path WriteOnC(const std::filesystem::path& relative, std::string_view bytes) const {
@@ -218,6 +221,10 @@ class ProgramSandbox {
         while (::read(gate->readEnd(), &byte, 1) > 0) {
         }
       }
+      if (openFileLimit_) {
+        const rlimit limit{*openFileLimit_, *openFileLimit_};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(125);
+      }
       ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
@@ -230,6 +237,7 @@ class ProgramSandbox {
   TempPrefix prefix_;
   std::filesystem::path programDir_, program_, driveC_, home_, runtime_, logs_;
   std::map<std::string, std::string> env_;
+  std::optional<rlim_t> openFileLimit_;
   int runs_ = 0;
 
   // A pipe (both ends close-on-exec) whose buffer is full; returns how many bytes fill it.

@@ -201,6 +201,39 @@ TEST_F(DosFileTest, FolderThatCannotBeListedIsAccessDenied) {
   fs::permissions(log, fs::perms::owner_all);
 }
 
+// A read is taken as it is only when the file held still under it and gave all it had.
+TEST(ReadHeldStillTest, ARewriteCaughtInTheMiddleIsNoSettledRead) {
+  struct Row {
+    const char* what;
+    FileStamp before, after;
+    std::size_t got;
+    bool settled;
+  };
+  const Row rows[] = {
+      {"unchanged and whole", {100, 7}, {100, 7}, 100, true},
+      {"empty: just truncated, or an empty list", {0, 7}, {0, 7}, 0, false},
+      {"grew while read (being written)", {40, 7}, {100, 7}, 40, false},
+      {"shrank while read (truncated)", {100, 7}, {0, 9}, 100, false},
+      {"rewritten to the same size while read", {100, 7}, {100, 9}, 100, false},
+      {"read short of its size", {100, 7}, {100, 7}, 60, false},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(ReadHeldStill(row.before, row.after, row.got), row.settled) << row.what;
+}
+
+// A list that held still is taken at once only when its last change lies further back than its
+// writer could pause between two writes; a change time ahead of our clock is no proof of that.
+TEST(ReadHeldStillTest, OnlyAListChangedLatelyNeedsASecondLook) {
+  constexpr std::int64_t kMs = 1'000'000;
+  constexpr std::int64_t kNow = 1'000'000 * kMs;
+  const struct {
+    std::int64_t changedAgo;
+    bool lately;
+  } rows[] = {{0, true}, {19 * kMs, true}, {20 * kMs, false}, {3600'000 * kMs, false}, {-5 * kMs, true}};
+  for (const auto& row : rows)
+    EXPECT_EQ(ChangedLately(FileStamp{100, kNow - row.changedAgo}, kNow), row.lately) << row.changedAgo;
+}
+
 TEST(DosIoErrorTest, CodeWithoutTextShowsItsNumber) {
   EXPECT_EQ(DosIoError(DosError{30}).text(), cp932::Literal("I/O エラー (30)"));
 }

@@ -101,6 +101,42 @@ TEST(DriveMapTest, FromEnvironmentUsesWineprefixThenHome) {
   EXPECT_EQ(DriveMap::FromEnvironment().dosdevicesDir(), (home.path() / ".wine/dosdevices").string());
 }
 
+// Wine is handed WINEPREFIX as the drive map names it, and Wine takes only an absolute prefix.
+TEST(DriveMapTest, ARelativePrefixIsTakenFromTheWorkingFolderAndMadeAbsolute) {
+  TempDir work;
+  const ScopedCwd here(work.path());
+  ScopedEnv noHome("HOME", "home");
+  for (const auto& [named, below] : {std::pair{"wp", "/wp"}, {"./wp/", "/wp"}, {"a/../wp", "/a/../wp"}}) {
+    ScopedEnv variable("WINEPREFIX", named);
+    EXPECT_EQ(DriveMap::FromEnvironment().prefixDir(), work.str() + below) << named;
+  }
+  ScopedEnv noPrefix("WINEPREFIX", std::nullopt);
+  EXPECT_EQ(DriveMap::FromEnvironment().prefixDir(), (work.path() / "home/.wine").string());
+}
+
+// As Wine: a prefix that is there must be the user's own, whoever else owns it.
+TEST(DriveMapTest, APrefixNotTheUsersOwnIsRefused) {
+  const struct {
+    const char* what;
+    std::optional<uid_t> owner;
+    uid_t user;
+    bool refused;
+  } rows[] = {
+      {"not there yet: Wine makes it", std::nullopt, 1000, false},
+      {"the user's own", 1000, 1000, false},
+      {"another user's", 1001, 1000, true},
+      {"root's, for a user", 0, 1000, true},
+      {"root's, for root", 0, 0, false},
+      {"a user's, for root", 1000, 0, true},
+  };
+  for (const auto& row : rows) EXPECT_EQ(RefusesPrefixOwner(row.owner, row.user), row.refused) << row.what;
+  TempPrefix ours;
+  EXPECT_FALSE(DriveMap(ours.dosdevices().string()).prefixRefused());
+  EXPECT_FALSE(DriveMap((ours.dir().path() / "missing/dosdevices").string()).prefixRefused());
+  // "/" is root's: refused for anyone else.
+  EXPECT_EQ(DriveMap("/dosdevices").prefixRefused(), ::getuid() != 0);
+}
+
 TEST(DriveMapTest, UncSharesMatchInAnyCase) {
   TempPrefix prefix;
   const auto share = prefix.dir().MakeDir("dosdevices/unc/Server/Share");

@@ -3,7 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -191,6 +194,43 @@ TEST_F(ProgramStart, FailuresSayWhy) {
   EXPECT_TRUE(NoZombieWithin(std::chrono::seconds(10)));
 }
 
+// A prefix another user owns is refused, as Wine refuses it: no program planted in it runs (a
+// native script named NOTEPAD.EXE in its C:\windows, say), Wine is not started on it, and the
+// user's own native programs still start.
+TEST_F(ProgramStart, NothingInAPrefixOfAnotherUserRunsAndWineIsNotStartedOnIt) {
+  if (::getuid() != 0) GTEST_SKIP() << "giving the prefix to another user needs root";
+  const passwd* other = ::getpwnam("daemon");
+  if (other == nullptr) GTEST_SKIP() << "no user daemon";
+  const fs::path canary = prefix_.dir().path() / "canary";
+  const std::string plant = "#!/bin/sh\n: > '" + canary.string() + "'\n";
+  MakeFile("drives/c/windows/notepad.exe", plant);
+  MakeFile("drives/c/tools/ed", plant);
+  MakeFile("path/wine", plant);
+  MakeFile("path/gedit", "#!/bin/sh\n");
+  const fs::path windowsEditor = MakeFile("host/ed.exe", "MZ", fs::perms::owner_read);
+  ASSERT_EQ(::chown(prefix_.dir().path().c_str(), other->pw_uid, other->pw_gid), 0);
+  struct Case {
+    std::string editor;
+    StartFailure failure;
+  };
+  const Case cases[] = {
+      {"notepad.exe", StartFailure::kRefusedPrefix},               // found only in the prefix
+      {"C:\\WINDOWS\\NOTEPAD.EXE", StartFailure::kRefusedPrefix},  // a DOS name through its drive map
+      {"c:\\tools\\ed", StartFailure::kRefusedPrefix},
+      {windowsEditor.string(),
+       StartFailure::kRefusedPrefix},  // a Windows program: Wine would refuse the prefix
+      {"gedit", StartFailure::kNone},  // a native program of the user's PATH
+  };
+  for (const Case& c : cases) {
+    const StartResult result = Start(c.editor, "C:\\A.TXT", "/some/file.txt");
+    EXPECT_EQ(result.failure, c.failure) << c.editor;
+    EXPECT_EQ(result.started, c.failure == StartFailure::kNone) << c.editor;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(canary));
+  ::chown(prefix_.dir().path().c_str(), 0, 0);
+}
+
 TEST_F(ProgramStart, ArgumentsReachTheEditorAsTheyStandAndNoShellRuns) {
   testing::RecordingEditor editor(driveC_ / "bin" / "editor");
   const fs::path canary = prefix_.dir().path() / "canary";
@@ -230,7 +270,7 @@ TEST_F(ProgramStart, ArgumentsReachTheEditorAsTheyStandAndNoShellRuns) {
   EXPECT_FALSE(fs::exists(canary));
 }
 
-TEST_F(ProgramStart, EditorRunsOnItsOwnWithDevNullAsInputNoDescriptorOfOursAndNoSignalsHeld) {
+TEST_F(ProgramStart, EditorRunsOnItsOwnWithDevNullAsInputOutputAndErrorNoDescriptorOfOursAndNoSignalsHeld) {
   testing::RecordingEditor editor(driveC_ / "bin" / "editor");
   // A descriptor without close-on-exec, as a lock file or a list file might be. (A high number:
   // the script's own listing of its descriptors takes a low one.)
@@ -259,6 +299,9 @@ TEST_F(ProgramStart, EditorRunsOnItsOwnWithDevNullAsInputNoDescriptorOfOursAndNo
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].args, Words{file});
   EXPECT_TRUE(runs[0].stdinIsDevNull);
+  // Not our output and error: a `$(ravelko /a)` or a pipe into logger would wait for the editor.
+  EXPECT_TRUE(runs[0].stdoutIsDevNull);
+  EXPECT_TRUE(runs[0].stderrIsDevNull);
   EXPECT_EQ(std::count(runs[0].fds.begin(), runs[0].fds.end(), leaked), 0);
   EXPECT_NE(runs[0].session, static_cast<long>(::getsid(0)));
   EXPECT_EQ(runs[0].blockedSignals, "0000000000000000");
@@ -268,21 +311,30 @@ TEST_F(ProgramStart, EditorRunsOnItsOwnWithDevNullAsInputNoDescriptorOfOursAndNo
   EXPECT_EQ(std::stoull(runs[0].ignoredSignals, nullptr, 16) & 0x7FFFFFFFu, 0u) << runs[0].ignoredSignals;
 }
 
-TEST_F(ProgramStart, EditorGetsDevNullAsInputWhenOurOwnInputIsClosed) {
-  // Started with its standard input closed, the program's own /dev/null is descriptor 0; it must
-  // still reach the editor as its input.
+TEST_F(ProgramStart, EditorGetsDevNullAsInputOutputAndErrorWhenOurOwnAreClosed) {
+  // Started with its standard descriptors closed, the program's own /dev/null would be one of
+  // them; it must still reach the editor as all three.
   testing::RecordingEditor editor(driveC_ / "bin" / "editor");
   const std::string file = prefix_.dir().Write("files/a.txt", "x").string();
-  const int saved = ::dup(STDIN_FILENO);
-  ASSERT_GE(saved, 0);
-  ::close(STDIN_FILENO);
-  const StartResult result = Start("C:\\BIN\\EDITOR", "C:\\A.TXT", file);
-  ::dup2(saved, STDIN_FILENO);
-  ::close(saved);
+  int saved[3];
+  for (int fd = 0; fd < 3; ++fd) ASSERT_GE(saved[fd] = ::fcntl(fd, F_DUPFD_CLOEXEC, 10), 0);
+  for (int fd = 0; fd < 3; ++fd) ::close(fd);
+  StartResult result;
+  {
+    DosNameResolver resolver(map_);
+    const EditorStarter starter(resolver, "C:\\BIN\\EDITOR");
+    result = starter.Start("C:\\A.TXT", file);
+  }
+  for (int fd = 0; fd < 3; ++fd) {
+    ::dup2(saved[fd], fd);
+    ::close(saved[fd]);
+  }
   ASSERT_TRUE(result.started) << result.error;
   const auto runs = editor.WaitForRuns(1);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_TRUE(runs[0].stdinIsDevNull);
+  EXPECT_TRUE(runs[0].stdoutIsDevNull);
+  EXPECT_TRUE(runs[0].stderrIsDevNull);
 }
 
 TEST_F(ProgramStart, ProgramsThatEndAtOnceLeaveNoZombie) {
@@ -295,10 +347,78 @@ TEST_F(ProgramStart, ProgramsThatEndAtOnceLeaveNoZombie) {
   EXPECT_TRUE(NoZombieWithin(std::chrono::seconds(10)));
 }
 
-// Starts from several threads at once, of a program that ends at once: children end and are
-// reaped while others are being started, each of which holds copies of our process descriptors
-// until its exec. A reaper that lost track of one child would leave it a zombie.
-TEST(ChildReaper, ParallelStartsOfProgramsThatEndAtOnceLeaveNoZombie) {
+// The pids of our process's children (of every thread), from /proc.
+std::vector<pid_t> ChildrenOfOurs() {
+  std::vector<pid_t> children;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream list(task.path() / "children");
+    for (pid_t pid; list >> pid;) children.push_back(pid);
+  }
+  return children;
+}
+
+std::size_t OpenDescriptors() {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Editors left open hold nothing of ours: not a descriptor each (under `ulimit -n 64`, 100 of them
+// would leave none for the settings' write), nor a thread, nor a place among our children.
+TEST_F(ProgramStart, HundredEditorsLeftOpenUnderALimitOf64DescriptorsHoldNoneOfOursAndAreNotOurChildren) {
+  constexpr int kEditors = 100;
+  const fs::path pids = prefix_.dir().MakeDir("pids");
+  MakeFile("drives/c/bin/stay", "#!/bin/sh\n: > '" + pids.string() + "'/$$\nexec sleep 120\n");
+  const std::string file = prefix_.dir().Write("files/a.txt", "x").string();
+  // In a child process of its own, so that the limit and the editors go with it.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{64, 64};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(10);
+    DosNameResolver resolver(map_);
+    const EditorStarter starter(resolver, "C:\\BIN\\STAY");
+    const std::size_t before = OpenDescriptors();
+    const std::size_t threads = static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+    std::vector<pid_t> started;
+    for (int k = 0; k < kEditors; ++k) {
+      const StartResult result = starter.Start("C:\\A.TXT", file);
+      if (!result.started) ::_exit(11);
+      started.push_back(result.pid);
+    }
+    if (OpenDescriptors() != before) ::_exit(12);
+    if (static_cast<std::size_t>(
+            std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator())) != threads)
+      ::_exit(13);
+    for (pid_t pid : ChildrenOfOurs())
+      if (std::find(started.begin(), started.end(), pid) != started.end()) ::_exit(14);
+    // The limit's room is all there for what comes next (the settings' write, say).
+    std::vector<int> opened;
+    for (std::size_t k = before; k < 64; ++k) opened.push_back(::open("/dev/null", O_RDONLY));
+    if (std::count(opened.begin(), opened.end(), -1) != 0) ::_exit(15);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  // The editors go on after the child that started them; end them here.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::vector<fs::path> recorded;
+  while (recorded.size() < kEditors && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    recorded.assign(fs::directory_iterator(pids), fs::directory_iterator());
+  }
+  for (const fs::path& pid : recorded) ::kill(std::stoi(pid.filename().string()), SIGKILL);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "10: no limit, 11: a start failed, 12: a descriptor kept, 13: a thread "
+         "kept, 14: an editor is our child, 15: the limit's room was used";
+  EXPECT_EQ(recorded.size(), static_cast<std::size_t>(kEditors));
+}
+
+// Starts from several threads at once, of a program that ends at once: programs end while others
+// are being started, each start sharing our memory until its exec. A start that lost track of its
+// starter would leave it a zombie.
+TEST(DetachedStarts, ParallelStartsOfProgramsThatEndAtOnceLeaveNoZombie) {
   constexpr int kThreads = 6;
   constexpr int kStartsEach = 250;
   const StartCommand command = NativeStartCommand("/bin/true", {}, "/some/file.txt");

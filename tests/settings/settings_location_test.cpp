@@ -1,6 +1,7 @@
 #include "settings/settings_location.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -339,6 +340,101 @@ TEST_F(BadConfigHome, DanglingLinkInPlaceOfTheSettingsFolderRefusesTheWrite) {
   EXPECT_EQ(WriteError(location), WriteErrorText(location.dosName));
   EXPECT_FALSE(fs::exists(dir_.path() / "gone"));
   EXPECT_TRUE(fs::is_symlink(xdg / "ravelko"));
+}
+
+// --- Places another user could have prepared ----------------------------------------------------
+
+TEST(RefuseSettingsPlaceTest, NeitherYoursNorRootsOrWritableByOthersIsRefused) {
+  constexpr uid_t kUser = 1000;
+  using Entry = std::optional<OwnerAndMode>;
+  const struct {
+    const char* what;
+    Entry folder, file;
+    SettingsRefusal refusal;
+  } rows[] = {
+      {"nothing there yet", std::nullopt, std::nullopt, SettingsRefusal::kNone},
+      {"the user's own folder, no file yet", OwnerAndMode{kUser, 040700}, std::nullopt,
+       SettingsRefusal::kNone},
+      {"the user's own folder and file", OwnerAndMode{kUser, 040755}, OwnerAndMode{kUser, 0100644},
+       SettingsRefusal::kNone},
+      {"an installed copy: root's folder and file", OwnerAndMode{0, 040755}, OwnerAndMode{0, 0100644},
+       SettingsRefusal::kNone},
+      {"another user's folder", OwnerAndMode{1001, 040755}, std::nullopt, SettingsRefusal::kFolderNotYours},
+      {"another user's folder, the user's file", OwnerAndMode{1001, 040777}, OwnerAndMode{kUser, 0100600},
+       SettingsRefusal::kFolderNotYours},
+      {"a folder the group may write", OwnerAndMode{kUser, 040775}, std::nullopt,
+       SettingsRefusal::kFolderOpenToOthers},
+      {"a folder anyone may write, sticky or not", OwnerAndMode{0, 041777}, std::nullopt,
+       SettingsRefusal::kFolderOpenToOthers},
+      {"another user's file in the user's folder", OwnerAndMode{kUser, 040755}, OwnerAndMode{1001, 0100644},
+       SettingsRefusal::kFileNotYours},
+      {"a file anyone may write, in a folder anyone may enter", OwnerAndMode{kUser, 040755},
+       OwnerAndMode{kUser, 0100666}, SettingsRefusal::kFileOpenToOthers},
+      {"a file the group may write, in a folder the group may enter", OwnerAndMode{kUser, 040750},
+       OwnerAndMode{kUser, 0100664}, SettingsRefusal::kFileOpenToOthers},
+      {"a file the group may write, in a folder only the user may enter (umask 002)",
+       OwnerAndMode{kUser, 040700}, OwnerAndMode{kUser, 0100664}, SettingsRefusal::kNone},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(RefuseSettingsPlace(row.folder, row.file, kUser), row.refusal) << row.what;
+}
+
+// A refused place reads as if it were empty and refuses every write with the usual write error.
+TEST(RefuseSettingsPlaceTest, ARefusedPlaceReadsNothingAndTakesNoWrite) {
+  TempDir dir;
+  const std::string before = "[Ravelko]\r\nEditor=c:\\planted\\ed.exe\r\nFontSize=20\r\n";
+  const fs::path file = dir.Write("ravelko.ini", before);
+  SettingsStore store(file.string(), "Z:\\SHARED\\ravelko.ini", SettingsFolder::kRefused);
+  EXPECT_EQ(LoadRavelkoSettings(store), RavelkoSettings{});
+  try {
+    SaveRavelkoSettings(store, RavelkoSettings{});
+    ADD_FAILURE() << "written";
+  } catch (const ProfileWriteError& error) {
+    EXPECT_EQ(error.text(), WriteErrorText("Z:\\SHARED\\ravelko.ini"));
+  }
+  EXPECT_EQ(Slurp(file), before);
+}
+
+// Real folders of a second user (daemon): a shared config home (mode 1777) holding that user's
+// settings folder, and the user's own settings folder a link into that user's folder.
+TEST_F(ProgramFolder, SettingsOfAnotherUserAreRefusedWhereverTheyAreFound) {
+  if (!IsRoot()) GTEST_SKIP() << "giving folders to another user needs root";
+  const passwd* other = ::getpwnam("daemon");
+  if (other == nullptr) GTEST_SKIP() << "no user daemon";
+  MakeProgramFolderReadOnly();  // (root writes anyway; the choice of place below does not ask)
+  const fs::path shared = dir_.MakeDir("shared");
+  fs::permissions(shared, fs::perms(01777));
+  const fs::path planted = dir_.MakeDir("shared/ravelko");
+  dir_.Write("shared/ravelko/ravelko.ini", "[Ravelko]\r\nEditor=c:\\planted\\ed.exe\r\n");
+  const fs::path othersHome = dir_.MakeDir("daemon-home/cfg");
+  const fs::path mine = dir_.MakeDir("mine/ravelko");
+  for (const fs::path& path : {planted, planted / "ravelko.ini", othersHome})
+    ASSERT_EQ(::chown(path.c_str(), other->pw_uid, other->pw_gid), 0);
+  fs::create_directory_symlink(othersHome, dir_.path() / "mine" / "linked");
+  const fs::path loose = dir_.MakeDir("loose/ravelko");
+  fs::permissions(loose, fs::perms(0777));
+
+  const struct {
+    fs::path folder;
+    SettingsRefusal refusal;
+  } rows[] = {
+      {planted, SettingsRefusal::kFolderNotYours},
+      {dir_.path() / "mine" / "linked", SettingsRefusal::kFolderNotYours},
+      {loose, SettingsRefusal::kFolderOpenToOthers},
+      {mine, SettingsRefusal::kNone},
+  };
+  for (const auto& row : rows) {
+    // Root's program folder is writable to root: the choice goes beside the program; the folder
+    // is looked at as the config folder would be.
+    const SettingsLocation location = SettingsLocationIn(map_, row.folder.string());
+    const SettingsLocation chosen = SettingsLocationFor(map_, (row.folder / "ravelko").string(), "");
+    EXPECT_EQ(chosen.hostPath, location.hostPath) << row.folder;
+    EXPECT_EQ(chosen.refusal, row.refusal) << row.folder;
+    EXPECT_EQ(chosen.folder == SettingsFolder::kRefused, row.refusal != SettingsRefusal::kNone) << row.folder;
+    if (row.refusal != SettingsRefusal::kNone) {
+      EXPECT_NE(SettingsRefusalText(chosen).find(location.hostPath), std::string::npos);
+    }
+  }
 }
 
 // --- The running program ------------------------------------------------------------------------

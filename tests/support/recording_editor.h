@@ -1,6 +1,6 @@
 // An editor stand-in for start tests: a shell script that records, per run, its arguments, whether
-// its standard input is /dev/null, its open descriptors and its session. Records are files named
-// after the script's pid in a folder beside it.
+// its standard input, output and error are /dev/null, its open descriptors and its session. Records are files
+// named after the script's pid in a folder beside it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,6 +26,8 @@ class RecordingEditor {
   struct Run {
     std::vector<std::string> args;
     bool stdinIsDevNull = false;
+    bool stdoutIsDevNull = false;
+    bool stderrIsDevNull = false;
     std::vector<int> fds;
     long session = -1;
     std::string blockedSignals;  // SigBlk of /proc/PID/status, hexadecimal
@@ -42,7 +44,11 @@ class RecordingEditor {
     std::ofstream out(script_, std::ios::trunc);
     // Shell builtins only, so that the script runs whatever PATH a test sets.
     out << "#!/bin/sh\n"
-        << "out='" << records_.string() << "'/$$\n"
+        << "out='" << records_.string()
+        << "'/$$\n"
+        // Looked at before any redirection of the script's own.
+        << "o=0; [ /proc/$$/fd/1 -ef /dev/null ] && o=1; e=0; [ /proc/$$/fd/2 -ef /dev/null ] && e=1\n"
+        << "echo \"$o $e\" > \"$out.outputs\"\n"
         << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$out.args\"\n"
         << "if [ /proc/$$/fd/0 -ef /dev/null ]; then echo 1; else echo 0; fi > \"$out.stdin\"\n"
         << "for f in /proc/$$/fd/*; do echo \"${f##*/}\"; done > \"$out.fds\"\n"
@@ -76,6 +82,7 @@ class RecordingEditor {
       for (std::size_t zero; (zero = args.find('\0', start)) != std::string::npos; start = zero + 1)
         run.args.push_back(args.substr(start, zero - start));
       run.stdinIsDevNull = Slurp(base.string() + ".stdin") == "1\n";
+      std::istringstream(Slurp(base.string() + ".outputs")) >> run.stdoutIsDevNull >> run.stderrIsDevNull;
       std::istringstream fds(Slurp(base.string() + ".fds"));
       for (int fd; fds >> fd;) run.fds.push_back(fd);
       std::istringstream(Slurp(base.string() + ".sid")) >> run.session;

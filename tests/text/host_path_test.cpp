@@ -35,6 +35,27 @@ TEST(HostPath, IsHostPathOnlyWithALeadingSlash) {
   for (const auto& row : rows) EXPECT_EQ(IsHostPath(row.name), row.host) << row.name;
 }
 
+// What Wine is handed as WINEPREFIX must be absolute ("wp" is refused as "not an absolute path").
+TEST(HostPath, AbsoluteAgainstTheWorkingFolder) {
+  const struct {
+    const char* path;
+    const char* working;
+    const char* absolute;
+  } rows[] = {
+      {"wp", "/home/u", "/home/u/wp"},
+      {"wp/", "/home/u/", "/home/u/wp/"},
+      {"./wp", "/home/u", "/home/u/wp"},
+      {".//./wp", "/home/u", "/home/u/wp"},
+      {"../wp", "/home/u", "/home/u/../wp"},
+      {".", "/home/u", "/home/u"},
+      {"", "/home/u", "/home/u"},
+      {"wp", "/", "/wp"},
+      {"/opt/wp", "/home/u", "/opt/wp"},
+      {"/", "/home/u", "/"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(AbsoluteHostPath(row.path, row.working), row.absolute) << row.path;
+}
+
 // The published FNV-1a 64-bit values: lock file names must not change between versions.
 TEST(Fnv1a64, KnownValuesAndTheMappedForm) {
   EXPECT_EQ(Fnv1a64(""), 0xcbf29ce484222325ULL);

@@ -291,6 +291,26 @@ TEST_F(FormCloseTest, AReadOnlySettingsFileStaysAsItWas) {
   EXPECT_EQ(errors_.shown.size(), 1u);
 }
 
+// Settings refused because another user could have prepared them: the window shows what it would
+// with no settings at all, and its close shows the write error and stays open, the file unchanged.
+TEST_F(FormCloseTest, RefusedSettingsAreNeitherReadNorWritten) {
+  WriteSettings("Bolvane=c:\\planted\r\nEditor=c:\\planted\\ed.exe\r\nFontSize=14\r\n");
+  const std::string before = ReadSettings();
+  FormContext context = Context();
+  context.settingsFolder = SettingsFolder::kRefused;
+  form_ = new TForm1(context);
+  TForm1* form = form_.data();
+  EXPECT_EQ(form->Edit1Text(), "Z:\\OPT\\RAVELKO");
+  EXPECT_EQ(form->Edit2Text(), "NOTEPAD.EXE");
+  EXPECT_EQ(form->fontSizePoints(), 11);
+  form->show();
+  EXPECT_FALSE(form->close());
+  EXPECT_TRUE(form->isVisible());
+  ASSERT_EQ(errors_.shown.size(), 1u);
+  EXPECT_EQ(errors_.shown[0].text, "Z:\\OPT\\RAVELKO\\RAVELKO.INI" + J(" に書き込めません"));
+  EXPECT_EQ(ReadSettings(), before);
+}
+
 TEST_F(FormCloseTest, ASecondCloseAfterTheReleaseWritesNothing) {
   TForm1* form = Create();
   EXPECT_TRUE(form->close());

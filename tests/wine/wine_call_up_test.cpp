@@ -4,6 +4,8 @@
 // an English desktop locale a Windows editor still runs in Japanese: a tiny Windows program built
 // here with MinGW-w64 reports the code page and the bytes Wine hands it.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +20,7 @@
 #include "callup/host/host_call_up_services.h"
 #include "platform/cp932_convert.h"
 #include "platform/program_search.h"
+#include "platform/program_start.h"
 #include "tests/app/xvfb_server.h"
 #include "tests/support/recording_editor.h"
 #include "tests/support/run_command.h"
@@ -265,6 +268,57 @@ TEST_F(WineCallUp, NotepadUnderAnEnglishDesktopShowsTheKanjiName) {
   const CallUpReport report = RunCallUp("NOTEPAD.EXE");
   ASSERT_EQ(report.started, 1u);
   EXPECT_EQ(NotepadTitles(1), (std::vector<std::string>{"表.TXT - メモ帳"}));
+}
+
+// WINEPREFIX=prefix, relative to the working folder: Wine would refuse it as it stands ("not an
+// absolute path"); it gets the absolute prefix the drive map used, and notepad opens the file.
+TEST_F(WineCallUp, ARelativePrefixStillOpensTheFileInTheSamePrefix) {
+  WriteFile("r.txt");
+  WriteList(FolderDos() + "\\R.TXT\0"s);
+  const testing::ScopedCurrentDirectory here(prefix_.parent_path());
+  const testing::ScopedEnv relative("WINEPREFIX", prefix_.filename().string());
+  const DriveMap map = DriveMap::FromEnvironment();
+  ASSERT_EQ(map.prefixDir(), prefix_.string());
+  HostCallUpServices services(map);
+  const CallUpReport report = CallUp(FolderDos(), "NOTEPAD.EXE", false, services);
+  EXPECT_TRUE(report.failedStarts.empty()) << StartFailureText(report.failedStarts.front().failure, report.failedStarts.front().error);
+  EXPECT_EQ(report.started, 1u);
+  EXPECT_EQ(NotepadTitles(1), (std::vector<std::string>{"R.TXT - Notepad"}));
+}
+
+// A prefix that another user owns: Wine itself refuses it, and so does the call-up, for the
+// prefix's own notepad as for a planted program in its C:\windows.
+TEST_F(WineCallUp, APrefixOfAnotherUserIsRefusedAsWineRefusesIt) {
+  if (::getuid() != 0) GTEST_SKIP() << "giving a prefix to another user needs root";
+  const passwd* other = ::getpwnam("daemon");
+  if (other == nullptr) GTEST_SKIP() << "no user daemon";
+  // Another user's prefix whose drive C: is the shared prefix's (so its notepad is a real one).
+  testing::TempDir foreign;
+  const fs::path foreignPrefix = foreign.MakeDir("prefix");
+  fs::create_directories(foreignPrefix / "dosdevices");
+  fs::create_directory_symlink(prefix_ / "drive_c", foreignPrefix / "dosdevices" / "c:");
+  ASSERT_EQ(::chown(foreignPrefix.c_str(), other->pw_uid, other->pw_gid), 0);
+  const std::vector<std::string> wineSays = RunLines("WINEPREFIX='" + foreignPrefix.string() +
+                                                     "' wine cmd /c exit 2>&1 </dev/null; echo status $?");
+  ASSERT_FALSE(wineSays.empty());
+  EXPECT_NE(wineSays.back(), "status 0");
+  bool notOwned = false;
+  for (const std::string& line : wineSays)
+    notOwned = notOwned || line.find("not owned by you") != std::string::npos;
+  EXPECT_TRUE(notOwned) << wineSays.front();
+
+  WriteFile("f.txt");
+  WriteList(FolderDos() + "\\F.TXT\0"s);
+  const DriveMap map((foreignPrefix / "dosdevices").string());
+  for (const char* editor : {"NOTEPAD.EXE", "C:\\WINDOWS\\NOTEPAD.EXE"}) {
+    HostCallUpServices services(map);
+    const CallUpReport report = CallUp(FolderDos(), editor, false, services);
+    EXPECT_EQ(report.started, 0u) << editor;
+    ASSERT_EQ(report.failedStarts.size(), 1u) << editor;
+    EXPECT_EQ(report.failedStarts[0].failure, StartFailure::kRefusedPrefix) << editor;
+  }
+  EXPECT_EQ(NotepadTitles(0), std::vector<std::string>{});
+  ::chown(foreignPrefix.c_str(), 0, 0);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // The call-up on real files: a temporary drive map, a to-do list, a recording editor script.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "callup/call_up.h"
@@ -15,6 +20,8 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "text/cp932_bytes.h"
+
+extern char** environ;
 
 namespace ravelko {
 namespace {
@@ -68,6 +75,79 @@ class HostCallUp : public ::testing::Test {
   testing::ScopedEnv wine_;
   testing::RecordingEditor editor_;
 };
+
+// The host's list read and existence test, with the starts recorded instead of made.
+class RecordedStarts : public HostCallUpServices {
+ public:
+  using HostCallUpServices::HostCallUpServices;
+  // A native editor's start ends with the file's host path.
+  StartOutcome Start(const StartResult& plan) override {
+    started.push_back(plan.command.argv.back());
+    return {};
+  }
+  std::vector<std::string> started;
+};
+
+// A writer process rewriting a file as Bolvane does, truncating it and writing it anew (cat writes
+// a list of this size in two writes), again and again until the test ends: a shell loop of
+// `cat SOURCE > TARGET`.
+class RewritingWriter {
+ public:
+  RewritingWriter(const fs::path& source, const fs::path& target) {
+    std::vector<std::string> args{"/bin/sh", "-c", "while :; do cat \"$0\" > \"$1\"; sleep 0.05; done",
+                                  source.string(), target.string()};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    // A process group of its own, so that its last cat ends with it.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    if (::posix_spawn(&pid_, argv[0], nullptr, &attributes, argv.data(), environ) != 0) pid_ = -1;
+    ::posix_spawnattr_destroy(&attributes);
+  }
+  ~RewritingWriter() {
+    if (pid_ <= 0) return;
+    ::kill(-pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  RewritingWriter(const RewritingWriter&) = delete;
+  RewritingWriter& operator=(const RewritingWriter&) = delete;
+  bool running() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST_F(HostCallUp, TwoHundredCallUpsBesideAWriterRewritingTheListEachGetTheWholeList) {
+  // 40 files in a list of a few dozen KiB, so that a rewrite can be caught empty or half-written.
+  std::string list;
+  std::vector<std::string> expected;
+  for (int k = 0; k < 40; ++k) {
+    const std::string name = "F" + std::to_string(k) + ".TXT";
+    expected.push_back(WriteFile("mail/" + cp932::AsciiLower(name)).string());
+    list += std::string(1000, 'x') + " C:\\MAIL\\" + name + '\0';
+  }
+  const fs::path source = prefix_.dir().Write("source.dat", list);
+  const fs::path target = WriteList(list);
+  const RewritingWriter writer(source, target);
+  ASSERT_TRUE(writer.running());
+  int errors = 0, wrong = 0;
+  for (int run = 0; run < 200; ++run) {
+    // Spread over many rewrites.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    RecordedStarts services(map_);
+    try {
+      CallUp("C:\\LOG", "C:\\BIN\\EDITOR", false, services);
+    } catch (const PlatformError&) {
+      ++errors;
+      continue;
+    }
+    wrong += services.started != expected;
+  }
+  EXPECT_EQ(errors, 0);
+  EXPECT_EQ(wrong, 0);
+}
 
 TEST_F(HostCallUp, APathNearTheOldLimitStillStartsTheEditorTheUserNamed) {
   // 22 + 1 + 247 bytes: longer than the old 255-byte command line, whose cut would have made
