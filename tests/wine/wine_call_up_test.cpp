@@ -281,9 +281,10 @@ TEST_F(WineCallUp, ARelativePrefixStillOpensTheFileInTheSamePrefix) {
   ASSERT_EQ(map.prefixDir(), prefix_.string());
   HostCallUpServices services(map);
   const CallUpReport report = CallUp(FolderDos(), "NOTEPAD.EXE", false, services);
-  EXPECT_TRUE(report.failedStarts.empty()) << StartFailureText(report.failedStarts.front().failure, report.failedStarts.front().error);
+  EXPECT_TRUE(report.failedStarts.empty())
+      << StartFailureText(report.failedStarts.front().failure, report.failedStarts.front().error);
   EXPECT_EQ(report.started, 1u);
-  EXPECT_EQ(NotepadTitles(1), (std::vector<std::string>{"R.TXT - Notepad"}));
+  EXPECT_EQ(NotepadTitles(1), (std::vector<std::string>{"R.TXT - メモ帳"}));
 }
 
 // A prefix that another user owns: Wine itself refuses it, and so does the call-up, for the
