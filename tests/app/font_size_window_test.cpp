@@ -16,6 +16,7 @@
 
 #include "platform/profile.h"
 #include "tests/app/child_process.h"
+#include "tests/app/openbox_session.h"
 #include "tests/app/program_runner.h"
 #include "tests/app/x11_probe.h"
 #include "tests/app/xvfb_server.h"
@@ -26,6 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using ravelko::testing::ChildProcess;
+using ravelko::testing::kApplicationTitle;
+using ravelko::testing::kOpenbox;
+using ravelko::testing::kWindowCaption;
 using ravelko::testing::ProgramRun;
 using ravelko::testing::ProgramSandbox;
 using ravelko::testing::ReadText;
@@ -33,8 +37,6 @@ using ravelko::testing::WaitUntil;
 using ravelko::testing::X11Probe;
 using ravelko::testing::XvfbServer;
 
-constexpr char kOpenbox[] = "/usr/bin/openbox";
-constexpr char kWindowCaption[] = "送信ﾃｷｽﾄﾗﾝﾁｬ for Bolvane";
 constexpr int kLargestX11Extent = 32767;
 
 std::size_t LineCount(const fs::path& file) {
@@ -57,18 +59,8 @@ class FontSizeWindowTest : public ::testing::TestWithParam<bool> {
     probe_ = std::make_unique<X11Probe>(server_->display());
     ASSERT_TRUE(probe_->connected());
     if (GetParam()) {
-      // Openbox runs its start command once it manages new windows.
-      const fs::path home = box_.dir().MakeDir("openbox-home");
-      const fs::path ready = home / "ready";
-      wm_ = std::make_unique<ChildProcess>(
-          std::vector<std::string>{kOpenbox, "--startup", "/usr/bin/touch " + ready.string()},
-          std::map<std::string, std::string>{{"DISPLAY", server_->display()},
-                                             {"HOME", home.string()},
-                                             {"XDG_CONFIG_HOME", (home / "config").string()},
-                                             {"XDG_CACHE_HOME", (home / "cache").string()},
-                                             {"PATH", "/usr/bin:/bin"}},
-          box_.dir().path() / "openbox.log");
-      ASSERT_TRUE(WaitUntil([&] { return fs::exists(ready); })) << "openbox did not start";
+      wm_ = testing::StartOpenbox(server_->display(), box_.dir());
+      ASSERT_NE(wm_, nullptr) << "openbox did not start";
     }
     box_.env()["DISPLAY"] = server_->display();
     record_ = box_.WriteRecordingEditor();

@@ -16,6 +16,7 @@
 
 #include "platform/profile.h"
 #include "tests/app/child_process.h"
+#include "tests/app/openbox_session.h"
 #include "tests/app/program_runner.h"
 #include "tests/app/x11_probe.h"
 #include "tests/app/xvfb_server.h"
@@ -25,6 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using ravelko::testing::ChildProcess;
+using ravelko::testing::kApplicationTitle;
+using ravelko::testing::kOpenbox;
+using ravelko::testing::kWindowCaption;
 using ravelko::testing::ProgramRun;
 using ravelko::testing::ProgramSandbox;
 using ravelko::testing::ReadText;
@@ -32,11 +36,8 @@ using ravelko::testing::WaitUntil;
 using ravelko::testing::X11Probe;
 using ravelko::testing::XvfbServer;
 
-constexpr char kOpenbox[] = "/usr/bin/openbox";
 constexpr char kXdotool[] = "/usr/bin/xdotool";
-constexpr char kWindowCaption[] = "送信ﾃｷｽﾄﾗﾝﾁｬ for Bolvane";
 constexpr char kEditorDialogTitle[] = "ｴﾃﾞｨﾀ参照";
-constexpr char kApplicationTitle[] = "送信ﾃｷｽﾄﾗﾝﾁｬ forＢolvane";
 
 class OpenboxBrowseTest : public ::testing::Test {
  protected:
@@ -51,18 +52,8 @@ class OpenboxBrowseTest : public ::testing::Test {
     ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
     probe_ = std::make_unique<X11Probe>(server_->display());
     ASSERT_TRUE(probe_->connected());
-    const fs::path home = box_.dir().MakeDir("openbox-home");
-    // The command openbox runs at the end of its start is the sign that it manages new windows.
-    const fs::path ready = home / "ready";
-    wm_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{kOpenbox, "--startup", "/usr/bin/touch " + ready.string()},
-        std::map<std::string, std::string>{{"DISPLAY", server_->display()},
-                                           {"HOME", home.string()},
-                                           {"XDG_CONFIG_HOME", (home / "config").string()},
-                                           {"XDG_CACHE_HOME", (home / "cache").string()},
-                                           {"PATH", "/usr/bin:/bin"}},
-        box_.dir().path() / "openbox.log");
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(ready); })) << "openbox did not start";
+    wm_ = testing::StartOpenbox(server_->display(), box_.dir());
+    ASSERT_NE(wm_, nullptr) << "openbox did not start";
     box_.env()["DISPLAY"] = server_->display();
   }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/app/child_process.h"
+#include "tests/app/openbox_session.h"
 #include "tests/app/program_runner.h"
 #include "tests/app/x11_probe.h"
 #include "tests/app/xvfb_server.h"
@@ -25,15 +26,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using ravelko::testing::ChildProcess;
+using ravelko::testing::kApplicationTitle;
+using ravelko::testing::kOpenbox;
+using ravelko::testing::kWindowCaption;
 using ravelko::testing::ProgramRun;
 using ravelko::testing::ProgramSandbox;
 using ravelko::testing::WaitUntil;
 using ravelko::testing::X11Probe;
 using ravelko::testing::XvfbServer;
-
-constexpr char kOpenbox[] = "/usr/bin/openbox";
-constexpr char kWindowCaption[] = "送信ﾃｷｽﾄﾗﾝﾁｬ for Bolvane";
-constexpr char kApplicationTitle[] = "送信ﾃｷｽﾄﾗﾝﾁｬ forＢolvane";
 
 // _MOTIF_WM_HINTS words and bits.
 constexpr std::size_t kMotifFlags = 0, kMotifFunctions = 1, kMotifDecorations = 2;
@@ -60,19 +60,8 @@ class OpenboxTest : public ::testing::Test {
     ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
     probe_ = std::make_unique<X11Probe>(server_->display());
     ASSERT_TRUE(probe_->connected());
-    const fs::path home = box_.dir().MakeDir("openbox-home");
-    // Openbox names itself on the root window before it takes over the mapping of windows; the
-    // command it runs at the end of its start is the sign that it manages new windows.
-    const fs::path ready = home / "ready";
-    wm_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{kOpenbox, "--startup", "/usr/bin/touch " + ready.string()},
-        std::map<std::string, std::string>{{"DISPLAY", server_->display()},
-                                           {"HOME", home.string()},
-                                           {"XDG_CONFIG_HOME", (home / "config").string()},
-                                           {"XDG_CACHE_HOME", (home / "cache").string()},
-                                           {"PATH", "/usr/bin:/bin"}},
-        box_.dir().path() / "openbox.log");
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(ready); })) << "openbox did not start";
+    wm_ = testing::StartOpenbox(server_->display(), box_.dir());
+    ASSERT_NE(wm_, nullptr) << "openbox did not start";
     box_.env()["DISPLAY"] = server_->display();
   }
 
