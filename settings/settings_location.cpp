@@ -145,9 +145,4 @@ SettingsLocation ProgramSettingsLocation(const DriveMap& map) {
   return SettingsLocationFor(map, ProgramHostPath(), UserConfigSettingsFolder());
 }
 
-SettingsStore OpenProgramSettings(const DriveMap& map) {
-  SettingsLocation location = ProgramSettingsLocation(map);
-  return SettingsStore(std::move(location.hostPath), std::move(location.dosName), location.folder);
-}
-
 }  // namespace ravelko

@@ -26,7 +26,6 @@
 #include "window/qt_text.h"
 #include "window/rules/browse_rules.h"
 #include "window/rules/layout_by_cell.h"
-#include "window/rules/normalize_dir.h"
 #include "window/rules/showable_font_size.h"
 #include "window/rules/window_rules.h"
 
@@ -249,10 +248,6 @@ QSize TForm1::ScreenSize() const {
   if (context_.screenSize) return context_.screenSize();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) return screen->size();
   return {640, 480};
-}
-
-std::string TForm1::NormalizeDir(std::string_view text) {
-  return NormalizeDirectory(text);
 }
 
 std::string TForm1::Edit1Text() const {
