@@ -204,23 +204,6 @@ std::string StateLockFolder(const LockFolderPlaces& places) {
   return folders.empty() ? std::string() : folders.back();
 }
 
-std::string SingleInstanceLock::LockFilePath(const std::string& programHostPath,
-                                             const LockFolderPlaces& places, std::string* problem) {
-  std::vector<std::string> paths = LockFilePaths(programHostPath, places, problem);
-  return paths.empty() ? std::string() : paths.front();
-}
-
-std::vector<std::string> SingleInstanceLock::LockFilePaths(const std::string& programHostPath,
-                                                           const LockFolderPlaces& places,
-                                                           std::string* problem) {
-  std::vector<std::string> problems;
-  std::vector<LockFolder> folders = OpenLockFolders(places, &problems);
-  if (problem) *problem = folders.empty() ? JoinProblems(problems) : std::string();
-  std::vector<std::string> paths;
-  for (const LockFolder& folder : folders) paths.push_back(folder.path + "/" + LockFileName(programHostPath));
-  return paths;
-}
-
 std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::string& programHostPath) {
   return TryAcquire(programHostPath, LockFolderPlaces::FromEnvironment());
 }
