@@ -67,12 +67,19 @@ class Candidates {
   ProgramSearch search_{std::nullopt, SearchFailure::kNotFound};
 };
 
-// The program `name` in one host folder: the exact name first, then through the drive map with
-// the letter case ignored (the resolver keeps the folder's listing for the rest of its life).
+// The program `name` in one host folder, letter case ignored: the name as written, then in lower
+// case, one stat each (most programs are named one way or the other); only when neither is a
+// program is the folder listed, through the drive map (/usr/bin holds thousands of entries; the
+// resolver keeps a listing for the rest of its life).
 bool FindInFolder(DosNameResolver& resolver, const std::string& hostFolder, const std::string& name,
                   Candidates& candidates) {
-  if (const auto utf8 = cp932::ToUtf8Strict(name); utf8 && candidates.Consider(hostFolder + "/" + *utf8))
-    return true;
+  const std::string lower = cp932::AsciiLower(name);
+  for (const std::string* spelling : {&name, &lower}) {
+    if (spelling == &lower && lower == name) break;
+    if (const auto utf8 = cp932::ToUtf8Strict(*spelling);
+        utf8 && candidates.Consider(hostFolder + "/" + *utf8))
+      return true;
+  }
   const auto dosFolder = resolver.driveMap().HostToDos(hostFolder);
   if (!dosFolder) return false;
   const std::string dosName = *dosFolder + (cp932::EndsWithBackslashChar(*dosFolder) ? "" : "\\") + name;
