@@ -67,13 +67,6 @@ std::vector<std::string> Normalize(std::vector<std::string> parts) {
   return out;
 }
 
-std::string JoinHost(const std::string& folder, std::string_view name) {
-  std::string path = folder;
-  if (path.empty() || path.back() != '/') path.push_back('/');
-  path.append(name);
-  return path;
-}
-
 // The canonical path of an existing folder, following links; nullopt otherwise.
 std::optional<std::string> CanonicalFolder(const std::string& path) {
   char* resolved = ::realpath(path.c_str(), nullptr);

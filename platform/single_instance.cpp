@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "text/fnv1a.h"
+#include "text/host_path.h"
 
 namespace ravelko {
 namespace {
@@ -80,15 +81,11 @@ UniqueFd OpenPrivateTmpFolder(const LockFolderPlaces& places, std::string* probl
   return OpenSafeFolder(tmpFolder, places.uid, problem);
 }
 
-bool IsAbsolute(const std::string& path) {
-  return !path.empty() && path.front() == '/';
-}
-
 // The folders to make, outermost first, for the state folder: $XDG_STATE_HOME itself may be
 // missing, the home folder may not (it is never made).
 std::vector<std::string> StateFoldersToMake(const LockFolderPlaces& places) {
-  if (IsAbsolute(places.stateHome)) return {places.stateHome, places.stateHome + "/ravelko"};
-  if (IsAbsolute(places.home))
+  if (IsHostPath(places.stateHome)) return {places.stateHome, places.stateHome + "/ravelko"};
+  if (IsHostPath(places.home))
     return {places.home + "/.local", places.home + "/.local/state", places.home + "/.local/state/ravelko"};
   return {};
 }

@@ -1,13 +1,10 @@
 #include "platform/wine_locale.h"
 
 #include "text/cp932_bytes.h"
+#include "text/env_value.h"
 
 namespace ravelko {
 namespace {
-
-bool IsSet(const char* value) {
-  return value != nullptr && *value != '\0';
-}
 
 // The codeset of "language_TERRITORY.codeset@modifier": between the dot and the at sign.
 std::string_view Codeset(std::string_view name) {
