@@ -29,6 +29,7 @@
 #include "text/dos_error.h"
 #include "text/dos_pattern.h"
 #include "text/host_path.h"
+#include "text/name_choice.h"
 #include "text/short_text.h"
 
 namespace ravelko {
@@ -94,7 +95,8 @@ std::optional<std::string> FindEntryNoCase(const std::string& folder, std::strin
   std::optional<std::string> found;
   while (dirent* entry = ::readdir(dir)) {
     const auto name = cp932::FromUtf8Strict(entry->d_name);
-    if (name && cp932::EqualIgnoringCase(*name, dosName) && (!found || entry->d_name < *found))
+    if (name && cp932::EqualIgnoringCase(*name, dosName) &&
+        (!found || TakenOver(entry->d_name, *found, *exact)))
       found = entry->d_name;
   }
   ::closedir(dir);
@@ -365,14 +367,11 @@ struct DosNameResolver::Impl {
     DosError error = DosError::kNone;
     FolderListing* listing = Listing(folder, error);
     if (listing == nullptr) return {std::nullopt, error};
-    const FolderListing::Entry* exact = nullptr;
     const FolderListing::Entry* best = nullptr;
     listing->ForEachNoCase(*hostName, [&](FolderListing::Entry& entry) {
       if (!Accepts(want, KindOf(folder, entry), entry.hostName)) return;
-      if (entry.hostName == *hostName) exact = &entry;
-      if (best == nullptr || entry.hostName < best->hostName) best = &entry;
+      if (best == nullptr || TakenOver(entry.hostName, best->hostName, *hostName)) best = &entry;
     });
-    if (exact != nullptr) best = exact;
     if (best == nullptr) return {};
     return {JoinHost(folder.hostPath, best->hostName), DosError::kNone};
   }

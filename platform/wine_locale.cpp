@@ -2,6 +2,7 @@
 
 #include "text/cp932_bytes.h"
 #include "text/env_value.h"
+#include "text/host_path.h"
 
 namespace ravelko {
 namespace {
@@ -59,12 +60,8 @@ LocaleVariables WineLocaleFor(const char* lcAll, const char* lcCtype, const char
 }
 
 std::string LocaleCacheFolder(const char* xdgCacheHome, std::string_view home) {
-  if (IsSet(xdgCacheHome) && xdgCacheHome[0] == '/') return std::string(xdgCacheHome) + "/ravelko/locale";
-  if (!home.empty() && home.front() == '/') {
-    std::string folder(home);
-    if (folder.back() != '/') folder += '/';
-    return folder + ".cache/ravelko/locale";
-  }
+  if (IsSet(xdgCacheHome) && IsHostPath(xdgCacheHome)) return JoinHost(xdgCacheHome, "ravelko/locale");
+  if (IsHostPath(home)) return JoinHost(home, ".cache/ravelko/locale");
   return {};
 }
 
