@@ -46,7 +46,7 @@ std::string FirstBytes(const std::string& hostPath) {
 }
 
 // Takes a candidate host file: the search ends when it is a program.
-class Candidates {
+class ProgramCandidates {
  public:
   bool Consider(const std::string& hostPath) {
     if (!IsOrdinaryFile(hostPath)) return false;
@@ -72,7 +72,7 @@ class Candidates {
 // program is the folder listed, through the drive map (/usr/bin holds thousands of entries; the
 // resolver keeps a listing for the rest of its life).
 bool FindInFolder(DosNameResolver& resolver, const std::string& hostFolder, const std::string& name,
-                  Candidates& candidates) {
+                  ProgramCandidates& candidates) {
   const std::string lower = cp932::AsciiLower(name);
   for (const std::string* spelling : {&name, &lower}) {
     if (spelling == &lower && lower == name) break;
@@ -126,7 +126,7 @@ ProgramKind ClassifyProgramFile(std::string_view firstBytes, std::string_view na
 
 ProgramSearch FindProgram(DosNameResolver& resolver, std::string_view word) {
   word = UpToZero(word);
-  Candidates candidates;
+  ProgramCandidates candidates;
   if (word.empty()) return candidates.Result();
   if (IsHostPath(word)) {
     if (const auto utf8 = cp932::ToUtf8Strict(word)) candidates.Consider(*utf8);
