@@ -13,7 +13,6 @@
 #include "platform/dos_names.h"
 
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,9 +24,11 @@
 
 #include "platform/cp932_convert.h"
 #include "platform/folder_listing.h"
+#include "platform/user_home.h"
 #include "text/cp932_bytes.h"
 #include "text/dos_error.h"
 #include "text/dos_pattern.h"
+#include "text/env_value.h"
 #include "text/host_path.h"
 #include "text/name_choice.h"
 #include "text/short_text.h"
@@ -165,12 +166,9 @@ DriveMap DriveMap::FromEnvironment() {
   if (const char* named = std::getenv("WINEPREFIX"); named != nullptr && *named != '\0') {
     prefix = named;
   } else {
-    std::string home;
-    if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0') {
-      home = env;
-    } else if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir) {
-      home = user->pw_dir;
-    }
+    // As Wine finds it: $HOME as it stands when set, else the password database's.
+    const char* env = std::getenv("HOME");
+    const std::string home = IsSet(env) ? std::string(env) : PasswordDatabaseHome(::getuid());
     prefix = JoinHost(home, ".wine");
   }
   // Wine takes only an absolute prefix: a relative one (WINEPREFIX=wp) is made absolute here, once,

@@ -1,7 +1,6 @@
 #include "settings/settings_location.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "platform/program_path.h"
+#include "platform/user_home.h"
 #include "settings/ravelko_settings.h"
 #include "text/host_path.h"
 #include "text/short_text.h"
@@ -17,17 +17,6 @@ namespace ravelko {
 namespace {
 
 constexpr std::string_view kConfigSubfolder = "ravelko";
-
-std::string PasswordDatabaseHome() {
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-      found->pw_dir == nullptr)
-    return {};
-  return found->pw_dir;
-}
 
 std::optional<OwnerAndMode> OwnerAndModeOf(const std::string& hostPath) {
   struct stat st {};
@@ -101,7 +90,7 @@ std::string ConfigSettingsFolder(const char* xdgConfigHome, std::string_view hom
 std::string UserConfigSettingsFolder() {
   const char* home = std::getenv("HOME");
   const std::string homeFolder =
-      home != nullptr && IsHostPath(home) ? std::string(home) : PasswordDatabaseHome();
+      home != nullptr && IsHostPath(home) ? std::string(home) : PasswordDatabaseHome(::geteuid());
   return ConfigSettingsFolder(std::getenv("XDG_CONFIG_HOME"), homeFolder);
 }
 
