@@ -4,13 +4,10 @@
 
 #include "app/launch_rules.h"
 #include "callup/control_picture.h"
+#include "text/env_value.h"
 
 namespace ravelko {
 namespace {
-
-bool IsSet(const char* value) {
-  return value != nullptr && *value != '\0';
-}
 
 std::string Shown(std::string_view name) {
   std::string shown;

@@ -6,17 +6,10 @@
 #include "callup/control_picture.h"
 #include "platform/cp932_convert.h"
 #include "platform/start_failure.h"
+#include "text/env_value.h"
 #include "window/rules/window_rules.h"
 
 namespace ravelko {
-namespace {
-
-bool IsSet(const char* value) {
-  return value != nullptr && *value != '\0';
-}
-
-}  // namespace
-
 bool NeedsOffscreenPlatform(const char* display, const char* waylandDisplay, const char* qpaPlatform) {
   return !IsSet(display) && !IsSet(waylandDisplay) && !IsSet(qpaPlatform);
 }

@@ -8,8 +8,8 @@
 
 namespace ravelko {
 
-// True when nothing names a display or a platform plugin: the program must then choose Qt's
-// offscreen platform itself. A variable set to the empty text counts as unset.
+// True when nothing names a display or a platform plugin, so no window can be shown (one half of
+// RunsWithoutDisplay). A variable set to the empty text counts as unset.
 bool NeedsOffscreenPlatform(const char* display, const char* waylandDisplay, const char* qpaPlatform);
 
 // True for the Qt platforms on which nobody can see a window or press its buttons.

@@ -116,9 +116,7 @@ int Run(int argc, char** argv) {
   FormContext context;
   context.driveMap = &driveMap;
   context.programDirectoryDos = ProgramDirectoryDos(driveMap);
-  context.settingsHostPath = settings.hostPath;
-  context.settingsDosName = settings.dosName;
-  context.settingsFolder = settings.folder;
+  context.settings = settings;
   context.argumentText = argumentText;
   context.errorPresenter = nullptr;  // nullptr: the window's error box
   context.fileChooser = nullptr;     // nullptr: Qt's file dialog

@@ -17,14 +17,6 @@ std::string ListPath(std::string_view logDirectory) {
   return JoinShort(logDirectory, endsWithBackslash ? "todolst2.dat" : "\\todolst2.dat");
 }
 
-EditorCommand BuildEditorCommand(std::string_view editor, std::string_view path) {
-  // The command line goes to the system zero-terminated, so a zero byte ends the editor there.
-  EditorCommand command;
-  command.editorPart = std::string(UpToZero(editor));
-  command.commandLine = command.editorPart + ' ' + std::string(path);
-  return command;
-}
-
 CallUpReport CallUp(std::string_view logDirectory, std::string_view editor, bool includeHeld,
                     CallUpServices& services) {
   const std::vector<unsigned char> list = services.ReadList(ListPath(logDirectory));

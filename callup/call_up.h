@@ -57,18 +57,6 @@ struct CallUpReport {
 // file.
 std::string ListPath(std::string_view logDirectory);
 
-// The editor's command line for one file: the editor, one blank, the path. Neither part is cut to
-// fit the old 255-byte command line: cutting the path would open another file, and cutting the
-// editor would let the length of a path in the list decide which program runs (or start none).
-// The editor ends at a zero byte, as the system saw it. editorPart is the editor text as it stands
-// in the command line.
-struct EditorCommand {
-  std::string commandLine;
-  std::string editorPart;
-  bool operator==(const EditorCommand&) const = default;
-};
-EditorCommand BuildEditorCommand(std::string_view editor, std::string_view path);
-
 // Runs one call-up: reads the list and carries out its plan (callup/call_up_plan.h), candidate by
 // candidate. Raises PlatformError when the list cannot be opened or read.
 CallUpReport CallUp(std::string_view logDirectory, std::string_view editor, bool includeHeld,

@@ -37,7 +37,9 @@ struct PlannedStart {
 // program's plan come from `services`; nothing is started.
 class CallUpPlanner {
  public:
-  // editor: the editor text as the edit box holds it (code page 932); it ends at a zero byte.
+  // editor: the editor text as the edit box holds it (code page 932); it ends at a zero byte, as
+  // the system saw it. Neither it nor a path is cut to the old 255-byte command line: a cut path
+  // would open another file, a cut editor would let a path's length pick the program.
   CallUpPlanner(std::string_view editor, CallUpServices& services);
   PlannedStart Next(const TodoCandidate& candidate);
 

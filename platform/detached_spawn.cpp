@@ -177,9 +177,4 @@ pid_t DetachedSpawner::Spawn(const StartCommand& command) const {
   return shared.programPid;
 }
 
-pid_t SpawnDetached(const StartCommand& command) {
-  const DetachedSpawner spawner;
-  return spawner.Spawn(command);
-}
-
 }  // namespace ravelko

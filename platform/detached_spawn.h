@@ -36,7 +36,4 @@ class DetachedSpawner {
   mutable std::mutex mutex_;  // one start at a time on the stacks
 };
 
-// One start with a setup of its own.
-pid_t SpawnDetached(const StartCommand& command);
-
 }  // namespace ravelko

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/platform_error.h"
+#include "platform/private_folder.h"
 #include "platform/unique_fd.h"
 #include "text/host_path.h"
 #include "text/short_text.h"
@@ -27,11 +28,6 @@ namespace {
 
 // Large enough that the reads cost little, small enough for the stack and the cache.
 constexpr std::size_t kReadBlock = 128u * 1024u;
-
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // The storage is about to be written whole: asking the system to map all its pages in one call
 // spares a large list one page fault for every 4 KiB (16,384 of them for 64 MiB), each a trap

@@ -13,7 +13,6 @@
 #include "platform/dos_names.h"
 
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,10 +24,13 @@
 
 #include "platform/cp932_convert.h"
 #include "platform/folder_listing.h"
+#include "platform/user_home.h"
 #include "text/cp932_bytes.h"
 #include "text/dos_error.h"
 #include "text/dos_pattern.h"
+#include "text/env_value.h"
 #include "text/host_path.h"
+#include "text/name_choice.h"
 #include "text/short_text.h"
 
 namespace ravelko {
@@ -67,13 +69,6 @@ std::vector<std::string> Normalize(std::vector<std::string> parts) {
   return out;
 }
 
-std::string JoinHost(const std::string& folder, std::string_view name) {
-  std::string path = folder;
-  if (path.empty() || path.back() != '/') path.push_back('/');
-  path.append(name);
-  return path;
-}
-
 // The canonical path of an existing folder, following links; nullopt otherwise.
 std::optional<std::string> CanonicalFolder(const std::string& path) {
   char* resolved = ::realpath(path.c_str(), nullptr);
@@ -101,7 +96,8 @@ std::optional<std::string> FindEntryNoCase(const std::string& folder, std::strin
   std::optional<std::string> found;
   while (dirent* entry = ::readdir(dir)) {
     const auto name = cp932::FromUtf8Strict(entry->d_name);
-    if (name && cp932::EqualIgnoringCase(*name, dosName) && (!found || entry->d_name < *found))
+    if (name && cp932::EqualIgnoringCase(*name, dosName) &&
+        (!found || TakenOver(entry->d_name, *found, *exact)))
       found = entry->d_name;
   }
   ::closedir(dir);
@@ -170,12 +166,9 @@ DriveMap DriveMap::FromEnvironment() {
   if (const char* named = std::getenv("WINEPREFIX"); named != nullptr && *named != '\0') {
     prefix = named;
   } else {
-    std::string home;
-    if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0') {
-      home = env;
-    } else if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir) {
-      home = user->pw_dir;
-    }
+    // As Wine finds it: $HOME as it stands when set, else the password database's.
+    const char* env = std::getenv("HOME");
+    const std::string home = IsSet(env) ? std::string(env) : PasswordDatabaseHome(::getuid());
     prefix = JoinHost(home, ".wine");
   }
   // Wine takes only an absolute prefix: a relative one (WINEPREFIX=wp) is made absolute here, once,
@@ -372,14 +365,11 @@ struct DosNameResolver::Impl {
     DosError error = DosError::kNone;
     FolderListing* listing = Listing(folder, error);
     if (listing == nullptr) return {std::nullopt, error};
-    const FolderListing::Entry* exact = nullptr;
     const FolderListing::Entry* best = nullptr;
     listing->ForEachNoCase(*hostName, [&](FolderListing::Entry& entry) {
       if (!Accepts(want, KindOf(folder, entry), entry.hostName)) return;
-      if (entry.hostName == *hostName) exact = &entry;
-      if (best == nullptr || entry.hostName < best->hostName) best = &entry;
+      if (best == nullptr || TakenOver(entry.hostName, best->hostName, *hostName)) best = &entry;
     });
-    if (exact != nullptr) best = exact;
     if (best == nullptr) return {};
     return {JoinHost(folder.hostPath, best->hostName), DosError::kNone};
   }

@@ -12,6 +12,13 @@ namespace {
 struct ErrorTexts {
   std::string outOfMemory = cp932::Literal("メモリが足りません");
   std::string cannotWrite = cp932::Literal(" に書き込めません");
+  std::string fileNotFound = cp932::Literal("ファイルが見つかりません");
+  std::string pathNotFound = cp932::Literal("不正なファイル名です");
+  std::string tooManyOpenFiles = cp932::Literal("オープンしたファイルが多すぎます");
+  std::string accessDenied = cp932::Literal("ファイルへのアクセスが拒否されました");
+  std::string invalidDrive = cp932::Literal("無効なドライブです");
+  std::string readPastEnd = cp932::Literal("ファイルの末尾以降を読み込みました");
+  std::string ioError = cp932::Literal("I/O エラー");
 };
 
 const ErrorTexts& Texts() {
@@ -22,6 +29,26 @@ const ErrorTexts& Texts() {
 [[maybe_unused]] const ErrorTexts& kLoadedAtStart = Texts();
 
 }  // namespace
+
+std::string DosErrorText(DosError error) {
+  const ErrorTexts& texts = Texts();
+  switch (error) {
+    case DosError::kFileNotFound:
+      return texts.fileNotFound;
+    case DosError::kPathNotFound:
+      return texts.pathNotFound;
+    case DosError::kTooManyOpenFiles:
+      return texts.tooManyOpenFiles;
+    case DosError::kAccessDenied:
+      return texts.accessDenied;
+    case DosError::kInvalidDrive:
+      return texts.invalidDrive;
+    case DosError::kReadPastEnd:
+      return texts.readPastEnd;
+    default:
+      return texts.ioError + " (" + std::to_string(CodeOf(error)) + ")";
+  }
+}
 
 DosIoError::DosIoError(DosError code) : PlatformError(DosErrorText(code)), code_(code) {}
 

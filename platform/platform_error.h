@@ -9,6 +9,10 @@
 
 namespace ravelko {
 
+// The text the run time shows for a DOS error code (code page 932, without the closing "。");
+// "I/O エラー (%d)" for a code it has no text for.
+std::string DosErrorText(DosError error);
+
 class PlatformError : public std::runtime_error {
  public:
   // text: the message in code page 932, without the closing "。".

@@ -7,14 +7,10 @@
 #include "text/host_path.h"
 
 namespace ravelko {
-namespace {
-
-bool IsFolder(const std::string& path) {
+bool IsFolder(const std::string& hostPath) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-
-}  // namespace
 
 bool MakePrivateFolders(const std::string& hostFolder) {
   std::string folder = hostFolder;

@@ -26,10 +26,6 @@ std::string ProgramHostPath() {
   return ec ? std::string() : exe.string();
 }
 
-std::string ProgramHostDirectory() {
-  return HostFolderOf(ProgramHostPath());
-}
-
 std::string ProgramDirectoryDosFor(const DriveMap& map, std::string_view hostProgramPath) {
   std::string folder = HostFolderOf(hostProgramPath);
   std::string name = cp932::AnsiUpper(map.HostToDos(folder).value_or(LossyDosNameOnZ(folder)));

@@ -11,9 +11,6 @@ namespace ravelko {
 // The host path of the running program (/proc/self/exe); empty if the system does not tell.
 std::string ProgramHostPath();
 
-// The host folder that holds the running program.
-std::string ProgramHostDirectory();
-
 // The DOS name of the folder that holds the program at hostProgramPath, in ANSI upper case (as
 // the old system reported module paths) with its trailing backslash, e.g. 'Z:\OPT\RAVELKO\'.
 // A folder whose host name has no code page 932 form is named on drive Z: with '?' for the

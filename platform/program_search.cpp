@@ -46,7 +46,7 @@ std::string FirstBytes(const std::string& hostPath) {
 }
 
 // Takes a candidate host file: the search ends when it is a program.
-class Candidates {
+class ProgramCandidates {
  public:
   bool Consider(const std::string& hostPath) {
     if (!IsOrdinaryFile(hostPath)) return false;
@@ -67,12 +67,19 @@ class Candidates {
   ProgramSearch search_{std::nullopt, SearchFailure::kNotFound};
 };
 
-// The program `name` in one host folder: the exact name first, then through the drive map with
-// the letter case ignored (the resolver keeps the folder's listing for the rest of its life).
+// The program `name` in one host folder, letter case ignored: the name as written, then in lower
+// case, one stat each (most programs are named one way or the other); only when neither is a
+// program is the folder listed, through the drive map (/usr/bin holds thousands of entries; the
+// resolver keeps a listing for the rest of its life).
 bool FindInFolder(DosNameResolver& resolver, const std::string& hostFolder, const std::string& name,
-                  Candidates& candidates) {
-  if (const auto utf8 = cp932::ToUtf8Strict(name); utf8 && candidates.Consider(hostFolder + "/" + *utf8))
-    return true;
+                  ProgramCandidates& candidates) {
+  const std::string lower = cp932::AsciiLower(name);
+  for (const std::string* spelling : {&name, &lower}) {
+    if (spelling == &lower && lower == name) break;
+    if (const auto utf8 = cp932::ToUtf8Strict(*spelling);
+        utf8 && candidates.Consider(hostFolder + "/" + *utf8))
+      return true;
+  }
   const auto dosFolder = resolver.driveMap().HostToDos(hostFolder);
   if (!dosFolder) return false;
   const std::string dosName = *dosFolder + (cp932::EndsWithBackslashChar(*dosFolder) ? "" : "\\") + name;
@@ -119,7 +126,7 @@ ProgramKind ClassifyProgramFile(std::string_view firstBytes, std::string_view na
 
 ProgramSearch FindProgram(DosNameResolver& resolver, std::string_view word) {
   word = UpToZero(word);
-  Candidates candidates;
+  ProgramCandidates candidates;
   if (word.empty()) return candidates.Result();
   if (IsHostPath(word)) {
     if (const auto utf8 = cp932::ToUtf8Strict(word)) candidates.Consider(*utf8);

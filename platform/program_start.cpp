@@ -88,18 +88,4 @@ StartResult EditorStarter::Plan(std::string_view fileDos, const std::string& fil
   return result;
 }
 
-StartResult EditorStarter::Start(std::string_view fileDos, const std::string& fileHostPath) const {
-  StartResult result = Plan(fileDos, fileHostPath);
-  if (result.failure != StartFailure::kNone) return result;
-  const pid_t pid = spawner_.Spawn(result.command);
-  if (pid < 0) {
-    result.failure = StartFailure::kSystem;
-    result.error = -pid;
-    return result;
-  }
-  result.started = true;
-  result.pid = pid;
-  return result;
-}
-
 }  // namespace ravelko

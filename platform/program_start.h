@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/detached_spawn.h"
 #include "platform/dos_names.h"
 #include "platform/program_search.h"
 #include "platform/start_failure.h"
@@ -33,18 +32,13 @@ StartCommand WineStartCommand(const std::string& loader, const std::string& pref
                               const std::vector<std::pair<std::string, std::string>>& locale);
 
 // The editor of one call-up: its program is found once (and Wine with it, for a Windows program),
-// then started once per file.
+// then planned once per file; a DetachedSpawner carries the plans out.
 class EditorStarter {
  public:
   EditorStarter(DosNameResolver& resolver, std::string_view editorText);
 
   // What a start for this file would run, or why none would (failure set, command empty).
   StartResult Plan(std::string_view fileDos, const std::string& fileHostPath) const;
-
-  // Starts the editor on one file: detached, in its own session, /dev/null as its input, output
-  // and error, no other descriptor of ours, an empty signal mask; not our child (see
-  // DetachedSpawner), so nothing of ours is held while it runs and it never lingers as a zombie.
-  StartResult Start(std::string_view fileDos, const std::string& fileHostPath) const;
 
  private:
   EditorWords words_;
@@ -55,7 +49,6 @@ class EditorStarter {
   std::string programDosUtf8_;
   std::vector<std::string> argumentsUtf8_;
   std::vector<std::pair<std::string, std::string>> locale_;
-  DetachedSpawner spawner_;
 };
 
 }  // namespace ravelko

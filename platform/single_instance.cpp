@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "text/fnv1a.h"
+#include "text/host_path.h"
 
 namespace ravelko {
 namespace {
@@ -80,15 +81,11 @@ UniqueFd OpenPrivateTmpFolder(const LockFolderPlaces& places, std::string* probl
   return OpenSafeFolder(tmpFolder, places.uid, problem);
 }
 
-bool IsAbsolute(const std::string& path) {
-  return !path.empty() && path.front() == '/';
-}
-
 // The folders to make, outermost first, for the state folder: $XDG_STATE_HOME itself may be
 // missing, the home folder may not (it is never made).
 std::vector<std::string> StateFoldersToMake(const LockFolderPlaces& places) {
-  if (IsAbsolute(places.stateHome)) return {places.stateHome, places.stateHome + "/ravelko"};
-  if (IsAbsolute(places.home))
+  if (IsHostPath(places.stateHome)) return {places.stateHome, places.stateHome + "/ravelko"};
+  if (IsHostPath(places.home))
     return {places.home + "/.local", places.home + "/.local/state", places.home + "/.local/state/ravelko"};
   return {};
 }
@@ -202,23 +199,6 @@ std::string LockFileName(const std::string& programHostPath) {
 std::string StateLockFolder(const LockFolderPlaces& places) {
   const std::vector<std::string> folders = StateFoldersToMake(places);
   return folders.empty() ? std::string() : folders.back();
-}
-
-std::string SingleInstanceLock::LockFilePath(const std::string& programHostPath,
-                                             const LockFolderPlaces& places, std::string* problem) {
-  std::vector<std::string> paths = LockFilePaths(programHostPath, places, problem);
-  return paths.empty() ? std::string() : paths.front();
-}
-
-std::vector<std::string> SingleInstanceLock::LockFilePaths(const std::string& programHostPath,
-                                                           const LockFolderPlaces& places,
-                                                           std::string* problem) {
-  std::vector<std::string> problems;
-  std::vector<LockFolder> folders = OpenLockFolders(places, &problems);
-  if (problem) *problem = folders.empty() ? JoinProblems(problems) : std::string();
-  std::vector<std::string> paths;
-  for (const LockFolder& folder : folders) paths.push_back(folder.path + "/" + LockFileName(programHostPath));
-  return paths;
 }
 
 std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::string& programHostPath) {

@@ -43,15 +43,6 @@ class SingleInstanceLock {
   static std::unique_ptr<SingleInstanceLock> TryAcquire(const std::string& programHostPath,
                                                         const LockFolderPlaces& places);
 
-  // The first lock file's path for a program path ($XDG_RUNTIME_DIR when safe, else the state
-  // folder or its stand-in under /tmp), making that folder if needed; empty when none is safe.
-  static std::string LockFilePath(const std::string& programHostPath, const LockFolderPlaces& places,
-                                  std::string* problem = nullptr);
-  // Every lock file's path, in the order the locks are taken.
-  static std::vector<std::string> LockFilePaths(const std::string& programHostPath,
-                                                const LockFolderPlaces& places,
-                                                std::string* problem = nullptr);
-
   bool held() const noexcept { return !fds_.empty(); }
   const std::string& problem() const noexcept { return problem_; }
 

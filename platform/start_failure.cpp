@@ -1,7 +1,11 @@
 #include "platform/start_failure.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/cp932_convert.h"
 
@@ -11,7 +15,7 @@ namespace {
 struct Reason {
   StartFailure failure;
   const char* english;
-  const char* japanese;  // UTF-8 in the source, code page 932 when shown
+  const char* japanese;  // UTF-8 in the source, code page 932 when shown (converted at load)
 };
 
 constexpr Reason kReasons[] = {
@@ -47,6 +51,26 @@ constexpr ErrnoReason kErrnoReasons[] = {
     {EIO, "入出力エラーです"},
 };
 
+// The Japanese texts in code page 932, converted once when the program loads, as the other error
+// texts are: a start that failed for want of descriptors must not need a converter to say so.
+struct JapaneseTexts {
+  std::vector<std::string> reasons;       // by the index in kReasons
+  std::vector<std::string> errnoReasons;  // by the index in kErrnoReasons
+};
+
+const JapaneseTexts& Japanese() {
+  static const JapaneseTexts texts = [] {
+    JapaneseTexts made;
+    for (const Reason& reason : kReasons) made.reasons.push_back(cp932::Literal(reason.japanese));
+    for (const ErrnoReason& known : kErrnoReasons)
+      made.errnoReasons.push_back(cp932::Literal(known.japanese));
+    return made;
+  }();
+  return texts;
+}
+
+[[maybe_unused]] const JapaneseTexts& kJapaneseLoadedAtStart = Japanese();
+
 const Reason* ReasonFor(StartFailure failure) {
   for (const Reason& reason : kReasons)
     if (reason.failure == failure) return &reason;
@@ -61,9 +85,11 @@ std::string StartFailureText(StartFailure failure, int error) {
 }
 
 std::string StartFailureTextJapanese(StartFailure failure, int error) {
-  if (const Reason* reason = ReasonFor(failure)) return cp932::Literal(reason->japanese);
-  for (const ErrnoReason& known : kErrnoReasons)
-    if (known.error == error) return cp932::Literal(known.japanese);
+  const JapaneseTexts& texts = Japanese();
+  if (const Reason* reason = ReasonFor(failure))
+    return texts.reasons[static_cast<std::size_t>(reason - std::begin(kReasons))];
+  for (std::size_t k = 0; k < std::size(kErrnoReasons); ++k)
+    if (kErrnoReasons[k].error == error) return texts.errnoReasons[k];
   return cp932::FromUtf8(std::strerror(error));
 }
 

@@ -1,13 +1,11 @@
 #include "platform/wine_locale.h"
 
 #include "text/cp932_bytes.h"
+#include "text/env_value.h"
+#include "text/host_path.h"
 
 namespace ravelko {
 namespace {
-
-bool IsSet(const char* value) {
-  return value != nullptr && *value != '\0';
-}
 
 // The codeset of "language_TERRITORY.codeset@modifier": between the dot and the at sign.
 std::string_view Codeset(std::string_view name) {
@@ -62,12 +60,8 @@ LocaleVariables WineLocaleFor(const char* lcAll, const char* lcCtype, const char
 }
 
 std::string LocaleCacheFolder(const char* xdgCacheHome, std::string_view home) {
-  if (IsSet(xdgCacheHome) && xdgCacheHome[0] == '/') return std::string(xdgCacheHome) + "/ravelko/locale";
-  if (!home.empty() && home.front() == '/') {
-    std::string folder(home);
-    if (folder.back() != '/') folder += '/';
-    return folder + ".cache/ravelko/locale";
-  }
+  if (IsSet(xdgCacheHome) && IsHostPath(xdgCacheHome)) return JoinHost(xdgCacheHome, "ravelko/locale");
+  if (IsHostPath(home)) return JoinHost(home, ".cache/ravelko/locale");
   return {};
 }
 

@@ -1,7 +1,6 @@
 #include "settings/settings_location.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "platform/program_path.h"
+#include "platform/user_home.h"
 #include "settings/ravelko_settings.h"
 #include "text/host_path.h"
 #include "text/short_text.h"
@@ -17,28 +17,6 @@ namespace ravelko {
 namespace {
 
 constexpr std::string_view kConfigSubfolder = "ravelko";
-
-bool IsAbsolute(std::string_view path) {
-  return !path.empty() && path.front() == '/';
-}
-
-std::string JoinHost(std::string_view folder, std::string_view name) {
-  std::string path(folder);
-  if (path.empty() || path.back() != '/') path.push_back('/');
-  path += name;
-  return path;
-}
-
-std::string PasswordDatabaseHome() {
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-      found->pw_dir == nullptr)
-    return {};
-  return found->pw_dir;
-}
 
 std::optional<OwnerAndMode> OwnerAndModeOf(const std::string& hostPath) {
   struct stat st {};
@@ -104,15 +82,15 @@ SettingsPlace ChooseSettingsPlace(const SettingsPlaceFacts& facts) {
 }
 
 std::string ConfigSettingsFolder(const char* xdgConfigHome, std::string_view home) {
-  if (xdgConfigHome != nullptr && IsAbsolute(xdgConfigHome)) return JoinHost(xdgConfigHome, kConfigSubfolder);
-  if (IsAbsolute(home)) return JoinHost(JoinHost(home, ".config"), kConfigSubfolder);
+  if (xdgConfigHome != nullptr && IsHostPath(xdgConfigHome)) return JoinHost(xdgConfigHome, kConfigSubfolder);
+  if (IsHostPath(home)) return JoinHost(JoinHost(home, ".config"), kConfigSubfolder);
   return {};
 }
 
 std::string UserConfigSettingsFolder() {
   const char* home = std::getenv("HOME");
   const std::string homeFolder =
-      home != nullptr && IsAbsolute(home) ? std::string(home) : PasswordDatabaseHome();
+      home != nullptr && IsHostPath(home) ? std::string(home) : PasswordDatabaseHome(::geteuid());
   return ConfigSettingsFolder(std::getenv("XDG_CONFIG_HOME"), homeFolder);
 }
 
@@ -133,7 +111,7 @@ SettingsLocation SettingsLocationFor(const DriveMap& map, std::string_view hostP
   const SettingsPlaceFacts facts{
       ::lstat(beside.hostPath.c_str(), &st) == 0,
       ::faccessat(AT_FDCWD, HostFolderOf(hostProgramPath).c_str(), W_OK, AT_EACCESS) == 0,
-      IsAbsolute(configFolder),
+      IsHostPath(configFolder),
   };
   if (ChooseSettingsPlace(facts) == SettingsPlace::kBesideProgram) return Checked(std::move(beside));
   SettingsLocation inConfig = SettingsLocationIn(map, configFolder);
@@ -143,11 +121,6 @@ SettingsLocation SettingsLocationFor(const DriveMap& map, std::string_view hostP
 
 SettingsLocation ProgramSettingsLocation(const DriveMap& map) {
   return SettingsLocationFor(map, ProgramHostPath(), UserConfigSettingsFolder());
-}
-
-SettingsStore OpenProgramSettings(const DriveMap& map) {
-  SettingsLocation location = ProgramSettingsLocation(map);
-  return SettingsStore(std::move(location.hostPath), std::move(location.dosName), location.folder);
 }
 
 }  // namespace ravelko

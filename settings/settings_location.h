@@ -81,7 +81,4 @@ SettingsLocation SettingsLocationFor(const DriveMap& map, std::string_view hostP
 // The settings file of the running program for the running user.
 SettingsLocation ProgramSettingsLocation(const DriveMap& map);
 
-// The running program's settings file, opened for one handler.
-SettingsStore OpenProgramSettings(const DriveMap& map);
-
 }  // namespace ravelko

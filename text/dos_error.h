@@ -1,4 +1,4 @@
-// The DOS error codes the run time's file services report, with the texts it shows for them.
+// The DOS error codes the run time's file services report (their texts: platform/platform_error.h).
 #pragma once
 
 #include <string>
@@ -28,10 +28,6 @@ enum class DosError : int {
 constexpr int CodeOf(DosError error) {
   return static_cast<int>(error);
 }
-
-// The text the run time shows for a code (code page 932, without the closing "。"); "I/O エラー (%d)"
-// for a code it has no text for.
-std::string DosErrorText(DosError error);
 
 // The code for an errno of open() or read(): ENOENT and ELOOP 2, ENOTDIR and ENAMETOOLONG 3,
 // EMFILE/ENFILE 4, EACCES/EPERM/EISDIR 5, ENOMEM 8, EROFS 19, ENXIO/ENODEV 21 (drive not ready),

@@ -28,4 +28,11 @@ std::string AbsoluteHostPath(std::string_view hostPath, std::string_view working
   return path;
 }
 
+std::string JoinHost(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path.append(name);
+  return path;
+}
+
 }  // namespace ravelko

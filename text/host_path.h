@@ -13,6 +13,9 @@ constexpr bool IsHostPath(std::string_view name) {
   return !name.empty() && name.front() == '/';
 }
 
+// The host path of `name` in `folder`: one '/' between them, none added after one already there.
+std::string JoinHost(std::string_view folder, std::string_view name);
+
 // The folder part of a host path: everything before its last '/' ("/" for a file at the root, "."
 // for a bare name).
 std::string HostFolderOf(std::string_view hostPath);

@@ -22,11 +22,10 @@ struct StartCommand {
 // too. kSystem: the system refused the start itself (its errno says why).
 enum class StartFailure { kNone, kNotFound, kNotAProgram, kNoWine, kRefusedPrefix, kSystem };
 
+// A planned start: the command to run, or why none can run.
 struct StartResult {
-  bool started = false;
   StartFailure failure = StartFailure::kNone;
-  int error = 0;   // errno of a kSystem failure
-  pid_t pid = -1;  // the started program's process, -1 when not started
+  int error = 0;  // errno of a kSystem failure
   StartCommand command;
 };
 

@@ -23,6 +23,7 @@
 #include "platform/cp932_convert.h"
 #include "platform/dos_names.h"
 #include "text/cp932_bytes.h"
+#include "text/name_choice.h"
 #include "window/qt_text.h"
 
 namespace ravelko {
@@ -61,8 +62,8 @@ const FolderEntry* FindName(const std::vector<FolderEntry>& entries, std::string
   const FolderEntry* found = nullptr;
   for (const FolderEntry& entry : entries) {
     if (filesOnly && entry.isFolder) continue;
-    if (entry.name == wanted) return &entry;
-    if (SameIgnoringAsciiCase(entry.name, wanted) && (found == nullptr || entry.name < found->name))
+    if (SameIgnoringAsciiCase(entry.name, wanted) &&
+        (found == nullptr || TakenOver(entry.name, found->name, wanted)))
       found = &entry;
   }
   return found;

@@ -11,7 +11,6 @@
 #include <QWindow>
 
 #include "callup/call_up.h"
-#include "callup/host/host_call_up_services.h"
 #include "platform/cp932_convert.h"
 #include "settings/ravelko_settings.h"
 #include "settings/settings_store.h"
@@ -26,7 +25,6 @@
 #include "window/qt_text.h"
 #include "window/rules/browse_rules.h"
 #include "window/rules/layout_by_cell.h"
-#include "window/rules/normalize_dir.h"
 #include "window/rules/showable_font_size.h"
 #include "window/rules/window_rules.h"
 
@@ -251,10 +249,6 @@ QSize TForm1::ScreenSize() const {
   return {640, 480};
 }
 
-std::string TForm1::NormalizeDir(std::string_view text) {
-  return NormalizeDirectory(text);
-}
-
 std::string TForm1::Edit1Text() const {
   return CutShort(EditTextToCp932(Edit1->text()));
 }
@@ -282,7 +276,7 @@ void TForm1::FormCreate() {
   StoredApplicationTitle() = cp932::Literal("送信ﾃｷｽﾄﾗﾝﾁｬ forＢolvane");
   firstActivation_ = true;
   const RavelkoSettings stored = LoadRavelkoSettings(
-      SettingsStore(context_.settingsHostPath, context_.settingsDosName, context_.settingsFolder));
+      SettingsStore(context_.settings.hostPath, context_.settings.dosName, context_.settings.folder));
   // The stored edges and the screen rule count screen pixels, whatever the scale.
   const double ratio = devicePixelRatioF();
   const QSize screen = ScreenSize();
@@ -364,10 +358,7 @@ void TForm1::Button3Click() {
   HandlerScope scope(*this);
   const QPointer<TForm1> self(this);
   const FormValues form = Values();
-  const CallUpOutcome outcome = RunFormCallUp(form, [this]() -> std::unique_ptr<CallUpServices> {
-    if (context_.makeCallUpServices) return context_.makeCallUpServices();
-    return std::make_unique<HostCallUpServices>(*context_.driveMap);
-  });
+  const CallUpOutcome outcome = RunFormCallUp(form, context_.makeCallUpServices);
   lastCallUpFailed_ = outcome.failed();
   // An error, or an editor that could not be started, ends the handler with the box: no automatic
   // exit, and the starts that did succeed stay started.
@@ -424,7 +415,7 @@ void TForm1::BrowseInto(const BrowseSettings& browse, std::string (*fromChosen)(
 
 bool TForm1::FormClose() {
   HandlerScope scope(*this);
-  SettingsStore store(context_.settingsHostPath, context_.settingsDosName, context_.settingsFolder);
+  SettingsStore store(context_.settings.hostPath, context_.settings.dosName, context_.settings.folder);
   if (const std::optional<SettingsWriteFailure> error = WriteFormSettings(store, Values())) {
     closeAbandoned_ = true;
     ShowError(error->text);

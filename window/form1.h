@@ -67,9 +67,6 @@ class TForm1 : public QDialog {
   // write failed (error shown, close abandoned).
   bool FormClose();
 
-  // Directory normal form: upper case, no trailing backslash unless a drive root (cp932).
-  static std::string NormalizeDir(std::string_view text);
-
   // Sizes and places the controls and the client area from the window font's "W" cell.
   void LayoutByCell();
 

@@ -9,6 +9,7 @@
 
 #include "callup/call_up.h"
 #include "platform/dos_names.h"
+#include "settings/settings_location.h"
 #include "settings/settings_store.h"
 
 namespace ravelko {
@@ -22,10 +23,9 @@ struct FormContext {
   const DriveMap* driveMap = nullptr;
   // The program directory as a DOS name with its trailing backslash, e.g. 'Z:\OPT\RAVELKO\' (cp932).
   std::string programDirectoryDos;
-  // The settings file: where it lives on the host, and its DOS name (shown in write errors).
-  std::string settingsHostPath;
-  std::string settingsDosName;
-  SettingsFolder settingsFolder = SettingsFolder::kExisting;  // a config folder is made on the first write
+  // The settings file: where it lives on the host, its DOS name (shown in write errors), and
+  // whether its folder is made on the first write or refused.
+  SettingsLocation settings;
   // The program's arguments joined by blanks (cp932); "/a" as the first word runs the automatic
   // call-up at the first activation.
   std::string argumentText;
@@ -33,7 +33,8 @@ struct FormContext {
   ErrorPresenter* errorPresenter = nullptr;
   // The browse dialog; nullptr: a QFileDialog one owned by the window.
   FileChooser* fileChooser = nullptr;
-  // Services for one call-up; empty: HostCallUpServices over *driveMap.
+  // Services for one call-up: HostCallUpServices over the drive map in the program, a recorder in
+  // tests; ravelko-render, whose window runs no call-up, leaves it empty.
   std::function<std::unique_ptr<CallUpServices>()> makeCallUpServices;
   // Screen width and height in device-independent pixels, as Qt gives them (the GetSystemMetrics
   // stand-in, which the window turns into screen pixels); empty: the primary screen's size.

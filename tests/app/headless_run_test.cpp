@@ -80,7 +80,7 @@ TEST_F(HeadlessRunTest, ARunThatGoesWellPrintsNothingAndWritesTheStoredPositionB
   log_->SetList("C:\\A.STX\0"s);
   EXPECT_EQ(Run(), kExitDone);
   EXPECT_EQ(printed_, "");
-  EXPECT_EQ(log_->commandLines, std::vector<std::string>{"C:\\BIN\\ED --New C:\\A.STX"});
+  EXPECT_EQ(log_->starts, (std::vector<std::vector<std::string>>{{"C:\\BIN\\ED --New", "C:\\A.STX"}}));
   EXPECT_EQ(
       Slurp(SettingsFile()),
       "[Ravelko]\r\nFormLeft=1500\r\nFormTop=900\r\nBolvane=c:\\comm\\log\r\nEditor=c:\\bin\\ed --New\r\n"
@@ -155,7 +155,7 @@ TEST_F(HeadlessRunTest, RefusedSettingsPrintOneLineAndRunNothing) {
   EXPECT_EQ(printed_, "ravelko: the settings file " + SettingsFile().string() +
                           " is not used: its folder belongs to another user\n");
   EXPECT_TRUE(log_->listPaths.empty());
-  EXPECT_TRUE(log_->commandLines.empty());
+  EXPECT_TRUE(log_->starts.empty());
   EXPECT_EQ(Slurp(SettingsFile()), before);
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "callup/call_up_plan.h"
@@ -62,7 +63,7 @@ TEST(ListPath, JoinIsCutAt255Bytes) {
   EXPECT_EQ(path, (directory + "\\todolst2.dat").substr(0, 255));
 }
 
-// Command line -------------------------------------------------------------------------------
+// The editor's arguments -----------------------------------------------------------------------
 
 struct CommandCase {
   const char* name;
@@ -73,11 +74,35 @@ struct CommandCase {
 
 class CommandTable : public ::testing::TestWithParam<CommandCase> {};
 
-TEST_P(CommandTable, EditorBlankPathAndNeitherIsCut) {
+class ExistingFileServices : public CallUpServices {
+ public:
+  explicit ExistingFileServices(std::string path) : path_(std::move(path)) {}
+  std::vector<unsigned char> ReadList(const std::string&) override { return {}; }
+  std::optional<std::string> FindFile(const std::string& dosName) override {
+    if (dosName != path_) return std::nullopt;
+    return "/host/" + dosName;
+  }
+  StartResult PlanStart(const std::string& editor, const std::string& dosPath, const std::string&) override {
+    StartResult plan;
+    plan.command.argv = {editor, dosPath};
+    return plan;
+  }
+  StartOutcome Start(const StartResult&) override { return {}; }
+
+ private:
+  std::string path_;
+};
+
+// The editor ends at a zero byte; past 255 bytes together neither the editor nor the path is cut.
+TEST_P(CommandTable, EditorAndPathReachTheStartWhole) {
   const CommandCase& c = GetParam();
-  const EditorCommand command = BuildEditorCommand(c.editor, c.path);
-  EXPECT_EQ(command.editorPart, c.expectedEditorPart);
-  EXPECT_EQ(command.commandLine, c.expectedEditorPart + " " + c.path);
+  ExistingFileServices services(c.path);
+  const std::string list = c.path + '\0';
+  const std::vector<unsigned char> bytes(list.begin(), list.end());
+  const std::vector<PlannedStart> plan = PlanCallUp(bytes, false, c.editor, services);
+  ASSERT_EQ(plan.size(), 1u);
+  ASSERT_EQ(plan[0].step, PlanStep::kStart);
+  EXPECT_EQ(plan[0].plan.command.argv, (std::vector<std::string>{c.expectedEditorPart, c.path}));
 }
 
 const std::string kPath100 = "C:\\" + std::string(93, 'P') + ".TXT";
@@ -99,14 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
 // CallUp over a recording fake ---------------------------------------------------------------
 
 struct StartSeen {
-  std::string commandLine;
-  std::string editorPart;
+  std::string editor;
+  std::string path;
   std::string hostPath;
   bool operator==(const StartSeen&) const = default;
 };
 
 void PrintTo(const StartSeen& s, std::ostream* os) {
-  *os << ::testing::PrintToString(s.commandLine);
+  *os << ::testing::PrintToString(std::vector<std::string>{s.editor, s.path, s.hostPath});
 }
 
 class RecordingServices : public CallUpServices {
@@ -143,7 +168,7 @@ class RecordingServices : public CallUpServices {
   }
   StartOutcome Start(const StartResult& plan) override {
     const std::vector<std::string>& argv = plan.command.argv;
-    starts.push_back({BuildEditorCommand(argv.at(0), argv.at(1)).commandLine, argv.at(0), argv.at(2)});
+    starts.push_back({argv.at(0), argv.at(1), argv.at(2)});
     if (failingStarts.contains(argv.at(1))) return {StartFailure::kSystem, ENOENT};
     return {};
   }
@@ -161,9 +186,8 @@ TEST(CallUp, ReadsTheListInTheLogDirectoryAndStartsTheEditorOnAnExistingFile) {
   services.existing = {"C:\\MAIL\\A.STX"};
   CallUp("C:\\LOG", "NOTEPAD.EXE", false, services);
   EXPECT_EQ(services.listPathsRead, std::vector<std::string>{"C:\\LOG\\todolst2.dat"});
-  EXPECT_EQ(
-      services.starts,
-      (std::vector<StartSeen>{{"NOTEPAD.EXE C:\\MAIL\\A.STX", "NOTEPAD.EXE", "/host/C:\\MAIL\\A.STX"}}));
+  EXPECT_EQ(services.starts,
+            (std::vector<StartSeen>{{"NOTEPAD.EXE", "C:\\MAIL\\A.STX", "/host/C:\\MAIL\\A.STX"}}));
 }
 
 struct RunCase {
@@ -326,8 +350,8 @@ TEST(CallUp, ZeroBytePathReachesTheExistenceTestAndCommandLineCut) {
   // The repeats of the cut names are passed over before the existence test.
   EXPECT_EQ(services.namesTested, (std::vector<std::string>{"C:\\A.TXT", "C:\\B.TXT"}));
   ASSERT_EQ(services.starts.size(), 2u);
-  EXPECT_EQ(services.starts[0].commandLine, "ED C:\\A.TXT");
-  EXPECT_EQ(services.starts[1].commandLine, "ED C:\\B.TXT");
+  EXPECT_EQ(services.starts[0], (StartSeen{"ED", "C:\\A.TXT", "/host/C:\\A.TXT"}));
+  EXPECT_EQ(services.starts[1], (StartSeen{"ED", "C:\\B.TXT", "/host/C:\\B.TXT"}));
 }
 
 TEST(CallUp, NameWithoutExtensionNeverReachesTheExistenceTest) {
@@ -338,14 +362,13 @@ TEST(CallUp, NameWithoutExtensionNeverReachesTheExistenceTest) {
   EXPECT_TRUE(services.starts.empty());
 }
 
-TEST(CallUp, EmptyEditorGivesABlankBeforeThePath) {
+TEST(CallUp, EmptyEditorStaysEmptyBeforeThePath) {
   RecordingServices services;
   services.list = "C:\\MAIL\\A.STX\0"s;
   services.existing = {"C:\\MAIL\\A.STX"};
   CallUp("C:\\LOG\\", "", false, services);
   ASSERT_EQ(services.starts.size(), 1u);
-  EXPECT_EQ(services.starts[0].commandLine, " C:\\MAIL\\A.STX");
-  EXPECT_EQ(services.starts[0].editorPart, "");
+  EXPECT_EQ(services.starts[0], (StartSeen{"", "C:\\MAIL\\A.STX", "/host/C:\\MAIL\\A.STX"}));
 }
 
 TEST(CallUp, LongPathReachesTheEditorWhole) {
@@ -356,9 +379,7 @@ TEST(CallUp, LongPathReachesTheEditorWhole) {
   CallUp("C:\\LOG", "C:\\PROGRAMS\\EDITOR.EXE", false, services);
   ASSERT_EQ(services.starts.size(), 1u);
   // 22 + 1 + 247 bytes: past the old 255, and still the editor the user named.
-  EXPECT_EQ(services.starts[0].commandLine, "C:\\PROGRAMS\\EDITOR.EXE " + path);
-  EXPECT_EQ(services.starts[0].editorPart, "C:\\PROGRAMS\\EDITOR.EXE");
-  EXPECT_EQ(services.starts[0].hostPath, "/host/" + path);
+  EXPECT_EQ(services.starts[0], (StartSeen{"C:\\PROGRAMS\\EDITOR.EXE", path, "/host/" + path}));
 }
 
 class ReadErrors : public ::testing::TestWithParam<int> {};

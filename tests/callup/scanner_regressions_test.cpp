@@ -35,14 +35,14 @@ class AcceptingServices : public CallUpServices {
   std::optional<std::string> FindFile(const std::string& dosName) override { return dosName; }
   StartResult PlanStart(const std::string& editor, const std::string& dosPath, const std::string&) override {
     StartResult plan;
-    plan.command.argv = {BuildEditorCommand(editor, dosPath).commandLine};
+    plan.command.argv = {editor, dosPath};
     return plan;
   }
   StartOutcome Start(const StartResult& plan) override {
-    commandLines.push_back(plan.command.argv.at(0));
+    starts.push_back(plan.command.argv);
     return {};
   }
-  std::vector<std::string> commandLines;
+  std::vector<std::vector<std::string>> starts;  // the editor's arguments of each start
 
  private:
   std::vector<unsigned char> list_;
@@ -71,7 +71,7 @@ TEST(ScannerRegressions, EveryKeptListScansAsTheLiteralLoopDoes) {
       for (const TodoCandidate& c : candidates) EXPECT_LE(c.path.size(), 255u) << path.filename();
       AcceptingServices services(data);
       CallUp("C:\\LOG", "EDIT", held, services);
-      EXPECT_LE(services.commandLines.size(), candidates.size()) << path.filename();
+      EXPECT_LE(services.starts.size(), candidates.size()) << path.filename();
     }
   }
 }

@@ -16,7 +16,6 @@ TEST(ProgramPath, RunningProgramIsThisTest) {
   std::filesystem::path exe = ProgramHostPath();
   EXPECT_EQ(exe, std::filesystem::canonical("/proc/self/exe"));
   EXPECT_EQ(exe.filename(), "test_program_path");
-  EXPECT_EQ(ProgramHostDirectory(), exe.parent_path().string());
 }
 
 struct DirCase {

@@ -156,6 +156,22 @@ TEST_F(ProgramSearchTest, BareNameInTheWindowsFoldersThenOnPathNeverInTheCurrent
   EXPECT_EQ(Found("path1/editor"), "");  // a bare name is one name
 }
 
+// The name as written and in lower case are tried before the folder is listed: a folder that
+// cannot be listed (no read permission; root lists it anyway) still yields them, the name as
+// written first.
+TEST_F(ProgramSearchTest, NameAsWrittenThenInLowerCaseWithoutAListing) {
+  const fs::path lower = Native("path1/editor");
+  const fs::path written = Native("path1/Editor");
+  fs::permissions(prefix_.dir().path() / "path1", fs::perms::owner_write | fs::perms::owner_exec,
+                  fs::perm_options::replace);
+  EXPECT_EQ(Found("Editor"), written.string());
+  EXPECT_EQ(Found("EDITOR"), lower.string());
+  EXPECT_EQ(Found("EDITOR.EXE"), lower.string());  // ".EXE" left off still, in lower case
+  const fs::path exe = Windows("path2/notepad.exe");
+  EXPECT_EQ(Found("NOTEPAD"), exe.string());  // ".EXE" appended, in lower case
+  fs::permissions(prefix_.dir().path() / "path1", fs::perms::owner_all, fs::perm_options::replace);
+}
+
 TEST_F(ProgramSearchTest, FilesThatAreNoProgramsArePassedAndReported) {
   Write("path1/editor", "text", fs::perms::owner_read);
   EXPECT_EQ(Find("editor").failure, SearchFailure::kNotAProgram);

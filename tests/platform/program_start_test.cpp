@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/detached_spawn.h"
 #include "platform/japanese_locale.h"
 #include "tests/support/recording_editor.h"
 #include "tests/support/scoped_env.h"
@@ -97,6 +98,31 @@ bool NoZombieWithin(std::chrono::seconds limit) {
   return true;
 }
 
+// A start as the call-up makes one: the starter's plan, carried out by the caller's spawner.
+struct TriedStart {
+  bool started = false;
+  StartFailure failure = StartFailure::kNone;
+  int error = 0;
+  pid_t pid = -1;
+  StartCommand command;
+};
+
+TriedStart StartWith(const EditorStarter& starter, const DetachedSpawner& spawner, std::string_view fileDos,
+                     const std::string& fileHost) {
+  const StartResult plan = starter.Plan(fileDos, fileHost);
+  TriedStart tried{false, plan.failure, plan.error, -1, plan.command};
+  if (plan.failure != StartFailure::kNone) return tried;
+  const pid_t pid = spawner.Spawn(plan.command);
+  if (pid < 0) {
+    tried.failure = StartFailure::kSystem;
+    tried.error = -pid;
+    return tried;
+  }
+  tried.started = true;
+  tried.pid = pid;
+  return tried;
+}
+
 class ProgramStart : public ::testing::Test {
  protected:
   ProgramStart()
@@ -114,9 +140,10 @@ class ProgramStart : public ::testing::Test {
     return path;
   }
 
-  StartResult Start(std::string_view editor, std::string_view dos, const std::string& host) {
+  TriedStart Start(std::string_view editor, std::string_view dos, const std::string& host) {
     DosNameResolver resolver(map_);
-    return EditorStarter(resolver, editor).Start(dos, host);
+    const DetachedSpawner spawner;
+    return StartWith(EditorStarter(resolver, editor), spawner, dos, host);
   }
   StartResult Plan(std::string_view editor, std::string_view dos, const std::string& host) {
     DosNameResolver resolver(map_);
@@ -159,7 +186,7 @@ TEST_F(ProgramStart, WineloaderNamesTheLoaderAndWineGetsTheStart) {
   testing::RecordingEditor wine(prefix_.dir().path() / "opt" / "wine");
   testing::ScopedEnv loader("WINELOADER", wine.script().string());
   const std::string host = MakeFile("drives/c/mail/a.stx", "x").string();
-  const StartResult result = Start("c:\\tools\\ed -n", "C:\\MAIL\\A.STX", host);
+  const TriedStart result = Start("c:\\tools\\ed -n", "C:\\MAIL\\A.STX", host);
   ASSERT_TRUE(result.started) << StartFailureText(result.failure, result.error);
   const auto runs = wine.WaitForRuns(1);
   ASSERT_EQ(runs.size(), 1u);
@@ -184,7 +211,7 @@ TEST_F(ProgramStart, FailuresSayWhy) {
         Case{"   ", StartFailure::kNotFound, 0}, Case{"C:\\BIN\\TEXT.TXT", StartFailure::kNotAProgram, 0},
         Case{"notepad.exe", StartFailure::kNoWine, 0},  // no wine on PATH
         Case{"C:\\BIN\\GARBAGE", StartFailure::kSystem, ENOEXEC}}) {
-    const StartResult result = Start(c.editor, "C:\\A.TXT", "/some/file.txt");
+    const TriedStart result = Start(c.editor, "C:\\A.TXT", "/some/file.txt");
     EXPECT_FALSE(result.started) << c.editor;
     EXPECT_EQ(result.failure, c.failure) << c.editor;
     EXPECT_EQ(result.error, c.error) << c.editor;
@@ -222,7 +249,7 @@ TEST_F(ProgramStart, NothingInAPrefixOfAnotherUserRunsAndWineIsNotStartedOnIt) {
       {"gedit", StartFailure::kNone},  // a native program of the user's PATH
   };
   for (const Case& c : cases) {
-    const StartResult result = Start(c.editor, "C:\\A.TXT", "/some/file.txt");
+    const TriedStart result = Start(c.editor, "C:\\A.TXT", "/some/file.txt");
     EXPECT_EQ(result.failure, c.failure) << c.editor;
     EXPECT_EQ(result.started, c.failure == StartFailure::kNone) << c.editor;
   }
@@ -245,10 +272,11 @@ TEST_F(ProgramStart, ArgumentsReachTheEditorAsTheyStandAndNoShellRuns) {
                                           "表.txt"};
   DosNameResolver resolver(map_);
   const EditorStarter starter(resolver, "C:\\BIN\\EDITOR -n \x95\x5C");
+  const DetachedSpawner spawner;
   std::vector<std::string> expected;
   for (const std::string& name : names) {
     const std::string file = prefix_.dir().Write("files/" + name, "x").string();
-    const StartResult result = starter.Start("C:\\IGNORED.TXT", file);
+    const TriedStart result = StartWith(starter, spawner, "C:\\IGNORED.TXT", file);
     ASSERT_TRUE(result.started) << name << " errno " << result.error;
     EXPECT_EQ(result.command.argv, (Words{editor.script().string(), "-n", "表", file}));
     EXPECT_GT(result.pid, 0);
@@ -290,7 +318,7 @@ TEST_F(ProgramStart, EditorRunsOnItsOwnWithDevNullAsInputOutputAndErrorNoDescrip
   ::sigaction(SIGUSR2, &ignore, &previous);
 
   const std::string file = prefix_.dir().Write("files/a.txt", "x").string();
-  const StartResult result = Start("C:\\BIN\\EDITOR", "C:\\A.TXT", file);
+  const TriedStart result = Start("C:\\BIN\\EDITOR", "C:\\A.TXT", file);
   ::close(leaked);
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   ::sigaction(SIGUSR2, &previous, nullptr);
@@ -319,11 +347,12 @@ TEST_F(ProgramStart, EditorGetsDevNullAsInputOutputAndErrorWhenOurOwnAreClosed) 
   int saved[3];
   for (int fd = 0; fd < 3; ++fd) ASSERT_GE(saved[fd] = ::fcntl(fd, F_DUPFD_CLOEXEC, 10), 0);
   for (int fd = 0; fd < 3; ++fd) ::close(fd);
-  StartResult result;
+  TriedStart result;
   {
     DosNameResolver resolver(map_);
     const EditorStarter starter(resolver, "C:\\BIN\\EDITOR");
-    result = starter.Start("C:\\A.TXT", file);
+    const DetachedSpawner spawner;  // made with the three closed: its own /dev/null may be one of them
+    result = StartWith(starter, spawner, "C:\\A.TXT", file);
   }
   for (int fd = 0; fd < 3; ++fd) {
     ::dup2(saved[fd], fd);
@@ -340,8 +369,9 @@ TEST_F(ProgramStart, EditorGetsDevNullAsInputOutputAndErrorWhenOurOwnAreClosed) 
 TEST_F(ProgramStart, ProgramsThatEndAtOnceLeaveNoZombie) {
   DosNameResolver resolver(map_);
   const EditorStarter starter(resolver, "/bin/true");
+  const DetachedSpawner spawner;
   for (int k = 0; k < 50; ++k) {
-    const StartResult result = starter.Start("C:\\A.TXT", "/some/file.txt");
+    const TriedStart result = StartWith(starter, spawner, "C:\\A.TXT", "/some/file.txt");
     ASSERT_TRUE(result.started) << result.error;
   }
   EXPECT_TRUE(NoZombieWithin(std::chrono::seconds(10)));
@@ -377,12 +407,13 @@ TEST_F(ProgramStart, HundredEditorsLeftOpenUnderALimitOf64DescriptorsHoldNoneOfO
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(10);
     DosNameResolver resolver(map_);
     const EditorStarter starter(resolver, "C:\\BIN\\STAY");
+    const DetachedSpawner spawner;
     const std::size_t before = OpenDescriptors();
     const std::size_t threads = static_cast<std::size_t>(
         std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
     std::vector<pid_t> started;
     for (int k = 0; k < kEditors; ++k) {
-      const StartResult result = starter.Start("C:\\A.TXT", file);
+      const TriedStart result = StartWith(starter, spawner, "C:\\A.TXT", file);
       if (!result.started) ::_exit(11);
       started.push_back(result.pid);
     }

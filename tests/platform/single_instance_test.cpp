@@ -3,17 +3,20 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/unique_fd.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -36,6 +39,13 @@ int InChild(Fn fn) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// True when a lock on the file at `path` is held: a lock of its own on it cannot be had.
+bool LockHeldOn(const fs::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) return false;
+  return ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
 // 0: acquired, 1: another copy holds it, 2: no lock could be had.
@@ -151,12 +161,10 @@ TEST(LockFileNameTest, NamedAfterTheWholePath) {
 TEST_F(SingleInstanceTest, LockFilesArePrivateInTheRuntimeFolderAndTheStateFolder) {
   auto lock = SingleInstanceLock::TryAcquire(kProgram, places_);
   ASSERT_TRUE(lock && lock->held());
-  EXPECT_EQ(fs::path(SingleInstanceLock::LockFilePath(kProgram, places_)), runtime_ / LockFileName(kProgram));
-  const std::vector<std::string> paths = SingleInstanceLock::LockFilePaths(kProgram, places_);
-  ASSERT_EQ(paths.size(), 2u);
-  EXPECT_EQ(fs::path(paths[0]), runtime_ / LockFileName(kProgram));
-  EXPECT_EQ(fs::path(paths[1]), StateFolder() / LockFileName(kProgram));
-  for (const std::string& path : paths) {
+  const std::vector<fs::path> paths = {runtime_ / LockFileName(kProgram),
+                                       StateFolder() / LockFileName(kProgram)};
+  for (const fs::path& path : paths) {
+    EXPECT_TRUE(LockHeldOn(path)) << path;
     struct stat st {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
     EXPECT_TRUE(S_ISREG(st.st_mode)) << path;
@@ -273,8 +281,11 @@ TEST_F(SingleInstanceTest, UnsafeRuntimeFolderFallsBackToTheStateFolder) {
                         Case{"open to others", open.string()}, Case{"symlink", link.string()}}) {
     SCOPED_TRACE(c.name);
     places_.runtimeDir = c.runtimeDir;
-    std::string path = SingleInstanceLock::LockFilePath(kProgram, places_);
-    EXPECT_EQ(fs::path(path), StateFolder() / LockFileName(kProgram));
+    auto lock = SingleInstanceLock::TryAcquire(kProgram, places_);
+    ASSERT_TRUE(lock && lock->held()) << (lock ? lock->problem() : "held by another");
+    EXPECT_TRUE(LockHeldOn(StateFolder() / LockFileName(kProgram)));
+    EXPECT_FALSE(fs::exists(fs::path(c.runtimeDir) / LockFileName(kProgram)))
+        << "the runtime folder is left out";
   }
 }
 
@@ -346,8 +357,7 @@ TEST_F(SingleInstanceTest, NothingPlantedUnderTmpSwitchesTheLockOff) {
         auto lock = SingleInstanceLock::TryAcquire(kProgram, places);
         ASSERT_TRUE(lock);
         EXPECT_TRUE(lock->held()) << lock->problem();
-        EXPECT_EQ(SingleInstanceLock::LockFilePaths(kProgram, places).back(),
-                  (StateFolder() / LockFileName(kProgram)).string());
+        EXPECT_TRUE(LockHeldOn(StateFolder() / LockFileName(kProgram)));
         LockFolderPlaces fromCron = places_;
         fromCron.runtimeDir.clear();
         EXPECT_EQ(ChildTries(kProgram, fromCron), 1) << "a second copy must be refused";
@@ -392,8 +402,7 @@ TEST_F(SingleInstanceTest, AnUnusableHomeFallsBackToAPrivateFolderUnderTmp) {
     ::umask(old);
     ASSERT_TRUE(lock);
     EXPECT_TRUE(lock->held()) << lock->problem();
-    EXPECT_EQ(fs::path(SingleInstanceLock::LockFilePath(kProgram, places)),
-              PrivateTmp() / LockFileName(kProgram));
+    EXPECT_TRUE(LockHeldOn(PrivateTmp() / LockFileName(kProgram)));
     EXPECT_EQ(fs::status(PrivateTmp()).permissions(), fs::perms::owner_all);
     EXPECT_EQ(ChildTries(kProgram, places), 1);
     lock.reset();
@@ -455,14 +464,15 @@ TEST_F(SingleInstanceTest, UnsafeTmpFolderIsRefusedAndNothingIsLocked) {
     ASSERT_TRUE(lock);
     EXPECT_FALSE(lock->held());
     EXPECT_NE(lock->problem().find(folder.string()), std::string::npos) << lock->problem();
-    EXPECT_EQ(SingleInstanceLock::LockFilePath(kProgram, places), "");
+    EXPECT_FALSE(LockHeldOn(folder / LockFileName(kProgram)));
     EXPECT_TRUE(fs::is_empty(victim));
     if (c.uidOffset == 0) {  // with a safe runtime folder the lock is taken there alone
       places.runtimeDir = runtime_.string();
       lock = SingleInstanceLock::TryAcquire(kProgram, places);
       ASSERT_TRUE(lock);
       EXPECT_TRUE(lock->held()) << lock->problem();
-      EXPECT_EQ(SingleInstanceLock::LockFilePaths(kProgram, places).size(), 1u);
+      EXPECT_TRUE(LockHeldOn(runtime_ / LockFileName(kProgram)));
+      EXPECT_FALSE(fs::exists(folder / LockFileName(kProgram))) << "the unsafe folder is left out";
       EXPECT_TRUE(fs::is_empty(victim));
       lock.reset();
     }

@@ -445,17 +445,15 @@ TEST(SettingsLocation, RunningProgramReadsAndWritesOneFile) {
   DriveMap map(prefix.dosdevices().string());
   ScopedEnv home("HOME", dir.str());
   ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
-  const SettingsStore store = OpenProgramSettings(map);
   const SettingsLocation location = ProgramSettingsLocation(map);
-  EXPECT_EQ(store.hostPath(), location.hostPath);
-  EXPECT_EQ(store.dosName(), location.dosName);
-  const bool writable = ::access(ProgramHostDirectory().c_str(), W_OK) == 0;
-  const bool besideExists = fs::exists(fs::symlink_status(ProgramHostDirectory() + "/ravelko.ini"));
+  const std::string programFolder = fs::path(ProgramHostPath()).parent_path().string();
+  const bool writable = ::access(programFolder.c_str(), W_OK) == 0;
+  const bool besideExists = fs::exists(fs::symlink_status(programFolder + "/ravelko.ini"));
   if (writable || besideExists) {
-    EXPECT_EQ(store.hostPath(), ProgramHostDirectory() + "/ravelko.ini");
-    EXPECT_EQ(store.dosName(), ProgramDirectoryDos(map) + "ravelko.ini");
+    EXPECT_EQ(location.hostPath, programFolder + "/ravelko.ini");
+    EXPECT_EQ(location.dosName, ProgramDirectoryDos(map) + "ravelko.ini");
   } else {
-    EXPECT_EQ(store.hostPath(), dir.str() + "/.config/ravelko/ravelko.ini");
+    EXPECT_EQ(location.hostPath, dir.str() + "/.config/ravelko/ravelko.ini");
   }
 }
 

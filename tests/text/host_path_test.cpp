@@ -24,6 +24,22 @@ TEST(HostPath, FolderAndBaseName) {
   }
 }
 
+TEST(HostPath, JoinHostPutsOneSlashBetween) {
+  const struct {
+    const char* folder;
+    const char* name;
+    const char* joined;
+  } rows[] = {
+      {"/home/me", "ravelko.ini", "/home/me/ravelko.ini"},
+      {"/home/me/", "ravelko.ini", "/home/me/ravelko.ini"},
+      {"/", "todolst2.dat", "/todolst2.dat"},
+      {"", "a", "/a"},
+      {"/a", "", "/a/"},
+      {"/a//", "b", "/a//b"},  // what the folder holds is kept as it stands
+  };
+  for (const auto& row : rows) EXPECT_EQ(JoinHost(row.folder, row.name), row.joined) << row.folder;
+}
+
 TEST(HostPath, IsHostPathOnlyWithALeadingSlash) {
   const struct {
     const char* name;

@@ -19,7 +19,7 @@ struct CallUpLog {
   std::function<void(int reads)> onRead;  // runs inside ReadList, before it answers
   int reads = 0;
   std::vector<std::string> listPaths;
-  std::vector<std::string> commandLines;
+  std::vector<std::vector<std::string>> starts;     // the editor's arguments of each start
   StartFailure startFailure = StartFailure::kNone;  // every editor start fails so
   int startError = 0;                               // with this errno (kSystem)
 
@@ -39,12 +39,12 @@ class FakeCallUpServices : public CallUpServices {
   std::optional<std::string> FindFile(const std::string& dosName) override { return "/host/" + dosName; }
   StartResult PlanStart(const std::string& editor, const std::string& dosPath, const std::string&) override {
     StartResult plan;
-    plan.command.argv = {BuildEditorCommand(editor, dosPath).commandLine};
+    plan.command.argv = {editor, dosPath};
     return plan;
   }
   // A start that fails does so as the system's start of a missing program would.
   StartOutcome Start(const StartResult& plan) override {
-    log_->commandLines.push_back(plan.command.argv.at(0));
+    log_->starts.push_back(plan.command.argv);
     if (log_->startFailure != StartFailure::kNone) return {log_->startFailure, log_->startError};
     return {};
   }

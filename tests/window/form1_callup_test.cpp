@@ -19,8 +19,8 @@ using namespace std::string_literals;
 class FormCallUpTest : public FormTest {
  protected:
   FormCallUpTest() { log_->SetList("C:\\MAIL\\A.TXT\0 C:\\MAIL\\B.STX\0"s); }
-  std::vector<std::string> Started() const {
-    return {"NOTEPAD.EXE C:\\MAIL\\A.TXT", "NOTEPAD.EXE C:\\MAIL\\B.STX"};
+  std::vector<std::vector<std::string>> Started() const {
+    return {{"NOTEPAD.EXE", "C:\\MAIL\\A.TXT"}, {"NOTEPAD.EXE", "C:\\MAIL\\B.STX"}};
   }
 };
 
@@ -39,7 +39,7 @@ TEST_F(FormCallUpTest, SlashAWithAutomaticExitCallsUpOnceAndCloses) {
   form->FormActivate();
   EXPECT_EQ(log_->reads, 1);
   EXPECT_EQ(log_->listPaths, std::vector<std::string>{"Z:\\OPT\\RAVELKO\\todolst2.dat"});
-  EXPECT_EQ(log_->commandLines, Started());
+  EXPECT_EQ(log_->starts, Started());
   EXPECT_FALSE(form->lastCallUpFailed());
   EXPECT_TRUE(form->released());
   EXPECT_TRUE(std::filesystem::exists(SettingsPath())) << "the close wrote the settings";
@@ -70,7 +70,7 @@ TEST_F(FormCallUpTest, SlashAWithoutAutomaticExitCallsUpOnceAndStays) {
   form->FormActivate();
   form->FormActivate();
   EXPECT_EQ(log_->reads, 1) << "only the first activation calls up";
-  EXPECT_EQ(log_->commandLines, Started());
+  EXPECT_EQ(log_->starts, Started());
   EXPECT_FALSE(form->released());
   EXPECT_FALSE(form->firstActivationPending());
 }
@@ -115,11 +115,11 @@ TEST_F(FormCallUpTest, TheCommandTakesTheEditTextsAndTheHeldOption) {
   form->SetEdit1Text("C:\\LOG\\");
   form->SetEdit2Text("ED /R");
   form->Button3Click();
-  EXPECT_TRUE(log_->commandLines.empty()) << "a held entry needs the option";
+  EXPECT_TRUE(log_->starts.empty()) << "a held entry needs the option";
   form->CheckBox1->setChecked(true);
   form->Button3->click();
   EXPECT_EQ(log_->listPaths, (std::vector<std::string>{"C:\\LOG\\todolst2.dat", "C:\\LOG\\todolst2.dat"}));
-  EXPECT_EQ(log_->commandLines, std::vector<std::string>{"ED /R C:\\H.TXT"});
+  EXPECT_EQ(log_->starts, (std::vector<std::vector<std::string>>{{"ED /R", "C:\\H.TXT"}}));
 }
 
 // A failed editor start is shown in one box for the whole call-up; the window stays open, the
@@ -129,7 +129,7 @@ TEST_F(FormCallUpTest, FailedEditorStartsShowOneBoxAndKeepTheWindowOpen) {
   log_->startFailure = StartFailure::kNotFound;
   TForm1* form = Create("/a");
   form->FormActivate();
-  EXPECT_EQ(log_->commandLines.size(), 2u);
+  EXPECT_EQ(log_->starts.size(), 2u);
   ASSERT_EQ(errors_.shown.size(), 1u);
   EXPECT_EQ(errors_.shown[0].text,
             J("エディタを起動できません: NOTEPAD.EXE (プログラムが見つかりません、ファイル 2 件)"));
@@ -171,7 +171,7 @@ TEST_F(FormCallUpTest, ANestedCallUpThatClosesTheWindowEndsTheOuterOne) {
   form->show();
   form->Button3->click();
   EXPECT_EQ(log_->reads, 2);
-  EXPECT_EQ(log_->commandLines.size(), 4u);
+  EXPECT_EQ(log_->starts.size(), 4u);
   EXPECT_EQ(counter.closes, 1) << "the outer call-up does not close again";
   EXPECT_TRUE(std::filesystem::exists(SettingsPath()));
   ProcessEventsAndDeletes();

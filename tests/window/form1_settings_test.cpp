@@ -297,7 +297,7 @@ TEST_F(FormCloseTest, RefusedSettingsAreNeitherReadNorWritten) {
   WriteSettings("Bolvane=c:\\planted\r\nEditor=c:\\planted\\ed.exe\r\nFontSize=14\r\n");
   const std::string before = ReadSettings();
   FormContext context = Context();
-  context.settingsFolder = SettingsFolder::kRefused;
+  context.settings.folder = SettingsFolder::kRefused;
   form_ = new TForm1(context);
   TForm1* form = form_.data();
   EXPECT_EQ(form->Edit1Text(), "Z:\\OPT\\RAVELKO");

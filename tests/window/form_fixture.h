@@ -40,8 +40,8 @@ class FormTest : public ::testing::Test {
     FormContext context;
     context.driveMap = &map_;
     context.programDirectoryDos = "Z:\\opt\\ravelko\\";
-    context.settingsHostPath = settingsHostPath_.empty() ? SettingsPath() : settingsHostPath_;
-    context.settingsDosName = "Z:\\OPT\\RAVELKO\\RAVELKO.INI";
+    context.settings.hostPath = settingsHostPath_.empty() ? SettingsPath() : settingsHostPath_;
+    context.settings.dosName = "Z:\\OPT\\RAVELKO\\RAVELKO.INI";
     context.argumentText = std::move(arguments);
     context.errorPresenter = &errors_;
     context.fileChooser = &chooser_;

@@ -152,7 +152,8 @@ TEST_F(FormCallUpTest, RunsOnTheFormsValuesAndReportsWhatItDid) {
   const CallUpOutcome outcome = RunFormCallUp(form, Services());
   EXPECT_FALSE(outcome.failed());
   EXPECT_EQ(log_->listPaths, std::vector<std::string>{"C:\\LOG\\todolst2.dat"});
-  EXPECT_EQ(log_->commandLines, (std::vector<std::string>{"NOTEPAD.EXE C:\\A.STX", "NOTEPAD.EXE C:\\B.TXT"}));
+  EXPECT_EQ(log_->starts, (std::vector<std::vector<std::string>>{{"NOTEPAD.EXE", "C:\\A.STX"},
+                                                                 {"NOTEPAD.EXE", "C:\\B.TXT"}}));
   EXPECT_EQ(outcome.report.failedStarts.size(), 2u);
 }
 

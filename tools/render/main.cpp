@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
   ravelko::FormContext context;
   context.driveMap = &map;
   context.programDirectoryDos = ravelko::ProgramDirectoryDos(map);
-  context.settingsHostPath = settingsHost;
-  context.settingsDosName = map.HostToDos(settingsHost).value_or(settingsHost);
+  context.settings.hostPath = settingsHost;
+  context.settings.dosName = map.HostToDos(settingsHost).value_or(settingsHost);
   context.errorPresenter = &errors;
   context.fileChooser = &chooser;
   context.screenSize = [screen] { return screen; };

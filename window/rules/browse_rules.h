@@ -40,7 +40,7 @@ std::string DialogTitle(std::string_view title);                 // cut to 79 by
 std::string DialogInitialDirectory(std::string_view directory);  // cut to 79, one '\' off
 std::string DialogDefaultExtension(std::string_view extension);  // at most three characters
 
-// The new Edit1 text after choosing a file: NormalizeDir of its directory part.
+// The new Edit1 text after choosing a file: NormalizeDirectory of its directory part.
 std::string LogDirectoryFromChosen(std::string_view chosenDos);
 // The new Edit2 text after choosing a file: its ANSI upper case, in double quotes when it holds a
 // blank, so that it stays one program word.
