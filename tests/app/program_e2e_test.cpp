@@ -530,6 +530,8 @@ TEST_F(ProgramTest, SecondCopiesEndAtOnceWithAStatusByWhetherTheyWouldShowAWindo
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // Were the first copy gone, the second would take the lock and open a window of its own.
+    ASSERT_TRUE(first.Running()) << "the first copy ended: " << first.Stderr();
     if (c.display)
       box_.env()["DISPLAY"] = *c.display;
     else
