@@ -20,14 +20,13 @@ RavelkoSettings LoadRavelkoSettings(const SettingsStore& store) {
 
 void SaveRavelkoSettings(SettingsStore& store, const RavelkoSettings& values) {
   namespace key = settings;
-  auto flag = [](bool on) { return std::string(on ? "1" : "0"); };
   store.WriteSection(key::kSection, {
                                         {std::string(key::kFormLeft), FormatStoredInteger(values.formLeft)},
                                         {std::string(key::kFormTop), FormatStoredInteger(values.formTop)},
                                         {std::string(key::kBolvane), values.bolvane},
                                         {std::string(key::kEditor), values.editor},
-                                        {std::string(key::kIcedFile), flag(values.icedFile)},
-                                        {std::string(key::kAutoExit), flag(values.autoExit)},
+                                        {std::string(key::kIcedFile), FormatStoredBool(values.icedFile)},
+                                        {std::string(key::kAutoExit), FormatStoredBool(values.autoExit)},
                                         {std::string(key::kFontSize), FormatStoredInteger(values.fontSize)},
                                     });
 }

@@ -1,4 +1,5 @@
-// One section of a settings file: the store's reads and writes with the section named once.
+// One section of a settings file: the store's reads with the section named once (a close writes
+// the whole section at once, through SettingsStore::WriteSection).
 #pragma once
 
 #include <cstdint>
@@ -22,26 +23,9 @@ class SettingsSectionView {
   }
   bool ReadBool(std::string_view key, bool def) const { return store_->ReadBool(name_, key, def); }
 
- protected:
-  std::string_view name() const noexcept { return name_; }
-
  private:
   const SettingsStore* store_;
   std::string_view name_;
-};
-
-// Reads and writes; each write goes straight to the file and raises as SettingsStore's does.
-class SettingsSection : public SettingsSectionView {
- public:
-  SettingsSection(SettingsStore& store, std::string_view name)
-      : SettingsSectionView(store, name), store_(&store) {}
-
-  void WriteString(std::string_view key, std::string_view value) { store_->WriteString(name(), key, value); }
-  void WriteInteger(std::string_view key, std::int32_t value) { store_->WriteInteger(name(), key, value); }
-  void WriteBool(std::string_view key, bool value) { store_->WriteBool(name(), key, value); }
-
- private:
-  SettingsStore* store_;
 };
 
 }  // namespace ravelko

@@ -93,7 +93,7 @@ void SettingsStore::WriteInteger(std::string_view section, std::string_view key,
 }
 
 void SettingsStore::WriteBool(std::string_view section, std::string_view key, bool value) {
-  WriteString(section, key, value ? "1" : "0");
+  WriteString(section, key, FormatStoredBool(value));
 }
 
 std::optional<std::int32_t> ParseStoredInteger(std::string_view text) {
@@ -124,6 +124,10 @@ std::optional<std::int32_t> ParseStoredInteger(std::string_view text) {
 
 std::string FormatStoredInteger(std::int32_t value) {
   return std::to_string(value);
+}
+
+std::string FormatStoredBool(bool value) {
+  return value ? "1" : "0";
 }
 
 }  // namespace ravelko

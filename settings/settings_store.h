@@ -54,4 +54,7 @@ std::optional<std::int32_t> ParseStoredInteger(std::string_view text);
 // Plain signed decimal, as integers are written.
 std::string FormatStoredInteger(std::int32_t value);
 
+// "1" or "0", as booleans are written.
+std::string FormatStoredBool(bool value);
+
 }  // namespace ravelko
