@@ -54,15 +54,9 @@ class FontSizeWindowTest : public ::testing::TestWithParam<bool> {
   void SetUp() override {
     if (!XvfbServer::Available()) GTEST_SKIP() << XvfbServer::kProgram << " is not installed";
     if (GetParam() && ::access(kOpenbox, X_OK) != 0) GTEST_SKIP() << kOpenbox << " is not installed";
-    server_ = std::make_unique<XvfbServer>();
-    ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
-    probe_ = std::make_unique<X11Probe>(server_->display());
-    ASSERT_TRUE(probe_->connected());
-    if (GetParam()) {
-      wm_ = testing::StartOpenbox(server_->display(), box_.dir());
-      ASSERT_NE(wm_, nullptr) << "openbox did not start";
-    }
-    box_.env()["DISPLAY"] = server_->display();
+    const std::string problem = desktop_.Start(box_.dir(), GetParam());
+    ASSERT_EQ(problem, "");
+    box_.env()["DISPLAY"] = desktop_.server->display();
     record_ = box_.WriteRecordingEditor();
     box_.WriteOnC("comm/send/A.TXT", "a");
     box_.WriteOnC("comm/log/todolst2.dat", "C:\\COMM\\SEND\\A.TXT\0"s);
@@ -83,17 +77,16 @@ class FontSizeWindowTest : public ::testing::TestWithParam<bool> {
     xcb_window_t window = XCB_WINDOW_NONE;
     WaitUntil(
         [&] {
-          window = GetParam() ? probe_->FindClient(kWindowCaption) : probe_->FindShown(kWindowCaption);
-          return window != XCB_WINDOW_NONE && probe_->Viewable(probe_->TopLevel(window));
+          window = GetParam() ? desktop_.probe->FindClient(kWindowCaption)
+                              : desktop_.probe->FindShown(kWindowCaption);
+          return window != XCB_WINDOW_NONE && desktop_.probe->Viewable(desktop_.probe->TopLevel(window));
         },
         std::chrono::seconds(60));
     return window;
   }
 
   ProgramSandbox box_;
-  std::unique_ptr<XvfbServer> server_;
-  std::unique_ptr<X11Probe> probe_;
-  std::unique_ptr<ChildProcess> wm_;
+  testing::TestDesktop desktop_;
   fs::path record_;
 };
 
@@ -111,8 +104,8 @@ TEST_P(FontSizeWindowTest, AnyStoredSizeGivesAWindowThatIsShownAndRunsTheCallUp)
     ProgramRun staying = box_.Start({"/a"});
     const xcb_window_t window = WaitForWindow();
     ASSERT_NE(window, XCB_WINDOW_NONE) << "no window shown: " << staying.Stderr();
-    EXPECT_TRUE(probe_->Viewable(window));
-    const std::optional<X11Probe::Box> client = probe_->Geometry(window);
+    EXPECT_TRUE(desktop_.probe->Viewable(window));
+    const std::optional<X11Probe::Box> client = desktop_.probe->Geometry(window);
     ASSERT_TRUE(client);
     EXPECT_GE(client->width, 1);
     EXPECT_GE(client->height, 1);
@@ -120,7 +113,7 @@ TEST_P(FontSizeWindowTest, AnyStoredSizeGivesAWindowThatIsShownAndRunsTheCallUp)
     EXPECT_LE(client->height, kLargestX11Extent);
     ASSERT_TRUE(WaitUntil([&] { return LineCount(record_) == callUps + 1; })) << "the call-up ran";
     ++callUps;
-    probe_->AskToClose(window);
+    desktop_.probe->AskToClose(window);
     ASSERT_EQ(staying.Wait(), 0) << staying.Stderr();
     const std::optional<std::string> written = WrittenFontSize();
     ASSERT_TRUE(written);

@@ -48,38 +48,34 @@ class OpenboxBrowseTest : public ::testing::Test {
   void SetUp() override {
     for (const char* part : {XvfbServer::kProgram, kOpenbox, kXdotool})
       if (::access(part, X_OK) != 0) GTEST_SKIP() << part << " is not installed";
-    server_ = std::make_unique<XvfbServer>();
-    ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
-    probe_ = std::make_unique<X11Probe>(server_->display());
-    ASSERT_TRUE(probe_->connected());
-    wm_ = testing::StartOpenbox(server_->display(), box_.dir());
-    ASSERT_NE(wm_, nullptr) << "openbox did not start";
-    box_.env()["DISPLAY"] = server_->display();
+    const std::string problem = desktop_.Start(box_.dir(), true);
+    ASSERT_EQ(problem, "");
+    box_.env()["DISPLAY"] = desktop_.server->display();
   }
 
   // The client window with this title once openbox manages it and it is the active window.
   xcb_window_t WaitForActive(const std::string& title) {
     xcb_window_t window = XCB_WINDOW_NONE;
     WaitUntil([&] {
-      window = probe_->FindClient(title);
+      window = desktop_.probe->FindClient(title);
       if (window == XCB_WINDOW_NONE) return false;
-      const std::vector<std::uint32_t> active = probe_->Words(probe_->root(), "_NET_ACTIVE_WINDOW");
-      return !active.empty() && active[0] == window && probe_->Viewable(probe_->TopLevel(window));
+      const std::vector<std::uint32_t> active =
+          desktop_.probe->Words(desktop_.probe->root(), "_NET_ACTIVE_WINDOW");
+      return !active.empty() && active[0] == window &&
+             desktop_.probe->Viewable(desktop_.probe->TopLevel(window));
     });
     return window;
   }
 
   // Types at the display as a keyboard would (xdotool's arguments: "key alt+f", "type TEXT").
   int Keys(const std::vector<std::string>& arguments) const {
-    std::string command = "DISPLAY=" + server_->display() + " " + kXdotool;
+    std::string command = "DISPLAY=" + desktop_.server->display() + " " + kXdotool;
     for (const std::string& argument : arguments) command += " '" + argument + "'";
     return std::system(command.c_str());
   }
 
   ProgramSandbox box_;
-  std::unique_ptr<XvfbServer> server_;
-  std::unique_ptr<X11Probe> probe_;
-  std::unique_ptr<ChildProcess> wm_;
+  testing::TestDesktop desktop_;
 };
 
 TEST_F(OpenboxBrowseTest, AnEditorChosenFromProgramFilesOpensTheFileOnTheNextStartToo) {
@@ -100,10 +96,10 @@ TEST_F(OpenboxBrowseTest, AnEditorChosenFromProgramFilesOpensTheFileOnTheNextSta
   ASSERT_NE(WaitForActive(kEditorDialogTitle), XCB_WINDOW_NONE) << "the editor's dialog did not open";
   ASSERT_EQ(Keys({"type", "--delay", "20", "C:\\Program Files\\Ed\\edit.exe"}), 0);
   ASSERT_EQ(Keys({"key", "Return"}), 0);
-  ASSERT_TRUE(WaitUntil([&] { return probe_->FindClient(kEditorDialogTitle) == XCB_WINDOW_NONE; }))
+  ASSERT_TRUE(WaitUntil([&] { return desktop_.probe->FindClient(kEditorDialogTitle) == XCB_WINDOW_NONE; }))
       << "the dialog did not take the name";
   ASSERT_NE(WaitForActive(kWindowCaption), XCB_WINDOW_NONE);
-  probe_->AskToClose(window);
+  desktop_.probe->AskToClose(window);
   ASSERT_EQ(first.Wait(), 0) << first.Stderr();
   EXPECT_EQ(ReadProfileString(box_.settingsFile().string(), "Ravelko", "Editor"),
             "\"c:\\program files\\ed\\edit.exe\"")
@@ -128,16 +124,16 @@ TEST_F(OpenboxBrowseTest, TheControlsStayInsideTheWindowAfterTheErrorBox) {
   const xcb_window_t errorBox = WaitForActive(kApplicationTitle);
   ASSERT_NE(errorBox, XCB_WINDOW_NONE) << "no error box; " << run.Stderr();
   // The box still states its fixed frame: Motif functions move (4) and close (32) only.
-  const std::vector<std::uint32_t> motif = probe_->Words(errorBox, "_MOTIF_WM_HINTS");
+  const std::vector<std::uint32_t> motif = desktop_.probe->Words(errorBox, "_MOTIF_WM_HINTS");
   ASSERT_GE(motif.size(), 2u);
   EXPECT_EQ(motif[1], 4u | 32u);
-  const xcb_window_t window = probe_->FindClient(kWindowCaption);
+  const xcb_window_t window = desktop_.probe->FindClient(kWindowCaption);
   ASSERT_NE(window, XCB_WINDOW_NONE);
-  EXPECT_EQ(probe_->Children(window).size(), 0u) << "while the error box is shown";
+  EXPECT_EQ(desktop_.probe->Children(window).size(), 0u) << "while the error box is shown";
   ASSERT_EQ(Keys({"key", "Return"}), 0);
   ASSERT_NE(WaitForActive(kWindowCaption), XCB_WINDOW_NONE) << "the error box did not close";
-  EXPECT_EQ(probe_->Children(window).size(), 0u) << "after the error box";
-  probe_->AskToClose(window);
+  EXPECT_EQ(desktop_.probe->Children(window).size(), 0u) << "after the error box";
+  desktop_.probe->AskToClose(window);
   EXPECT_EQ(run.Wait(), 0) << run.Stderr();
 }
 
@@ -145,14 +141,14 @@ TEST_F(OpenboxBrowseTest, TheControlsStayInsideTheWindowAfterTheFileDialog) {
   ProgramRun run = box_.Start({});
   const xcb_window_t window = WaitForActive(kWindowCaption);
   ASSERT_NE(window, XCB_WINDOW_NONE) << "the window did not become active; " << run.Stderr();
-  EXPECT_EQ(probe_->Children(window).size(), 0u) << "before the file dialog";
+  EXPECT_EQ(desktop_.probe->Children(window).size(), 0u) << "before the file dialog";
   ASSERT_EQ(Keys({"key", "alt+f"}), 0);
   ASSERT_NE(WaitForActive(kEditorDialogTitle), XCB_WINDOW_NONE) << "the editor's dialog did not open";
-  EXPECT_EQ(probe_->Children(window).size(), 0u) << "while the file dialog is shown";
+  EXPECT_EQ(desktop_.probe->Children(window).size(), 0u) << "while the file dialog is shown";
   ASSERT_EQ(Keys({"key", "Escape"}), 0);
   ASSERT_NE(WaitForActive(kWindowCaption), XCB_WINDOW_NONE) << "the file dialog did not close";
-  EXPECT_EQ(probe_->Children(window).size(), 0u) << "after the file dialog";
-  probe_->AskToClose(window);
+  EXPECT_EQ(desktop_.probe->Children(window).size(), 0u) << "after the file dialog";
+  desktop_.probe->AskToClose(window);
   EXPECT_EQ(run.Wait(), 0) << run.Stderr();
 }
 

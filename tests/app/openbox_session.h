@@ -1,4 +1,5 @@
-// Openbox on a test's X server, as the desktop tests start it, and the window texts they look for.
+// A desktop for a test: a private X server, the probe that reads it, and openbox on it where the
+// test asks for a window manager; and the window texts the desktop tests look for.
 #pragma once
 
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "tests/app/child_process.h"
+#include "tests/app/x11_probe.h"
+#include "tests/app/xvfb_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace ravelko::testing {
@@ -39,5 +42,23 @@ inline std::unique_ptr<ChildProcess> StartOpenbox(const std::string& display, co
   if (!WaitUntil([&] { return std::filesystem::exists(ready); })) return nullptr;
   return openbox;
 }
+
+// The X server, its probe and (when asked for) openbox, each up before the next starts.
+struct TestDesktop {
+  std::unique_ptr<XvfbServer> server;
+  std::unique_ptr<X11Probe> probe;
+  std::unique_ptr<ChildProcess> wm;
+
+  // Empty when everything asked for runs, else what did not start.
+  std::string Start(const TempDir& dir, bool withOpenbox) {
+    server = std::make_unique<XvfbServer>();
+    if (server->display().empty()) return "Xvfb did not start";
+    probe = std::make_unique<X11Probe>(server->display());
+    if (!probe->connected()) return "the probe could not connect to Xvfb";
+    if (!withOpenbox) return "";
+    wm = StartOpenbox(server->display(), dir);
+    return wm ? "" : "openbox did not start";
+  }
+};
 
 }  // namespace ravelko::testing

@@ -56,37 +56,38 @@ class OpenboxTest : public ::testing::Test {
   void SetUp() override {
     if (!XvfbServer::Available()) GTEST_SKIP() << XvfbServer::kProgram << " is not installed";
     if (::access(kOpenbox, X_OK) != 0) GTEST_SKIP() << kOpenbox << " is not installed";
-    server_ = std::make_unique<XvfbServer>();
-    ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
-    probe_ = std::make_unique<X11Probe>(server_->display());
-    ASSERT_TRUE(probe_->connected());
-    wm_ = testing::StartOpenbox(server_->display(), box_.dir());
-    ASSERT_NE(wm_, nullptr) << "openbox did not start";
-    box_.env()["DISPLAY"] = server_->display();
+    const std::string problem = desktop_.Start(box_.dir(), true);
+    ASSERT_EQ(problem, "");
+    box_.env()["DISPLAY"] = desktop_.server->display();
   }
 
   // The client window with this title once openbox manages it (it has set its allowed actions).
   xcb_window_t WaitForManaged(const std::string& title) {
     xcb_window_t window = XCB_WINDOW_NONE;
     WaitUntil([&] {
-      window = probe_->FindClient(title);
-      return window != XCB_WINDOW_NONE && probe_->Property(window, "_NET_WM_ALLOWED_ACTIONS").has_value();
+      window = desktop_.probe->FindClient(title);
+      return window != XCB_WINDOW_NONE &&
+             desktop_.probe->Property(window, "_NET_WM_ALLOWED_ACTIONS").has_value();
     });
     return window;
   }
 
   bool WaitUntilActive(xcb_window_t window) {
     return WaitUntil([&] {
-      const std::vector<std::uint32_t> active = probe_->Words(probe_->root(), "_NET_ACTIVE_WINDOW");
-      return !active.empty() && active[0] == window && probe_->Viewable(probe_->TopLevel(window));
+      const std::vector<std::uint32_t> active =
+          desktop_.probe->Words(desktop_.probe->root(), "_NET_ACTIVE_WINDOW");
+      return !active.empty() && active[0] == window &&
+             desktop_.probe->Viewable(desktop_.probe->TopLevel(window));
     });
   }
 
   // How many client windows carry this title.
   std::size_t CountClients(const std::string& title, xcb_window_t below = XCB_WINDOW_NONE) const {
     std::size_t count = 0;
-    for (xcb_window_t child : probe_->Children(below == XCB_WINDOW_NONE ? probe_->root() : below))
-      count += (probe_->Property(child, "_NET_WM_NAME") == title ? 1 : 0) + CountClients(title, child);
+    for (xcb_window_t child :
+         desktop_.probe->Children(below == XCB_WINDOW_NONE ? desktop_.probe->root() : below))
+      count +=
+          (desktop_.probe->Property(child, "_NET_WM_NAME") == title ? 1 : 0) + CountClients(title, child);
     return count;
   }
 
@@ -96,33 +97,35 @@ class OpenboxTest : public ::testing::Test {
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    message.type = probe_->Atom("_NET_WM_STATE");
+    message.type = desktop_.probe->Atom("_NET_WM_STATE");
     message.data.data32[0] = 1;  // add
-    message.data.data32[1] = probe_->Atom(first);
-    message.data.data32[2] = second ? probe_->Atom(second) : 0;
+    message.data.data32[1] = desktop_.probe->Atom(first);
+    message.data.data32[2] = second ? desktop_.probe->Atom(second) : 0;
     message.data.data32[3] = 1;  // from a normal application
-    xcb_send_event(probe_->connection(), 0, probe_->root(),
+    xcb_send_event(desktop_.probe->connection(), 0, desktop_.probe->root(),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
-    xcb_flush(probe_->connection());
+    xcb_flush(desktop_.probe->connection());
   }
 
   // Openbox draws the caption in a label window inside the frame's title bar: the frame child
   // with the most parts, and in it the widest part shown that is not a thin edge of the frame.
   xcb_window_t CaptionLabel(xcb_window_t client) const {
-    const xcb_window_t frame = probe_->TopLevel(client);
+    const xcb_window_t frame = desktop_.probe->TopLevel(client);
     xcb_window_t titleBar = XCB_WINDOW_NONE;
     std::size_t parts = 0;
-    for (xcb_window_t child : probe_->Children(frame)) {
-      const std::size_t count = probe_->Children(child).size();
-      if (child != client && probe_->Viewable(child) && count > parts) titleBar = child, parts = count;
+    for (xcb_window_t child : desktop_.probe->Children(frame)) {
+      const std::size_t count = desktop_.probe->Children(child).size();
+      if (child != client && desktop_.probe->Viewable(child) && count > parts)
+        titleBar = child, parts = count;
     }
-    const auto bar = probe_->Geometry(titleBar);
+    const auto bar = desktop_.probe->Geometry(titleBar);
     xcb_window_t label = XCB_WINDOW_NONE;
     int widest = 0;
-    for (xcb_window_t part : probe_->Children(titleBar)) {
-      const auto box = probe_->Geometry(part);
-      if (box && bar && probe_->Viewable(part) && 2 * box->height > bar->height && box->width > widest)
+    for (xcb_window_t part : desktop_.probe->Children(titleBar)) {
+      const auto box = desktop_.probe->Geometry(part);
+      if (box && bar && desktop_.probe->Viewable(part) && 2 * box->height > bar->height &&
+          box->width > widest)
         label = part, widest = box->width;
     }
     return label;
@@ -143,9 +146,7 @@ class OpenboxTest : public ::testing::Test {
   }
 
   ProgramSandbox box_;
-  std::unique_ptr<XvfbServer> server_;
-  std::unique_ptr<X11Probe> probe_;
-  std::unique_ptr<ChildProcess> wm_;
+  testing::TestDesktop desktop_;
 };
 
 TEST_F(OpenboxTest, TheFixedFrameCanNeitherBeResizedNorMaximised) {
@@ -154,7 +155,7 @@ TEST_F(OpenboxTest, TheFixedFrameCanNeitherBeResizedNorMaximised) {
   ASSERT_NE(window, XCB_WINDOW_NONE) << "the window was not managed; " << run.Stderr();
 
   // What the window asks for: move and close; a border, a caption and a system menu, nothing else.
-  const std::vector<std::uint32_t> motif = probe_->Words(window, "_MOTIF_WM_HINTS");
+  const std::vector<std::uint32_t> motif = desktop_.probe->Words(window, "_MOTIF_WM_HINTS");
   ASSERT_GE(motif.size(), 3u);
   EXPECT_EQ(motif[kMotifFlags] & (kHasFunctions | kHasDecorations), kHasFunctions | kHasDecorations);
   EXPECT_EQ(motif[kMotifFunctions], kFunctionMove | kFunctionClose);
@@ -166,7 +167,7 @@ TEST_F(OpenboxTest, TheFixedFrameCanNeitherBeResizedNorMaximised) {
 
   // What openbox allows. It keeps minimising for every normal and dialog window whatever the
   // Motif hints say (by its own rule), so only sizing and maximising can be shown gone here.
-  const std::vector<std::string> actions = probe_->AtomNames(window, "_NET_WM_ALLOWED_ACTIONS");
+  const std::vector<std::string> actions = desktop_.probe->AtomNames(window, "_NET_WM_ALLOWED_ACTIONS");
   EXPECT_TRUE(Contains(actions, "_NET_WM_ACTION_MOVE"));
   EXPECT_TRUE(Contains(actions, "_NET_WM_ACTION_CLOSE"));
   for (const char* refused :
@@ -174,43 +175,43 @@ TEST_F(OpenboxTest, TheFixedFrameCanNeitherBeResizedNorMaximised) {
     EXPECT_FALSE(Contains(actions, refused)) << refused;
 
   // And what it does: a request for another size and one to maximise leave the size as it is.
-  const auto before = probe_->Geometry(window);
+  const auto before = desktop_.probe->Geometry(window);
   ASSERT_TRUE(before);
   const std::uint32_t size[] = {700, 300};
-  xcb_configure_window(probe_->connection(), window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                       size);
+  xcb_configure_window(desktop_.probe->connection(), window,
+                       XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
   SendState(window, "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT");
   // Nothing is to change, so there is no event to wait for: openbox handles requests in order, so
   // once a later, harmless one (keep above) shows, the two before it have been handled.
   SendState(window, "_NET_WM_STATE_ABOVE", nullptr);
-  ASSERT_TRUE(
-      WaitUntil([&] { return Contains(probe_->AtomNames(window, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"); }));
-  const auto after = probe_->Geometry(window);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Contains(desktop_.probe->AtomNames(window, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"); }));
+  const auto after = desktop_.probe->Geometry(window);
   ASSERT_TRUE(after);
   EXPECT_EQ(after->width, before->width);
   EXPECT_EQ(after->height, before->height);
-  const std::vector<std::string> state = probe_->AtomNames(window, "_NET_WM_STATE");
+  const std::vector<std::string> state = desktop_.probe->AtomNames(window, "_NET_WM_STATE");
   EXPECT_FALSE(Contains(state, "_NET_WM_STATE_MAXIMIZED_HORZ"));
   EXPECT_FALSE(Contains(state, "_NET_WM_STATE_MAXIMIZED_VERT"));
 }
 
 TEST_F(OpenboxTest, TheErrorBoxShowsItsCaptionWhole) {
   // How openbox draws the application title when nothing cuts it: on a wide plain window.
-  const xcb_window_t wide = probe_->MapPlainWindow(kApplicationTitle, 900, 120);
+  const xcb_window_t wide = desktop_.probe->MapPlainWindow(kApplicationTitle, 900, 120);
   ASSERT_EQ(WaitForManaged(kApplicationTitle), wide);
   ASSERT_TRUE(WaitUntilActive(wide));
   std::optional<X11Probe::Image> whole;
   std::vector<std::uint32_t> background;
   int wholeWidth = 0;
   ASSERT_TRUE(WaitUntil([&] {
-    whole = probe_->Grab(CaptionLabel(wide));
+    whole = desktop_.probe->Grab(CaptionLabel(wide));
     if (!whole) return false;
     background.clear();
     for (int y = 0; y < whole->height; ++y) background.push_back(whole->at(0, y));
     wholeWidth = InkWidth(*whole, background);
     return wholeWidth > 0;
   })) << "no caption drawn on the plain window";
-  probe_->Destroy(wide);
+  desktop_.probe->Destroy(wide);
 
   // No to-do list in the program's folder: "/a" shows the error box over the window.
   ProgramRun run = box_.Start({"/a"});
@@ -220,7 +221,7 @@ TEST_F(OpenboxTest, TheErrorBoxShowsItsCaptionWhole) {
   int shownWidth = 0, labelWidth = 0;
   WaitUntil(
       [&] {
-        const std::optional<X11Probe::Image> label = probe_->Grab(CaptionLabel(errorBox));
+        const std::optional<X11Probe::Image> label = desktop_.probe->Grab(CaptionLabel(errorBox));
         if (!label || label->height != whole->height) return false;
         labelWidth = label->width;
         shownWidth = InkWidth(*label, background);
@@ -254,14 +255,14 @@ class OpenboxFailedStartTest : public OpenboxTest {
     std::string copied;
     WaitUntil([&] {
       Keys("ctrl+c");
-      copied = probe_->ClipboardText().value_or("");
+      copied = desktop_.probe->ClipboardText().value_or("");
       return !copied.empty();
     });
     return copied;
   }
 
   void Keys(const std::string& keys) const {
-    testing::RunCommand({"/usr/bin/env", "DISPLAY=" + server_->display(), kXdotool, "key", keys});
+    testing::RunCommand({"/usr/bin/env", "DISPLAY=" + desktop_.server->display(), kXdotool, "key", keys});
   }
 
   // One box, then the window still there and running; Enter dismisses the box, and a close of the
@@ -273,17 +274,17 @@ class OpenboxFailedStartTest : public OpenboxTest {
     EXPECT_EQ(testing::ReadText(box_.settingsFile()).find("FormLeft="), std::string::npos)
         << "no automatic exit wrote the settings";
     Keys("Return");
-    ASSERT_TRUE(WaitUntil([&] { return probe_->FindClient(kApplicationTitle) == XCB_WINDOW_NONE; }))
+    ASSERT_TRUE(WaitUntil([&] { return desktop_.probe->FindClient(kApplicationTitle) == XCB_WINDOW_NONE; }))
         << "the box did not go";
     const xcb_window_t window = WaitForManaged(kWindowCaption);
     ASSERT_NE(window, XCB_WINDOW_NONE) << "the window did not stay open";
     EXPECT_TRUE(run.Running());
     EXPECT_EQ(ReadSetting("AutoExit"), "1");
-    EXPECT_EQ(WaitUntil([&] { return probe_->FindClient(kApplicationTitle) != XCB_WINDOW_NONE; },
+    EXPECT_EQ(WaitUntil([&] { return desktop_.probe->FindClient(kApplicationTitle) != XCB_WINDOW_NONE; },
                         std::chrono::seconds(1)),
               false)
         << "a second box";
-    probe_->AskToClose(window);
+    desktop_.probe->AskToClose(window);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
     EXPECT_NE(testing::ReadText(box_.settingsFile()).find("FormLeft="), std::string::npos)
         << "the user's close wrote the settings";
@@ -322,7 +323,7 @@ TEST_F(OpenboxFailedStartTest, AWorkingEditorStillClosesTheWindowWithTheAutomati
   const fs::path record = box_.WriteRecordingEditor();
   ProgramRun run = StartCallUp("c:\\bin\\record.sh");
   ASSERT_EQ(run.Wait(), 0) << run.Stderr();
-  EXPECT_EQ(probe_->FindClient(kApplicationTitle), XCB_WINDOW_NONE);
+  EXPECT_EQ(desktop_.probe->FindClient(kApplicationTitle), XCB_WINDOW_NONE);
   EXPECT_TRUE(WaitUntil([&] {
     const std::string lines = testing::ReadText(record);
     return std::count(lines.begin(), lines.end(), '\n') == 2;
@@ -344,7 +345,7 @@ TEST_F(OpenboxTest, SecondStartEndsAtOnceAndLeavesTheActiveWindowAsItIs) {
   const xcb_window_t window = WaitForManaged(kWindowCaption);
   ASSERT_NE(window, XCB_WINDOW_NONE) << "the window was not managed; " << first.Stderr();
   ASSERT_TRUE(WaitUntilActive(window));
-  const xcb_window_t other = probe_->MapPlainWindow("another program", 300, 200);
+  const xcb_window_t other = desktop_.probe->MapPlainWindow("another program", 300, 200);
   ASSERT_EQ(WaitForManaged("another program"), other);
   ASSERT_TRUE(WaitUntilActive(other));
 
@@ -357,7 +358,8 @@ TEST_F(OpenboxTest, SecondStartEndsAtOnceAndLeavesTheActiveWindowAsItIs) {
   // such start to end. A window brought forward has no such sign: a moment in which it would show.
   ASSERT_TRUE(WaitUntil([&] { return !box_.RecordingEditorRuns(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const std::vector<std::uint32_t> active = probe_->Words(probe_->root(), "_NET_ACTIVE_WINDOW");
+  const std::vector<std::uint32_t> active =
+      desktop_.probe->Words(desktop_.probe->root(), "_NET_ACTIVE_WINDOW");
   ASSERT_FALSE(active.empty());
   EXPECT_EQ(active[0], other);
   EXPECT_EQ(CountClients(kWindowCaption), 1u);
