@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "platform/cp932_convert.h"
-#include "platform/japanese_locale.h"
 #include "text/short_text.h"
 
 namespace ravelko {
@@ -56,7 +55,7 @@ EditorStarter::EditorStarter(DosNameResolver& resolver, std::string_view editorT
   // Wine takes the program by its DOS name; one with none (an unconvertible host name) by its host path.
   const std::optional<std::string> dos = resolver.driveMap().HostToDos(search_.program->hostPath);
   programDosUtf8_ = dos ? cp932::ToUtf8(*dos) : search_.program->hostPath;
-  if (wineLoader_) locale_ = WineLocaleFromEnvironment();  // Japanese, whatever the desktop's language
+  if (wineLoader_) locale_ = PlanWineLocale();  // Japanese, whatever the desktop's language
 }
 
 StartResult EditorStarter::Plan(std::string_view fileDos, const std::string& fileHostPath) const {
@@ -84,7 +83,8 @@ StartResult EditorStarter::Plan(std::string_view fileDos, const std::string& fil
     return result;
   }
   result.command = WineStartCommand(*wineLoader_, prefixDir_, programDosUtf8_, argumentsUtf8_,
-                                    cp932::ToUtf8(UpToZero(fileDos)), locale_);
+                                    cp932::ToUtf8(UpToZero(fileDos)), locale_.variables);
+  result.buildLocaleIn = locale_.buildIn;
   return result;
 }
 
