@@ -21,6 +21,7 @@
 
 #include "platform/private_folder.h"
 #include "platform/program_search.h"
+#include "text/host_path.h"
 
 extern char** environ;
 
@@ -31,18 +32,13 @@ constexpr auto kBuildTimeLimit = std::chrono::seconds(60);
 constexpr auto kStaleBuildAge = std::chrono::minutes(10);
 constexpr char kBuildPrefix[] = ".build-";
 
-bool IsRegularFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 // The builds that failed in this process, by folder: not tried again.
 std::mutex buildMutex;
 std::set<std::string> failedBuilds;  // guarded by buildMutex
 
 // A whole build: renamed into place only after localedef wrote every category.
 bool HoldsJapaneseLocale(const std::string& folder) {
-  return IsRegularFile(folder + "/" + kJapaneseUtf8Locale + "/LC_CTYPE");
+  return IsRegularFile(JoinHost(JoinHost(folder, kJapaneseUtf8Locale), "LC_CTYPE"));
 }
 
 // Why localedef cannot build the locale on this system, or empty when it can be tried.
@@ -59,7 +55,7 @@ std::string RunLocaledef(const std::string& outputFolder) {
   const std::optional<std::string> localedef = FindOnPath("localedef");
   if (!localedef) return "localedef is not installed";
   std::vector<std::string> args = {*localedef, "-i",    "ja_JP",
-                                   "-f",       "UTF-8", outputFolder + "/" + kJapaneseUtf8Locale};
+                                   "-f",       "UTF-8", JoinHost(outputFolder, kJapaneseUtf8Locale)};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/cp932_convert.h"
+#include "text/host_path.h"
 #include "text/short_text.h"
 
 namespace ravelko {
@@ -77,7 +78,7 @@ StartResult EditorStarter::Plan(std::string_view fileDos, const std::string& fil
     return result;
   }
   // Wine refuses a relative prefix; one is left only when there was no working folder to take it from.
-  if (prefixDir_.empty() || prefixDir_.front() != '/') {
+  if (!IsHostPath(prefixDir_)) {
     result.failure = StartFailure::kSystem;
     result.error = ENOENT;
     return result;
