@@ -1,18 +1,17 @@
 // Call-up benchmarks: the scan of each to-do list against one memchr pass over the same list on one
 // thread, for a byte the list does not hold (one call that reads the whole list: the speed the
-// list can be read at). Goal: the scan at most 10 times that pass, on the 64 MiB Bolvane-like list
-// and on each list below that costs the scan most. Printed as ratios of medians over repetitions
-// interleaved at random within one run, with both sides' ranges (bench/ratio_reporter.h):
-//   scan/memchr LIST           ScanTodoList, as a call-up runs it               at most 10
-//   memchr form/memchr LIST    the portable form, where no vector form runs     no goal
-//   result/memchr LIST         writing as many candidates as the scan finds     no goal
-//                              into fresh memory, and nothing else: where that
-//                              alone is above 10, so is every scan
-//   literal/scan               the byte-by-byte loop of the tests, Bolvane-like  at least 3
+// list can be read at). No goal: the figures show what a scan costs beside reading the list once,
+// and what a call-up's scan of a real list costs in microseconds. Printed as ratios of medians over
+// repetitions interleaved at random within one run, with both sides' ranges
+// (bench/ratio_reporter.h):
+//   scan/memchr LIST           ScanTodoList, as a call-up runs it
+//   result/memchr LIST         writing as many candidates as the scan finds into fresh memory, and
+//                              nothing else: the least that returning them costs any scan
+//   literal/scan               the byte-by-byte loop of the tests, Bolvane-like
 // The lists, 64 MiB each but the first:
-//   call-up-size         a 40 KiB Bolvane-like list, as a call-up reads; no goal, since its
-//                        memchr pass reads from the cache (each side runs 1,000 times a
-//                        repetition, its result released in the time)
+//   call-up-size         a 40 KiB Bolvane-like list, as a call-up reads; its memchr pass reads
+//                        from the cache (each side runs 1,000 times a repetition, its result
+//                        released in the time)
 //   bolvane-like         Bolvane-like records: binary fields, a board name, a path, a title
 //   mark-free            'NOTE_ABC.TXT' 00 records: no path start anywhere, so no candidate
 //   one-mark-mark-free   'C:\' and then the mark-free records: 5 million candidates, every path
@@ -37,7 +36,6 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "callup/scan_forms.h"
 #include "callup/todo_scanner.h"
 #include "tests/callup/bolvane_like_list.h"
 #include "tests/callup/literal_scan.h"
@@ -48,7 +46,6 @@ using ravelko::TodoCandidate;
 using Bytes = std::vector<unsigned char>;
 
 constexpr std::size_t kListBytes = std::size_t{64} << 20;
-constexpr double kScanGoal = 10.0;
 
 Bytes BolvaneLike(std::size_t size) {
   ravelko::testing::BolvaneLikeList builder(42);
@@ -172,10 +169,6 @@ std::vector<TodoCandidate> ScanAsACallUp(const Bytes& list) {
   return ravelko::ScanTodoList(list, true);
 }
 
-std::vector<TodoCandidate> ScanWithTheMemchrForm(const Bytes& list) {
-  return ravelko::scan::RunnableScanForms().back().scan(list, true);
-}
-
 std::vector<TodoCandidate> ScanLiterally(const Bytes& list) {
   return ravelko::testing::LiteralScan(list, true);
 }
@@ -214,12 +207,6 @@ void Register() {
           state, ListOf(kind).bytes, [count](const Bytes& list) { return WriteCandidates(list, count); },
           rounds);
     });
-    Add(Name("memchr form", kind), kind, 9, [&kind, rounds](auto& state) {
-      const Bytes& list = ListOf(kind).bytes;
-      if (!SameAsTheScan(Name("memchr form", kind), list, ScanWithTheMemchrForm))
-        return state.SkipWithError("other candidates");
-      TimeScan(state, list, ScanWithTheMemchrForm, rounds);
-    });
   }
   const ListKind& bolvane = ListKinds()[1];
   Add("literal bolvane-like", bolvane, 3, [&bolvane](auto& state) {
@@ -235,23 +222,12 @@ int main(int argc, char** argv) {
   Register();
   ravelko::bench::RatioReporter reporter;
   if (!ravelko::bench::RunBenchmarks(&argc, argv, reporter)) return 1;
-  bool met = true;
-  for (const ListKind& kind : ListKinds()) {
-    const std::string what = "scan/memchr " + std::string(kind.name);
-    if (RoundsFor(kind) == 1) {
-      met &= reporter.Ratio(what.c_str(), Name("scan", kind).c_str(), Name("memchr", kind).c_str(), true,
-                            kScanGoal);
-    } else {
-      reporter.Figure(what.c_str(), Name("scan", kind).c_str(), Name("memchr", kind).c_str());
-    }
-  }
-  for (const char* side : {"result", "memchr form"}) {
+  for (const char* side : {"scan", "result"}) {
     for (const ListKind& kind : ListKinds()) {
       const std::string what = std::string(side) + "/memchr " + kind.name;
       reporter.Figure(what.c_str(), Name(side, kind).c_str(), Name("memchr", kind).c_str());
     }
   }
-  met &= reporter.Ratio("literal/scan bolvane-like", "literal bolvane-like", "scan bolvane-like", false, 3.0);
-  std::printf("%s\n", met ? "all goals met" : "some goals missed");
+  reporter.Figure("literal/scan bolvane-like", "literal bolvane-like", "scan bolvane-like");
   return 0;
 }

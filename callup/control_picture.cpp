@@ -2,21 +2,10 @@
 
 #include <cstdio>
 
+#include "text/utf8_sequence.h"
+
 namespace ravelko {
 namespace {
-
-// The length of the UTF-8 character at `at` (2 to 4), or 0 when the bytes there form none.
-std::size_t Utf8Length(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                             : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                            : 0;
-  if (length == 0 || at + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k)
-    if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
-  return length;
-}
 
 void AppendEscape(const char* format, unsigned value, std::string& out) {
   char escape[12];
@@ -40,7 +29,7 @@ void AppendShownText(std::string_view utf8, std::string& out) {
       ++k;
       continue;
     }
-    const std::size_t length = Utf8Length(utf8, k);
+    const std::size_t length = Utf8SequenceLength(utf8.substr(k));  // 0: no character
     // U+0080 .. U+009F are C2 80 .. C2 9F.
     const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(utf8[k + 1]) < 0xA0;
     const bool strayC1 = length == 0 && byte < 0xA0;

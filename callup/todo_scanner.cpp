@@ -1,36 +1,88 @@
 #include "callup/todo_scanner.h"
 
-#include "callup/scan_forms.h"
-#include "callup/scan_parts.h"
+#include <algorithm>
+#include <cstring>
+
+#include "text/cp932_bytes.h"
+#include "text/short_text.h"
 
 namespace ravelko {
-namespace scan {
+namespace {
 
-std::vector<TodoCandidate> ScanWithMemchr(std::span<const unsigned char> data, bool includeHeld) {
-  Candidates candidates(data.size());
-  PathStartSearch pathStarts;
-  ScanRange(data, 0, data.size(), includeHeld, pathStarts, candidates);
-  return candidates.Take();
+constexpr unsigned char kDot = 0x2E;
+constexpr unsigned char kColon = 0x3A;
+constexpr unsigned char kBackslash = 0x5C;
+constexpr std::size_t kNoStart = std::string_view::npos;
+
+// "STX" or "TXT" after the dot (only a..z upper-cased) and a terminator below 10.
+bool IsEntry(const unsigned char* dot) {
+  const auto letter = [&](int k) { return cp932::AsciiUpper(static_cast<char>(dot[k])); };
+  const bool stx = letter(1) == 'S' && letter(2) == 'T' && letter(3) == 'X';
+  const bool txt = letter(1) == 'T' && letter(2) == 'X' && letter(3) == 'T';
+  return (stx || txt) && dot[4] < 10;
 }
 
-std::span<const ScanForm> RunnableScanForms() {
-  static const std::vector<ScanForm> forms = [] {
-    std::vector<ScanForm> runnable;
-#if defined(RAVELKO_SCAN_X86)
-    if (HasAvx2()) runnable.push_back({"avx2", ScanAvx2});
-#endif
-    runnable.push_back({"memchr", ScanWithMemchr});
-    return runnable;
-  }();
-  return forms;
+// A path starts at j with a drive colon at j + 1 (the byte at j no lead byte) or a doubled
+// backslash at j, j + 1 (lead bytes not looked at).
+bool IsPathStart(const unsigned char* data, std::size_t j) {
+  return (data[j + 1] == kColon && !cp932::IsLeadByte(data[j])) ||
+         (data[j] == kBackslash && data[j + 1] == kBackslash);
 }
 
-}  // namespace scan
+// Whether j is a path start depends on the bytes at j and j + 1 alone, so the nearest start below
+// a dot is the nearest one between the previous search and this dot, or else the previous answer.
+// Remembering it reads each byte once over the whole scan: without it, a list with no mark would
+// search back to its beginning from every entry.
+class PathStartSearch {
+ public:
+  explicit PathStartSearch(const unsigned char* data) : data_(data) {}
+
+  // The nearest j < dot with a path start, or kNoStart. Dots must come in increasing order.
+  std::size_t Before(std::size_t dot) {
+    for (std::size_t j = dot; j > searchedTo_;) {
+      --j;
+      if (IsPathStart(data_, j)) {
+        nearest_ = j;
+        break;
+      }
+    }
+    searchedTo_ = dot;
+    return nearest_;
+  }
+
+ private:
+  const unsigned char* data_;
+  std::size_t searchedTo_ = 0;  // every j below it has been tested
+  std::size_t nearest_ = kNoStart;
+};
+
+}  // namespace
 
 std::vector<TodoCandidate> ScanTodoList(std::span<const unsigned char> data, bool includeHeld) {
-  // The processor is asked once per process (by cpuid, no system call); a scan only calls.
-  static const auto chosen = scan::RunnableScanForms().front().scan;
-  return chosen(data, includeHeld);
+  std::vector<TodoCandidate> found;
+  const unsigned char* const bytes = data.data();
+  const std::size_t size = data.size();
+  PathStartSearch pathStarts(bytes);
+  std::size_t i = 0;
+  // A match needs the three letters and the terminator after its dot.
+  while (size >= 5 && i < size - 4) {
+    const void* dot = std::memchr(bytes + i, kDot, size - 4 - i);
+    if (dot == nullptr) break;
+    i = static_cast<std::size_t>(static_cast<const unsigned char*>(dot) - bytes);
+    if (!IsEntry(bytes + i)) {
+      ++i;
+      continue;
+    }
+    if (bytes[i + 4] == 0 || includeHeld) {
+      const std::size_t start = pathStarts.Before(i);
+      if (start != kNoStart) {
+        const std::size_t length = std::min(i + 4 - start, kShortTextMax);
+        found.push_back({std::string_view(reinterpret_cast<const char*>(bytes + start), length), i});
+      }
+    }
+    i += 5;
+  }
+  return found;
 }
 
 }  // namespace ravelko

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "callup/scan_forms.h"
 #include "callup/todo_scanner.h"
 #include "fuzz/fuzz_require.h"
 #include "text/cp932_bytes.h"
@@ -69,7 +68,7 @@ bool EndsWithExtension(std::string_view path) {
   return std::string_view(ext, 3) == "STX" || std::string_view(ext, 3) == "TXT";
 }
 
-// Which of its first 64 bytes begins a block of the vector form, from the input's first bytes.
+// Which of its first 64 bytes lies on a 64-byte boundary, from the input's first bytes.
 std::size_t SeamFor(std::span<const unsigned char> d) {
   std::uint32_t state = 2166136261u;
   for (std::size_t k = 0; k < std::min<std::size_t>(d.size(), 8); ++k) state = (state ^ d[k]) * 16777619u;
@@ -85,17 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::size_t> nearest = NearestPathStarts(bytes);
   FUZZ_REQUIRE(active == Reference(bytes, nearest, false));
   FUZZ_REQUIRE(all == Reference(bytes, nearest, true));
-  // Every form, also with the input placed so that the vector form's blocks begin at a place in
-  // it that the input's own bytes choose.
+  // The same with the input placed so that a 64-byte boundary falls at a place in it that the
+  // input's own bytes choose.
   std::vector<unsigned char> memory(size + 64);
   const std::uintptr_t seamAddress = reinterpret_cast<std::uintptr_t>(memory.data()) + SeamFor(bytes);
   const std::size_t offset = (64 - seamAddress % 64) % 64;
   std::copy(bytes.begin(), bytes.end(), memory.begin() + static_cast<std::ptrdiff_t>(offset));
   const std::span<const unsigned char> placed(memory.data() + offset, size);
-  for (const ravelko::scan::ScanForm& form : ravelko::scan::RunnableScanForms()) {
-    FUZZ_REQUIRE(form.scan(bytes, false) == active);
-    FUZZ_REQUIRE(form.scan(placed, true) == all);
-  }
+  FUZZ_REQUIRE(ravelko::ScanTodoList(placed, true) == all);
 
   for (const std::vector<TodoCandidate>* result : {&active, &all}) {
     for (std::size_t k = 0; k < result->size(); ++k) {

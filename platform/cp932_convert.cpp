@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "text/cp932_bytes.h"
+#include "text/utf8_sequence.h"
 
 namespace ravelko::cp932 {
 namespace {
@@ -69,17 +70,8 @@ class Converter {
 
 // A well-formed UTF-8 sequence is one character, so a character code page 932 lacks becomes one
 // '?'; a byte that starts no well-formed sequence stands alone.
-std::size_t Utf8SequenceLength(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 1;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-  if (length > text.size()) return 1;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 1;
-  }
-  return length;
+std::size_t Utf8UnitLength(std::string_view text) {
+  return std::max<std::size_t>(1, Utf8SequenceLength(text));
 }
 
 Converter& ToUtf8Converter() {
@@ -135,7 +127,7 @@ std::string ToUtf8(std::string_view text) {
 
 std::string FromUtf8(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);
-  return *FromUtf8Converter().Convert(utf8, kCp932Replacement, Utf8SequenceLength);
+  return *FromUtf8Converter().Convert(utf8, kCp932Replacement, Utf8UnitLength);
 }
 
 std::string ToUtf8Kept(std::string_view text) {

@@ -3,7 +3,6 @@
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +12,6 @@
 #include <cstring>
 #include <ctime>
 #include <new>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -26,31 +24,9 @@
 namespace ravelko {
 namespace {
 
-// Large enough that the reads cost little, small enough for the stack and the cache.
-constexpr std::size_t kReadBlock = 128u * 1024u;
-
-// The storage is about to be written whole: asking the system to map all its pages in one call
-// spares a large list one page fault for every 4 KiB (16,384 of them for 64 MiB), each a trap
-// into the system; asking for large pages first lets it take 2 MiB at a time where it has them
-// (a 64 MiB list then comes in and goes again in under half the time its small pages took), and
-// spares the scan and the look-ups that follow it most of their address-translation misses. Only
-// hints: where the system cannot, the pages come in as they are written.
-void Prefault(unsigned char* storage, std::size_t size) {
-#if defined(MADV_POPULATE_WRITE)
-  const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto begin = (reinterpret_cast<std::uintptr_t>(storage) + page - 1) & ~(page - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(storage) + size) & ~(page - 1);
-  if (end <= begin) return;
-  void* const pages = reinterpret_cast<void*>(begin);
-#if defined(MADV_HUGEPAGE)
-  ::madvise(pages, end - begin, MADV_HUGEPAGE);
-#endif
-  ::madvise(pages, end - begin, MADV_POPULATE_WRITE);
-#else
-  (void)storage;
-  (void)size;
-#endif
-}
+// The second look compares the file with what was read a piece at a time, so that a large list
+// is not held twice.
+constexpr std::size_t kCompareBlock = 64u * 1024u;
 
 // A missing file is kFileNotFound, but kPathNotFound when the folder that should hold it is missing
 // too.
@@ -87,26 +63,23 @@ std::vector<unsigned char> ReadOnce(const std::string& path, std::size_t maxByte
   const auto size = static_cast<std::size_t>(st.st_size);
   if (size > maxBytes) throw OutOfMemoryError();
 
-  // The list is read in blocks through a buffer that stays in the cache and appended to storage
-  // reserved for its size: reserving does not fill the storage with zeros first, as resizing
-  // would, so the program writes that storage once, with the list.
   std::vector<unsigned char> data;
   try {
-    data.reserve(size);
+    data.resize(size);
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryError();
   }
-  Prefault(data.data(), size);
-  unsigned char block[kReadBlock];
-  while (data.size() < size) {
-    const ssize_t n = ::read(fd.get(), block, std::min(kReadBlock, size - data.size()));
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd.get(), data.data() + got, size - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw DosIoError(DosErrorFromErrno(errno));
     }
     if (n == 0) break;
-    data.insert(data.end(), block, block + n);
+    got += static_cast<std::size_t>(n);
   }
+  data.resize(got);
   *after = ::fstat(fd.get(), &st) == 0 ? StampOf(st) : FileStamp{-1, -1};
   return data;
 }
@@ -117,12 +90,13 @@ bool StillHolds(const std::string& path, const std::vector<unsigned char>& data,
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat st {};
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || StampOf(st) != stamp) return false;
-  unsigned char block[kReadBlock];
+  std::vector<unsigned char> block(std::min(kCompareBlock, data.size()));
   std::size_t got = 0;
   while (got < data.size()) {
-    const ssize_t n = ::read(fd.get(), block, std::min(kReadBlock, data.size() - got));
+    const ssize_t n = ::read(fd.get(), block.data(), std::min(block.size(), data.size() - got));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || std::memcmp(block, data.data() + got, static_cast<std::size_t>(n)) != 0) return false;
+    if (n <= 0 || std::memcmp(block.data(), data.data() + got, static_cast<std::size_t>(n)) != 0)
+      return false;
     got += static_cast<std::size_t>(n);
   }
   return ::fstat(fd.get(), &st) == 0 && StampOf(st) == stamp;
@@ -154,11 +128,12 @@ std::vector<unsigned char> ReadWholeHostFile(const std::string& hostPath, std::s
   // it the same. At most six looks, kListReadPauses apart; after them the last read that held
   // still is taken, else the last read as it is.
   std::vector<unsigned char> last, settled;
-  std::optional<FileStamp> toConfirm;
+  FileStamp toConfirm;
+  bool confirming = false;  // `settled` waits for a second look at `toConfirm`
   for (std::size_t look = 0; look <= kListReadPauses.size(); ++look) {
     if (look > 0) std::this_thread::sleep_for(kListReadPauses[look - 1]);
-    if (toConfirm && StillHolds(path, settled, *toConfirm)) return settled;
-    toConfirm.reset();
+    if (confirming && StillHolds(path, settled, toConfirm)) return settled;
+    confirming = false;
     FileStamp before, after;
     last = ReadOnce(path, maxBytes, &before, &after);
     if (!ReadHeldStill(before, after, last.size())) continue;
@@ -166,6 +141,7 @@ std::vector<unsigned char> ReadWholeHostFile(const std::string& hostPath, std::s
     settled = std::move(last);
     last.clear();
     toConfirm = after;
+    confirming = true;
   }
   if (!settled.empty()) return settled;
   // The first byte is read before the first end test: an empty file is a read beyond the end.

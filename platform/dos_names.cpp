@@ -163,7 +163,7 @@ DriveMap::DriveMap(std::string dosdevicesDir) : dosdevicesDir_(std::move(dosdevi
 
 DriveMap DriveMap::FromEnvironment() {
   std::string prefix;
-  if (const char* named = std::getenv("WINEPREFIX"); named != nullptr && *named != '\0') {
+  if (const char* named = std::getenv("WINEPREFIX"); IsSet(named)) {
     prefix = named;
   } else {
     // As Wine finds it: $HOME as it stands when set, else the password database's.
@@ -174,7 +174,7 @@ DriveMap DriveMap::FromEnvironment() {
   // Wine takes only an absolute prefix: a relative one (WINEPREFIX=wp) is made absolute here, once,
   // so that the drive map and every Wine we start name the same folder. Without a working folder
   // it stays relative, and Windows programs do not start (see EditorStarter).
-  if (prefix.front() != '/') {
+  if (!IsHostPath(prefix)) {
     if (char* working = ::getcwd(nullptr, 0); working != nullptr) {
       prefix = AbsoluteHostPath(prefix, working);
       std::free(working);

@@ -21,6 +21,7 @@
 
 #include "platform/private_folder.h"
 #include "platform/program_search.h"
+#include "text/host_path.h"
 
 extern char** environ;
 
@@ -31,24 +32,30 @@ constexpr auto kBuildTimeLimit = std::chrono::seconds(60);
 constexpr auto kStaleBuildAge = std::chrono::minutes(10);
 constexpr char kBuildPrefix[] = ".build-";
 
-bool IsRegularFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
+// The builds that failed in this process, by folder: not tried again.
+std::mutex buildMutex;
+std::set<std::string> failedBuilds;  // guarded by buildMutex
 
 // A whole build: renamed into place only after localedef wrote every category.
 bool HoldsJapaneseLocale(const std::string& folder) {
-  return IsRegularFile(folder + "/" + kJapaneseUtf8Locale + "/LC_CTYPE");
+  return IsRegularFile(JoinHost(JoinHost(folder, kJapaneseUtf8Locale), "LC_CTYPE"));
+}
+
+// Why localedef cannot build the locale on this system, or empty when it can be tried.
+std::string LocaledefMissing() {
+  if (!FindOnPath("localedef")) return "localedef is not installed";
+  if (!IsRegularFile("/usr/share/i18n/charmaps/UTF-8.gz") && !IsRegularFile("/usr/share/i18n/charmaps/UTF-8"))
+    return "the locale sources are not installed (package locales)";
+  return {};
 }
 
 // Runs localedef for ja_JP in UTF-8 into outputFolder; empty when it succeeded, else why not.
 std::string RunLocaledef(const std::string& outputFolder) {
+  if (std::string missing = LocaledefMissing(); !missing.empty()) return missing;
   const std::optional<std::string> localedef = FindOnPath("localedef");
   if (!localedef) return "localedef is not installed";
-  if (!IsRegularFile("/usr/share/i18n/charmaps/UTF-8.gz") && !IsRegularFile("/usr/share/i18n/charmaps/UTF-8"))
-    return "the locale sources are not installed (package locales)";
   std::vector<std::string> args = {*localedef, "-i",    "ja_JP",
-                                   "-f",       "UTF-8", outputFolder + "/" + kJapaneseUtf8Locale};
+                                   "-f",       "UTF-8", JoinHost(outputFolder, kJapaneseUtf8Locale)};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -106,6 +113,28 @@ std::string_view HomeVariable() {
   return home != nullptr ? home : "";
 }
 
+void SayNoJapaneseLocale(const std::string& problem) {
+  static std::once_flag said;
+  std::call_once(said, [&] {
+    std::fprintf(stderr,
+                 "ravelko: Windows editors start without Japanese (no %s locale, and none could be built: "
+                 "%s); %.*s\n",
+                 kJapaneseUtf8Locale, problem.c_str(), static_cast<int>(JapaneseLocaleAdvice().size()),
+                 JapaneseLocaleAdvice().data());
+  });
+}
+
+// Why no locale would be built in cacheFolder at a start, or empty when it is there or would be.
+std::string BuildProblem(const std::string& cacheFolder) {
+  const std::string folder = BuiltLocaleFolder(cacheFolder, ::gnu_get_libc_version());
+  if (HoldsJapaneseLocale(folder)) return {};
+  {
+    const std::lock_guard<std::mutex> lock(buildMutex);
+    if (failedBuilds.count(folder) != 0) return "an earlier build failed";
+  }
+  return LocaledefMissing();
+}
+
 }  // namespace
 
 bool LocaleLoads(const std::string& name, int categoryMask) {
@@ -116,20 +145,18 @@ bool LocaleLoads(const std::string& name, int categoryMask) {
 }
 
 BuiltLocale CachedJapaneseLocale(const std::string& cacheFolder) {
-  static std::mutex mutex;
-  static std::set<std::string> failed;
-  const std::lock_guard<std::mutex> lock(mutex);
+  const std::lock_guard<std::mutex> lock(buildMutex);
   const std::string folder = BuiltLocaleFolder(cacheFolder, ::gnu_get_libc_version());
   if (HoldsJapaneseLocale(folder)) return {folder, {}};
-  if (failed.count(folder) != 0) return {{}, "an earlier build failed"};
+  if (failedBuilds.count(folder) != 0) return {{}, "an earlier build failed"};
   std::string problem = BuildInto(cacheFolder, folder);
   if (problem.empty() && HoldsJapaneseLocale(folder)) return {folder, {}};
   if (problem.empty()) problem = "the build left no locale";
-  failed.insert(folder);
+  failedBuilds.insert(folder);
   return {{}, problem};
 }
 
-LocaleVariables WineLocaleFromEnvironment() {
+PlannedWineLocale PlanWineLocale() {
   const char* lcAll = std::getenv("LC_ALL");
   const char* lcCtype = std::getenv("LC_CTYPE");
   const char* lang = std::getenv("LANG");
@@ -137,28 +164,36 @@ LocaleVariables WineLocaleFromEnvironment() {
   const bool inForceLoads = IsJapaneseUtf8LocaleName(inForce) && LocaleLoads(inForce, LC_CTYPE_MASK);
   if (!NeedsJapaneseLocale(lcAll, lcCtype, lang, inForceLoads)) return {};
   JapaneseLocale japanese;
+  std::string buildIn;
   std::string problem;
   if (LocaleLoads(kJapaneseUtf8Locale, LC_ALL_MASK)) {
     japanese.source = JapaneseLocaleSource::kSystem;
   } else if (const std::string cache = LocaleCacheFolder(std::getenv("XDG_CACHE_HOME"), HomeVariable());
              cache.empty()) {
     problem = "no cache folder to build one in (HOME is not set)";
-  } else if (BuiltLocale built = CachedJapaneseLocale(cache); built.folder.empty()) {
-    problem = built.problem;
-  } else {
-    japanese = {JapaneseLocaleSource::kBuilt, built.folder};
+  } else if (problem = BuildProblem(cache); problem.empty()) {
+    japanese = {JapaneseLocaleSource::kBuilt, BuiltLocaleFolder(cache, ::gnu_get_libc_version())};
+    if (!HoldsJapaneseLocale(japanese.folder)) buildIn = cache;
   }
-  if (japanese.source == JapaneseLocaleSource::kNone) {
-    static std::once_flag said;
-    std::call_once(said, [&] {
-      std::fprintf(stderr,
-                   "ravelko: Windows editors start without Japanese (no %s locale, and none could be built: "
-                   "%s); %.*s\n",
-                   kJapaneseUtf8Locale, problem.c_str(), static_cast<int>(JapaneseLocaleAdvice().size()),
-                   JapaneseLocaleAdvice().data());
-    });
+  if (japanese.source == JapaneseLocaleSource::kNone) SayNoJapaneseLocale(problem);
+  return {WineLocaleFor(lcAll, lcCtype, lang, inForceLoads, japanese), buildIn};
+}
+
+StartCommand WithJapaneseLocaleBuilt(StartCommand command, const std::string& buildIn) {
+  const BuiltLocale built = CachedJapaneseLocale(buildIn);
+  if (!built.folder.empty()) {
+    for (auto& [name, value] : command.environment)
+      if (name == "LOCPATH") value = built.folder;
+    return command;
   }
-  return WineLocaleFor(lcAll, lcCtype, lang, inForceLoads, japanese);
+  SayNoJapaneseLocale(built.problem);
+  std::erase_if(command.environment, [](const auto& variable) {
+    return variable.first == "LC_ALL" || variable.first == "LOCPATH";
+  });
+  const LocaleVariables fallback =
+      Utf8LocaleFor(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  command.environment.insert(command.environment.end(), fallback.begin(), fallback.end());
+  return command;
 }
 
 }  // namespace ravelko

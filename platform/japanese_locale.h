@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/wine_locale.h"
+#include "text/start_command.h"
 
 namespace ravelko {
 
@@ -26,9 +27,20 @@ struct BuiltLocale {
 // process.
 BuiltLocale CachedJapaneseLocale(const std::string& cacheFolder);
 
-// The locale variables for a Windows program's start, from our environment: LC_ALL and LOCPATH as
-// WineLocaleFor says. When no Japanese locale is to be had, says so once on standard error, with
-// how to generate it.
-LocaleVariables WineLocaleFromEnvironment();
+// The locale a Windows program's start is planned with, from our environment: LC_ALL and LOCPATH
+// as WineLocaleFor says. Nothing is built here: where the locale is to be built for us, LOCPATH
+// names the folder it will be built in, and `buildIn` the cache folder to build it in at the first
+// start (empty when there is nothing to build). When no Japanese locale is to be had, says so once
+// on standard error, with how to generate it.
+struct PlannedWineLocale {
+  LocaleVariables variables;
+  std::string buildIn;
+};
+PlannedWineLocale PlanWineLocale();
+
+// A planned start made ready to run: the Japanese locale built in `buildIn` first (no build when
+// it is there already). When the build fails, the command gets the locale for when no Japanese
+// one is to be had in place of LC_ALL and LOCPATH, and that is said once on standard error.
+StartCommand WithJapaneseLocaleBuilt(StartCommand command, const std::string& buildIn);
 
 }  // namespace ravelko

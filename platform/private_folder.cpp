@@ -12,6 +12,11 @@ bool IsFolder(const std::string& hostPath) {
   return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsRegularFile(const std::string& hostPath) {
+  struct stat st {};
+  return ::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool MakePrivateFolders(const std::string& hostFolder) {
   std::string folder = hostFolder;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();

@@ -8,6 +8,9 @@ namespace ravelko {
 // True when hostPath is a folder, also through symbolic links.
 bool IsFolder(const std::string& hostPath);
 
+// True when hostPath is a regular file, also through symbolic links.
+bool IsRegularFile(const std::string& hostPath);
+
 // Makes hostFolder (an absolute host path) and each missing folder above it with mode 0700 (less
 // the umask); folders that exist, also through symbolic links, are left as they are. True when
 // hostFolder is a folder afterwards.

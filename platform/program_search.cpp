@@ -1,7 +1,6 @@
 #include "platform/program_search.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,8 +8,10 @@
 #include <filesystem>
 
 #include "platform/cp932_convert.h"
+#include "platform/private_folder.h"
 #include "platform/unique_fd.h"
 #include "text/cp932_bytes.h"
+#include "text/env_value.h"
 #include "text/host_path.h"
 #include "text/short_text.h"
 
@@ -28,13 +29,8 @@ bool EndsWithIgnoringCase(std::string_view name, std::string_view ending) {
          cp932::AsciiUpper(name.substr(name.size() - ending.size())) == ending;
 }
 
-bool IsOrdinaryFile(const std::string& hostPath) {
-  struct stat info {};
-  return ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 bool IsExecutableFile(const std::string& hostPath) {
-  return IsOrdinaryFile(hostPath) && ::access(hostPath.c_str(), X_OK) == 0;
+  return IsRegularFile(hostPath) && ::access(hostPath.c_str(), X_OK) == 0;
 }
 
 std::string FirstBytes(const std::string& hostPath) {
@@ -49,7 +45,7 @@ std::string FirstBytes(const std::string& hostPath) {
 class ProgramCandidates {
  public:
   bool Consider(const std::string& hostPath) {
-    if (!IsOrdinaryFile(hostPath)) return false;
+    if (!IsRegularFile(hostPath)) return false;
     const std::string name = std::filesystem::path(hostPath).filename().string();
     const ProgramKind kind =
         ClassifyProgramFile(FirstBytes(hostPath), name, ::access(hostPath.c_str(), X_OK) == 0);
@@ -77,7 +73,7 @@ bool FindInFolder(DosNameResolver& resolver, const std::string& hostFolder, cons
   for (const std::string* spelling : {&name, &lower}) {
     if (spelling == &lower && lower == name) break;
     if (const auto utf8 = cp932::ToUtf8Strict(*spelling);
-        utf8 && candidates.Consider(hostFolder + "/" + *utf8))
+        utf8 && candidates.Consider(JoinHost(hostFolder, *utf8)))
       return true;
   }
   const auto dosFolder = resolver.driveMap().HostToDos(hostFolder);
@@ -158,14 +154,14 @@ ProgramSearch FindProgram(DosNameResolver& resolver, std::string_view word) {
 std::optional<std::string> FindOnPath(std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
   for (const std::string& folder : PathFolders()) {
-    std::string candidate = folder + "/" + std::string(name);
+    std::string candidate = JoinHost(folder, name);
     if (IsExecutableFile(candidate)) return candidate;
   }
   return std::nullopt;
 }
 
 std::optional<std::string> FindWineLoader() {
-  if (const char* loader = std::getenv("WINELOADER"); loader != nullptr && *loader != '\0') {
+  if (const char* loader = std::getenv("WINELOADER"); IsSet(loader)) {
     const std::string named(loader);
     if (named.find('/') == std::string::npos) return FindOnPath(named);
     if (IsExecutableFile(named)) return named;

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "platform/cp932_convert.h"
-#include "platform/japanese_locale.h"
+#include "text/host_path.h"
 #include "text/short_text.h"
 
 namespace ravelko {
@@ -56,7 +56,7 @@ EditorStarter::EditorStarter(DosNameResolver& resolver, std::string_view editorT
   // Wine takes the program by its DOS name; one with none (an unconvertible host name) by its host path.
   const std::optional<std::string> dos = resolver.driveMap().HostToDos(search_.program->hostPath);
   programDosUtf8_ = dos ? cp932::ToUtf8(*dos) : search_.program->hostPath;
-  if (wineLoader_) locale_ = WineLocaleFromEnvironment();  // Japanese, whatever the desktop's language
+  if (wineLoader_) locale_ = PlanWineLocale();  // Japanese, whatever the desktop's language
 }
 
 StartResult EditorStarter::Plan(std::string_view fileDos, const std::string& fileHostPath) const {
@@ -78,13 +78,14 @@ StartResult EditorStarter::Plan(std::string_view fileDos, const std::string& fil
     return result;
   }
   // Wine refuses a relative prefix; one is left only when there was no working folder to take it from.
-  if (prefixDir_.empty() || prefixDir_.front() != '/') {
+  if (!IsHostPath(prefixDir_)) {
     result.failure = StartFailure::kSystem;
     result.error = ENOENT;
     return result;
   }
   result.command = WineStartCommand(*wineLoader_, prefixDir_, programDosUtf8_, argumentsUtf8_,
-                                    cp932::ToUtf8(UpToZero(fileDos)), locale_);
+                                    cp932::ToUtf8(UpToZero(fileDos)), locale_.variables);
+  result.buildLocaleIn = locale_.buildIn;
   return result;
 }
 

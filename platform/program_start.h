@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "platform/japanese_locale.h"
 #include "platform/program_search.h"
 #include "platform/start_failure.h"
 #include "platform/wine_locale.h"
@@ -32,7 +33,8 @@ StartCommand WineStartCommand(const std::string& loader, const std::string& pref
                               const std::vector<std::pair<std::string, std::string>>& locale);
 
 // The editor of one call-up: its program is found once (and Wine with it, for a Windows program),
-// then planned once per file; a DetachedSpawner carries the plans out.
+// then planned once per file; a DetachedSpawner carries the plans out, after
+// WithJapaneseLocaleBuilt where a plan names a locale to build.
 class EditorStarter {
  public:
   EditorStarter(DosNameResolver& resolver, std::string_view editorText);
@@ -48,7 +50,7 @@ class EditorStarter {
   bool prefixRefused_ = false;
   std::string programDosUtf8_;
   std::vector<std::string> argumentsUtf8_;
-  std::vector<std::pair<std::string, std::string>> locale_;
+  PlannedWineLocale locale_;
 };
 
 }  // namespace ravelko

@@ -58,13 +58,13 @@ UniqueFd OpenSafeFolder(const std::string& folder, uid_t uid, std::string* probl
 }
 
 std::string PrivateTmpFolder(const LockFolderPlaces& places) {
-  return places.tmpRoot + "/ravelko-" + std::to_string(places.uid);
+  return JoinHost(places.tmpRoot, "ravelko-" + std::to_string(places.uid));
 }
 
 // The runtime folder, opened, when it is set and safe; none (and *problem) otherwise.
 UniqueFd OpenRuntimeFolder(const LockFolderPlaces& places, std::string* problem) {
   if (places.runtimeDir.empty()) return UniqueFd();
-  if (places.runtimeDir.front() != '/') {
+  if (!IsHostPath(places.runtimeDir)) {
     *problem = places.runtimeDir + " is not an absolute path";
     return UniqueFd();
   }
@@ -143,7 +143,7 @@ enum class LockResult { kLocked, kHeldByAnother, kUnusable };
 // descriptor that holds it.
 LockResult LockIn(const LockFolder& folder, const std::string& name, uid_t uid, UniqueFd* lockFd,
                   std::string* problem) {
-  const std::string path = folder.path + "/" + name;
+  const std::string path = JoinHost(folder.path, name);
   // O_NONBLOCK: a FIFO planted under the name must not hang the start.
   UniqueFd fd(::openat(folder.fd.get(), name.c_str(),
                        O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600));

@@ -66,7 +66,7 @@ std::string LocaleCacheFolder(const char* xdgCacheHome, std::string_view home) {
 }
 
 std::string BuiltLocaleFolder(std::string_view cacheFolder, std::string_view libcVersion) {
-  return std::string(cacheFolder) + "/glibc-" + std::string(libcVersion);
+  return JoinHost(cacheFolder, "glibc-" + std::string(libcVersion));
 }
 
 std::string_view JapaneseLocaleAdvice() {

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package from this tree with dpkg-buildpackage: scripts/build-deb.sh [OUTDIR]
 # leaves ravelko_VERSION_ARCH.deb (and its -dbgsym companion) in OUTDIR (default: build-deb/).
-# The tree is copied first, without build folders, so the build never sees or touches them.
+# The tree is copied first, without build folders, so the build never sees or touches them. Installs
+# the package's build dependencies (debian/control) first, where any is missing, and nothing else.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --build-depends
 out=$(realpath -m "${1:-build-deb}")
 jobs=$(nproc)
 if [ "$jobs" -gt 8 ]; then jobs=8; fi

@@ -3,7 +3,7 @@
 # that is not and exits 1. scripts/check-format.sh --fix formats them in place instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-command -v clang-format >/dev/null || scripts/install-deps.sh
+command -v clang-format >/dev/null || scripts/install-deps.sh clang-format
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   mapfile -t files < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' | sort)
 else

@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the program need, when any is missing.
+# Installs Debian packages where any is missing:
+#   scripts/install-deps.sh                  every package the build, the tests and the program need
+#   scripts/install-deps.sh --build-depends  what building the Debian package needs: build-essential
+#                                            and the Build-Depends of debian/control
+#   scripts/install-deps.sh PACKAGE...       those packages only
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   build-essential cmake ninja-build pkg-config jq
@@ -30,12 +35,32 @@ install_missing() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}" >&2
+  update_once
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+update_once() {
   if [ "$updated" -eq 0 ]; then
     "${sudo[@]}" apt-get update -q
     updated=1
   fi
-  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
+
+if [ "${1:-}" = "--build-depends" ]; then
+  # build-essential brings dpkg-dev, whose dpkg-checkbuilddeps says whether any is missing; apt reads
+  # the Build-Depends from the tree's debian/control itself (debhelper-compat is a virtual package).
+  install_missing build-essential
+  if ! dpkg-checkbuilddeps "$root/debian/control" >/dev/null 2>&1; then
+    echo "Installing the Build-Depends of debian/control" >&2
+    update_once
+    "${sudo[@]}" apt-get build-dep -y -q --no-install-recommends "$root/"
+  fi
+  exit 0
+fi
+if [ $# -gt 0 ]; then
+  install_missing "$@"
+  exit 0
+fi
 
 install_missing "${packages[@]}"
 # The sanitizer and fuzzer runtimes of the clang just installed, whichever version the system has.

@@ -10,6 +10,7 @@
 #include "platform/program_path.h"
 #include "platform/user_home.h"
 #include "settings/ravelko_settings.h"
+#include "text/env_value.h"
 #include "text/host_path.h"
 #include "text/short_text.h"
 
@@ -82,7 +83,7 @@ SettingsPlace ChooseSettingsPlace(const SettingsPlaceFacts& facts) {
 }
 
 std::string ConfigSettingsFolder(const char* xdgConfigHome, std::string_view home) {
-  if (xdgConfigHome != nullptr && IsHostPath(xdgConfigHome)) return JoinHost(xdgConfigHome, kConfigSubfolder);
+  if (IsSet(xdgConfigHome) && IsHostPath(xdgConfigHome)) return JoinHost(xdgConfigHome, kConfigSubfolder);
   if (IsHostPath(home)) return JoinHost(JoinHost(home, ".config"), kConfigSubfolder);
   return {};
 }
@@ -90,7 +91,7 @@ std::string ConfigSettingsFolder(const char* xdgConfigHome, std::string_view hom
 std::string UserConfigSettingsFolder() {
   const char* home = std::getenv("HOME");
   const std::string homeFolder =
-      home != nullptr && IsHostPath(home) ? std::string(home) : PasswordDatabaseHome(::geteuid());
+      IsSet(home) && IsHostPath(home) ? std::string(home) : PasswordDatabaseHome(::geteuid());
   return ConfigSettingsFolder(std::getenv("XDG_CONFIG_HOME"), homeFolder);
 }
 

@@ -27,6 +27,9 @@ struct StartResult {
   StartFailure failure = StartFailure::kNone;
   int error = 0;  // errno of a kSystem failure
   StartCommand command;
+  // The cache folder a Japanese locale for the command is built in just before it runs, when it is
+  // not built yet (empty: nothing to build). Planning builds nothing.
+  std::string buildLocaleIn;
 };
 
 }  // namespace ravelko

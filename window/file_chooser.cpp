@@ -23,6 +23,7 @@
 #include "platform/cp932_convert.h"
 #include "platform/dos_names.h"
 #include "text/cp932_bytes.h"
+#include "text/host_path.h"
 #include "text/name_choice.h"
 #include "window/qt_text.h"
 
@@ -89,14 +90,13 @@ std::optional<std::string> ResolveTypedFolder(std::string folder, const QString&
   if (typedFolder.startsWith(u'/')) folder = "/";
   for (const QString& part : typedFolder.split(u'/', Qt::SkipEmptyParts)) {
     const std::string step = part.toStdString();
-    const std::string base = folder == "/" ? std::string() : folder;
     if (step == "." || step == "..") {
-      folder = base + "/" + step;
+      folder = JoinHost(folder, step);
       continue;
     }
     auto entry = ResolveTypedName(ListFolder(folder), step, "");
     if (!entry || !entry->isFolder) return std::nullopt;
-    folder = base + "/" + entry->name;
+    folder = JoinHost(folder, entry->name);
   }
   return folder;
 }
@@ -109,9 +109,7 @@ struct TypedTarget {
 
 std::optional<TypedTarget> TargetIn(const std::string& folder, const std::optional<FolderEntry>& entry) {
   if (!entry) return std::nullopt;
-  return TypedTarget{
-      QDir::cleanPath(QString::fromStdString((folder == "/" ? "" : folder) + "/" + entry->name)),
-      entry->isFolder};
+  return TypedTarget{QDir::cleanPath(QString::fromStdString(JoinHost(folder, entry->name))), entry->isFolder};
 }
 
 // Resolves a typed name by the dialog's own rules before Qt's exact-spelling check sees it.

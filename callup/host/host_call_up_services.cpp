@@ -2,6 +2,7 @@
 
 #include "platform/cp932_convert.h"
 #include "platform/dos_file.h"
+#include "platform/japanese_locale.h"
 #include "platform/platform_error.h"
 #include "text/host_path.h"
 
@@ -37,7 +38,8 @@ StartResult HostCallUpServices::PlanStart(const std::string& editor, const std::
 
 StartOutcome HostCallUpServices::Start(const StartResult& plan) {
   if (!spawner_) spawner_.emplace();
-  const pid_t pid = spawner_->Spawn(plan.command);
+  const pid_t pid = spawner_->Spawn(
+      plan.buildLocaleIn.empty() ? plan.command : WithJapaneseLocaleBuilt(plan.command, plan.buildLocaleIn));
   if (pid < 0) return {StartFailure::kSystem, static_cast<int>(-pid)};
   return {};
 }

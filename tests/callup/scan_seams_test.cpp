@@ -1,8 +1,7 @@
-// Every form gives the literal loop's result wherever a seam of its reading falls: the vector form
-// reads the list in 64-byte blocks on 64-byte boundaries and carries a dot, a lead byte and a
-// backslash, and the nearest path start, from one block to the next. Each list is placed in memory
-// so that a block begins at each of the listed places: inside an entry, between the two bytes of a
-// mark, right after a dot.
+// The scan gives the literal loop's result wherever the list lies in memory: memchr reads aligned
+// blocks, and the scan carries the nearest path start from one dot to the next. Each list is placed
+// so that a 64-byte boundary falls at each of the listed places: inside an entry, between the two
+// bytes of a mark, right after a dot.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "callup/scan_forms.h"
 #include "callup/todo_scanner.h"
 #include "tests/callup/bolvane_like_list.h"
 #include "tests/callup/literal_scan.h"
@@ -28,14 +26,14 @@ using testing::AsBytes;
 using testing::PlacedList;
 
 // Filler around a list, so that it holds whole blocks after each seam and a seam can fall between
-// two blocks rather than after the bytes before the first: no dot, no mark, and no terminator for a
+// two blocks rather than in the bytes before the first: no dot, no mark, and no terminator for a
 // dot near the list's end.
 constexpr std::size_t kFillerBefore = 64;
 constexpr std::size_t kFillerAfter = 160;
 
-// Every form, with a block beginning at each of `seams` in turn, against the literal loop, or for
-// a list too large for it against the memchr form. Each seam is tried twice: as the first block's
-// start, after the bytes the memchr form takes, and as the start of a block after another.
+// The scan, with a 64-byte boundary at each of `seams` in turn, against the literal loop, or for a
+// list too large for that loop against the scan of the list where it lies. Each seam is tried
+// twice: as the first block's start and as the start of a block after another.
 void ExpectSameAtSeams(std::span<const unsigned char> data, const std::vector<std::size_t>& seams,
                        const std::string& what) {
   std::vector<unsigned char> padded(kFillerBefore + data.size() + kFillerAfter,
@@ -43,7 +41,7 @@ void ExpectSameAtSeams(std::span<const unsigned char> data, const std::vector<st
   std::copy(data.begin(), data.end(), padded.begin() + kFillerBefore);
   const bool small = data.size() <= 100000;
   for (bool held : {false, true}) {
-    const auto expected = small ? testing::LiteralScan(padded, held) : scan::ScanWithMemchr(padded, held);
+    const auto expected = small ? testing::LiteralScan(padded, held) : ScanTodoList(padded, held);
     if (small) {
       std::vector<TodoCandidate> unpadded = testing::LiteralScan(data, held);
       for (TodoCandidate& c : unpadded) c.dotPosition += kFillerBefore;
@@ -52,9 +50,8 @@ void ExpectSameAtSeams(std::span<const unsigned char> data, const std::vector<st
     for (const std::size_t seam : seams) {
       for (const std::size_t at : {seam, seam + kFillerBefore}) {
         const PlacedList placed(padded, at);
-        for (const scan::ScanForm& form : scan::RunnableScanForms())
-          ASSERT_EQ(form.scan(placed.bytes(), held), expected)
-              << form.name << ", " << what << ", block at " << at << (held ? ", held included" : "");
+        ASSERT_EQ(ScanTodoList(placed.bytes(), held), expected)
+            << what << ", boundary at " << at << (held ? ", held included" : "");
       }
     }
   }
@@ -163,7 +160,24 @@ TEST_P(SeamsAnywhere, ABolvaneLikeListWithMegabytesWithoutMarks) {
   std::replace(markFrom, markTo, static_cast<unsigned char>(':'), static_cast<unsigned char>(';'));
   std::replace(markFrom, markTo, static_cast<unsigned char>('\\'), static_cast<unsigned char>('/'));
   ExpectSameAtSeams(list, {0, 1, list.size() / 4}, "megabytes without marks");
-  EXPECT_EQ(ScanTodoList(list, true), scan::ScanWithMemchr(list, true));
+  // The last mark below the stretch, found as the literal loop finds it.
+  const auto at = [&](long k) { return list[static_cast<std::size_t>(k)]; };
+  long last = markFrom - list.begin() - 2;
+  while (last >= 0 && !((at(last + 1) == ':' && !testing::LiteralIsLead(at(last))) ||
+                        (at(last) == '\\' && at(last + 1) == '\\')))
+    --last;
+  ASSERT_GE(last, 0);
+  std::size_t inTheStretch = 0;
+  for (const TodoCandidate& c : ScanTodoList(list, true)) {
+    if (c.dotPosition < static_cast<std::size_t>(markFrom - list.begin()) ||
+        c.dotPosition >= static_cast<std::size_t>(markTo - list.begin()))
+      continue;
+    ++inTheStretch;
+    ASSERT_EQ(c.path.data(), reinterpret_cast<const char*>(&list[static_cast<std::size_t>(last)]))
+        << "dot at " << c.dotPosition;
+    ASSERT_EQ(c.path.size(), std::min<std::size_t>(c.dotPosition + 4 - static_cast<std::size_t>(last), 255));
+  }
+  EXPECT_GT(inTheStretch, 1000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SeamsAnywhere, ::testing::Values(1u, 2u, 3u));
@@ -179,20 +193,13 @@ void PrintTo(const SizeCase& c, std::ostream* os) {
 
 class SizeTable : public ::testing::TestWithParam<SizeCase> {};
 
-// Bolvane-like lists from empty to many megabytes: the whole scan and every form give the memchr
-// form's result, and that is the literal loop's where the loop is quick enough.
-TEST_P(SizeTable, EveryFormTheSame) {
+// Bolvane-like lists from empty to many megabytes: the scan gives the literal loop's result.
+TEST_P(SizeTable, SameAsTheLiteralLoop) {
   testing::BolvaneLikeList builder(7);
   builder.FillTo(GetParam().size);
   std::vector<unsigned char> list = builder.bytes();
   list.resize(GetParam().size);
-  const auto expected = scan::ScanWithMemchr(list, true);
-  if (list.size() <= 100000) {
-    EXPECT_EQ(testing::LiteralScan(list, true), expected);
-  }
-  EXPECT_EQ(ScanTodoList(list, true), expected);
-  for (const scan::ScanForm& form : scan::RunnableScanForms())
-    EXPECT_EQ(form.scan(list, true), expected) << form.name;
+  EXPECT_EQ(ScanTodoList(list, true), testing::LiteralScan(list, true));
 }
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;

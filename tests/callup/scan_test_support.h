@@ -1,6 +1,5 @@
 // What the scanner's tests share: a candidate shown readably when a test fails, list bytes written
-// as text, and a list placed in memory so that the vector form's block seams fall where a test
-// wants them.
+// as text, and a list placed in memory so that a 64-byte boundary falls where a test wants it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,8 +24,8 @@ inline std::span<const unsigned char> AsBytes(std::string_view s) {
   return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
 }
 
-// A copy of a list whose byte `at` lies on a 64-byte boundary: the vector form reads the list in
-// blocks on those boundaries, so a seam between two blocks falls right before that byte.
+// A copy of a list whose byte `at` lies on a 64-byte boundary: memchr reads aligned blocks, so the
+// byte where one begins is a seam of its reading.
 class PlacedList {
  public:
   PlacedList(std::span<const unsigned char> data, std::size_t at) : memory_(data.size() + 64) {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "callup/call_up.h"
-#include "callup/scan_forms.h"
 #include "callup/todo_scanner.h"
 #include "tests/callup/literal_scan.h"
 #include "tests/callup/scan_test_support.h"
@@ -58,15 +57,11 @@ TEST(ScannerRegressions, EveryKeptListScansAsTheLiteralLoopDoes) {
     for (bool held : {false, true}) {
       const auto candidates = ScanTodoList(data, held);
       EXPECT_EQ(candidates, testing::LiteralScan(data, held)) << path.filename() << " held " << held;
-      EXPECT_EQ(scan::ScanWithMemchr(data, held), candidates) << path.filename();
-      // Also with a block of the vector form beginning at each of three places in it.
-      for (const scan::ScanForm& form : scan::RunnableScanForms()) {
-        EXPECT_EQ(form.scan(data, held), candidates) << path.filename() << " " << form.name;
-        for (const std::size_t seam : {data.size() / 4, data.size() / 2, data.size() / 2 + 1}) {
-          const testing::PlacedList placed(data, seam);
-          EXPECT_EQ(form.scan(placed.bytes(), held), candidates)
-              << path.filename() << " block at " << seam << ", " << form.name;
-        }
+      // Also with the list placed in memory so that a 64-byte boundary falls at each of three places.
+      for (const std::size_t seam : {data.size() / 4, data.size() / 2, data.size() / 2 + 1}) {
+        const testing::PlacedList placed(data, seam);
+        EXPECT_EQ(ScanTodoList(placed.bytes(), held), candidates)
+            << path.filename() << " boundary at " << seam;
       }
       for (const TodoCandidate& c : candidates) EXPECT_LE(c.path.size(), 255u) << path.filename();
       AcceptingServices services(data);

@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "callup/scan_forms.h"
 #include "tests/callup/bolvane_like_list.h"
 #include "tests/callup/literal_scan.h"
 #include "tests/callup/scan_test_support.h"
@@ -43,9 +42,6 @@ class ScanTable : public ::testing::TestWithParam<ScanCase> {};
 TEST_P(ScanTable, FindsExactlyTheListedCandidates) {
   const ScanCase& c = GetParam();
   EXPECT_EQ(ScanTodoList(AsBytes(c.input), c.includeHeld), c.expected);
-  EXPECT_EQ(scan::ScanWithMemchr(AsBytes(c.input), c.includeHeld), c.expected);
-  for (const scan::ScanForm& form : scan::RunnableScanForms())
-    EXPECT_EQ(form.scan(AsBytes(c.input), c.includeHeld), c.expected) << form.name;
   EXPECT_EQ(testing::LiteralScan(AsBytes(c.input), c.includeHeld), c.expected) << "reference disagrees";
 }
 
@@ -116,8 +112,8 @@ TEST(ScanTodoList, MarkFarBackAcrossManyBytes) {
 }
 
 TEST(ScanTodoList, MarkAtEveryDistanceFromTheDot) {
-  // Every distance of the drive colon and of a doubled backslash from the dot, so that each lane
-  // of a word-wise search and each word boundary is crossed, with noise bytes in between.
+  // Every distance of the drive colon and of a doubled backslash from the dot, with a lead byte
+  // and a trail backslash before the mark.
   for (std::size_t distance = 1; distance < 40; ++distance) {
     for (const std::string_view mark : {"C:"sv, "\\\\"sv, "\x81:"sv}) {
       std::string list = "\x81\x5C" + std::string(mark) + std::string(distance, 'q') + ".TXT";
@@ -126,19 +122,6 @@ TEST(ScanTodoList, MarkAtEveryDistanceFromTheDot) {
           << "distance " << distance << " mark " << mark;
     }
   }
-}
-
-TEST(ScanForms, TheVectorFormRunsWhereTheProcessorHasIt) {
-  // Else every test of the forms would hold the memchr form alone to the literal loop.
-  const auto forms = scan::RunnableScanForms();
-  ASSERT_FALSE(forms.empty());
-  EXPECT_STREQ(forms.back().name, "memchr");
-#if defined(RAVELKO_SCAN_X86)
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2")) {
-    ASSERT_EQ(forms.size(), 2u);
-    EXPECT_STREQ(forms.front().name, "avx2");
-  }
-#endif
 }
 
 #if defined(__has_feature)
@@ -153,8 +136,8 @@ TEST(ScanForms, TheVectorFormRunsWhereTheProcessorHasIt) {
 #if defined(__linux__) && !defined(RAVELKO_TEST_UNDER_ASAN)
 TEST(ScanTodoList, MakesNoSystemCallOfItsOwn) {
   // In a child that the kernel then lets make no system call but read, write and exit: a scan that
-  // asked the system anything (the processor count, a file under /sys) would be killed. The first
-  // scan chooses the form and the allocator gets its memory before the door closes. (Skipped
+  // asked the system anything (the processor count, a file under /sys) would be killed. The
+  // allocator gets its memory in the first scan, before the door closes. (Skipped
   // under AddressSanitizer, whose allocator calls the system itself.)
   const std::string list =
       std::string("C:\\A.STX\0", 9) + std::string(5000, 'x') + std::string("D:\\B.TXT\0", 9);
@@ -174,7 +157,7 @@ TEST(ScanTodoList, MakesNoSystemCallOfItsOwn) {
 }
 #endif
 
-// Differential: the fast scanner agrees with the literal loop on random and Bolvane-like data.
+// Differential: the scanner agrees with the literal loop on random and Bolvane-like data.
 class Differential : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(Differential, RandomBytesFromASmallAlphabet) {
@@ -188,9 +171,6 @@ TEST_P(Differential, RandomBytesFromASmallAlphabet) {
     for (bool held : {false, true}) {
       const auto expected = testing::LiteralScan(data, held);
       ASSERT_EQ(ScanTodoList(data, held), expected) << "round " << round;
-      ASSERT_EQ(scan::ScanWithMemchr(data, held), expected) << "round " << round;
-      for (const scan::ScanForm& form : scan::RunnableScanForms())
-        ASSERT_EQ(form.scan(data, held), expected) << form.name << " round " << round;
     }
   }
 }
@@ -213,9 +193,6 @@ TEST_P(Differential, MarksFarApart) {
     for (bool held : {false, true}) {
       const auto expected = testing::LiteralScan(AsBytes(list), held);
       ASSERT_EQ(ScanTodoList(AsBytes(list), held), expected) << "round " << round;
-      ASSERT_EQ(scan::ScanWithMemchr(AsBytes(list), held), expected) << "round " << round;
-      for (const scan::ScanForm& form : scan::RunnableScanForms())
-        ASSERT_EQ(form.scan(AsBytes(list), held), expected) << form.name << " round " << round;
     }
   }
 }
@@ -240,8 +217,7 @@ TEST_P(Differential, ManyStretchesOfDenseAndSparseMarks) {
     }
     for (bool held : {false, true}) {
       const auto expected = testing::LiteralScan(AsBytes(list), held);
-      for (const scan::ScanForm& form : scan::RunnableScanForms())
-        ASSERT_EQ(form.scan(AsBytes(list), held), expected) << form.name << " round " << round;
+      ASSERT_EQ(ScanTodoList(AsBytes(list), held), expected) << "round " << round;
     }
   }
 }
@@ -253,8 +229,6 @@ TEST_P(Differential, UniformRandomBytes) {
   for (bool held : {false, true}) {
     const auto expected = testing::LiteralScan(data, held);
     EXPECT_EQ(ScanTodoList(data, held), expected);
-    for (const scan::ScanForm& form : scan::RunnableScanForms())
-      EXPECT_EQ(form.scan(data, held), expected) << form.name;
   }
 }
 
@@ -264,16 +238,13 @@ TEST_P(Differential, BolvaneLikeLists) {
   for (bool held : {false, true}) {
     const auto fast = ScanTodoList(list.bytes(), held);
     EXPECT_EQ(fast, testing::LiteralScan(list.bytes(), held));
-    EXPECT_EQ(scan::ScanWithMemchr(list.bytes(), held), fast);
-    for (const scan::ScanForm& form : scan::RunnableScanForms())
-      EXPECT_EQ(form.scan(list.bytes(), held), fast) << form.name;
     EXPECT_GT(fast.size(), 100u);  // the fixture does hold entries
   }
 }
 
-TEST_P(Differential, EveryFormAtEveryPlaceInMemory) {
-  // The vector forms read 64-byte blocks on 64-byte boundaries and the bytes before the first and
-  // after the last with the plain scan; where those seams fall depends on where the list lies.
+TEST_P(Differential, AtEveryPlaceInMemory) {
+  // The list at each offset from a 64-byte boundary, and cut at several lengths: memchr reads
+  // the bytes before an aligned block and after the last one apart from the blocks.
   testing::BolvaneLikeList list(GetParam());
   list.FillTo(3000);
   const std::vector<unsigned char>& bytes = list.bytes();
@@ -283,9 +254,7 @@ TEST_P(Differential, EveryFormAtEveryPlaceInMemory) {
     for (std::size_t length : {std::size_t{0}, std::size_t{70}, std::size_t{200}, bytes.size()}) {
       const std::span<const unsigned char> placed(memory.data() + offset, length);
       const auto expected = testing::LiteralScan(placed, true);
-      for (const scan::ScanForm& form : scan::RunnableScanForms())
-        ASSERT_EQ(form.scan(placed, true), expected)
-            << form.name << " offset " << offset << " length " << length;
+      ASSERT_EQ(ScanTodoList(placed, true), expected) << "offset " << offset << " length " << length;
     }
   }
 }

@@ -111,19 +111,43 @@ TEST_F(JapaneseLocaleBuild, EnvironmentGetsTheBuiltLocaleUnlessAJapaneseOneLoads
   const std::string nowhere = home_.MakeDir("no-locales").string();
   std::optional<testing::ScopedEnv> locpath(std::in_place, "LOCPATH", nowhere);
   std::optional<testing::ScopedEnv> lang(std::in_place, "LANG", "en_US.UTF-8");
-  const LocaleVariables english = WineLocaleFromEnvironment();
+  const PlannedWineLocale planned = PlanWineLocale();
+  const LocaleVariables english = planned.variables;
   ASSERT_EQ(english.size(), 2u);
   EXPECT_EQ(english[0], (std::pair<std::string, std::string>{"LC_ALL", "ja_JP.UTF-8"}));
   EXPECT_EQ(english[1].first, "LOCPATH");
   const std::string built = english[1].second;
   EXPECT_EQ(fs::path(built).parent_path(), home_.path() / "xdg" / "ravelko" / "locale");
+  // The plan names where the locale is to be built, and builds nothing.
+  EXPECT_EQ(planned.buildIn, (home_.path() / "xdg" / "ravelko" / "locale").string());
+  EXPECT_FALSE(fs::exists(home_.path() / "xdg"));
 
   // Japanese named, but not generated: the built one all the same.
   lang.emplace("LANG", "ja_JP.UTF-8");
-  EXPECT_EQ(WineLocaleFromEnvironment(), english);
+  EXPECT_EQ(PlanWineLocale().variables, english);
+  // The start builds it where the plan said, and a plan after that has nothing left to build.
+  StartCommand command;
+  command.environment = english;
+  EXPECT_EQ(WithJapaneseLocaleBuilt(command, planned.buildIn).environment, english);
+  EXPECT_TRUE(fs::is_regular_file(fs::path(built) / "ja_JP.UTF-8" / "LC_CTYPE"));
+  EXPECT_EQ(PlanWineLocale().buildIn, "");
   // Japanese that loads: the user's variables stay as they are.
   locpath.emplace("LOCPATH", built);
-  EXPECT_TRUE(WineLocaleFromEnvironment().empty());
+  EXPECT_TRUE(PlanWineLocale().variables.empty());
+}
+
+TEST_F(JapaneseLocaleBuild, AStartWhoseBuildFailsGetsTheUtf8CharacterTypeInstead) {
+  testing::ScopedEnv all("LC_ALL", std::nullopt);
+  testing::ScopedEnv ctype("LC_CTYPE", std::nullopt);
+  testing::ScopedEnv lang("LANG", "C");
+  // A file where the cache folder should be: no build can go there.
+  const fs::path blocked = home_.Write("file", "in the way");
+  StartCommand command;
+  command.argv = {"/usr/bin/wine", "notepad.exe"};
+  command.environment = {{"WINEPREFIX", "/p"}, {"LC_ALL", "ja_JP.UTF-8"}, {"LOCPATH", "/x"}};
+  const StartCommand ready = WithJapaneseLocaleBuilt(command, (blocked / "locale").string());
+  EXPECT_EQ(ready.argv, command.argv);
+  EXPECT_EQ(ready.environment, (LocaleVariables{{"WINEPREFIX", "/p"}, {"LC_CTYPE", "C.UTF-8"}}));
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ class RecordingEditor {
     std::string blockedSignals;  // SigBlk of /proc/PID/status, hexadecimal
     std::string ignoredSignals;  // SigIgn
     std::string winePrefix;      // $WINEPREFIX as the run saw it ("" when unset)
+    std::string lcAll;           // $LC_ALL, the same
+    std::string locPath;         // $LOCPATH, the same
   };
 
   // Writes the script at `script` (made executable) and its empty records folder beside it.
@@ -56,6 +58,7 @@ class RecordingEditor {
         << "while read -r key value; do case $key in SigBlk:) blk=$value;; SigIgn:) ign=$value;; esac;"
         << " done < /proc/$$/status; echo \"$blk $ign\" > \"$out.signals\"\n"
         << "printf '%s' \"$WINEPREFIX\" > \"$out.wineprefix\"\n"
+        << "printf '%s' \"$LC_ALL\" > \"$out.lcall\"; printf '%s' \"$LOCPATH\" > \"$out.locpath\"\n"
         << ": > \"$out.done\"\n";
     out.close();
     std::filesystem::permissions(script_, std::filesystem::perms::owner_all);
@@ -88,6 +91,8 @@ class RecordingEditor {
       std::istringstream(Slurp(base.string() + ".sid")) >> run.session;
       std::istringstream(Slurp(base.string() + ".signals")) >> run.blockedSignals >> run.ignoredSignals;
       run.winePrefix = Slurp(base.string() + ".wineprefix");
+      run.lcAll = Slurp(base.string() + ".lcall");
+      run.locPath = Slurp(base.string() + ".locpath");
       runs.push_back(std::move(run));
     }
     std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.args < b.args; });

@@ -5,14 +5,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "callup/call_up.h"
+#include "callup/call_up_plan.h"
 #include "callup/host/host_call_up_services.h"
 #include "platform/dos_file.h"
 #include "platform/platform_error.h"
@@ -75,6 +79,10 @@ class HostCallUp : public ::testing::Test {
   testing::ScopedEnv wine_;
   testing::RecordingEditor editor_;
 };
+
+std::span<const unsigned char> ListBytes(const std::string& list) {
+  return {reinterpret_cast<const unsigned char*>(list.data()), list.size()};
+}
 
 // The host's list read and existence test, with the starts recorded instead of made.
 class RecordedStarts : public HostCallUpServices {
@@ -178,6 +186,42 @@ TEST_F(HostCallUp, StartsTheEditorOnEachExistingFileWithItsHostPath) {
   EXPECT_EQ(RunAndCollect(3), expected);
   EXPECT_FALSE(fs::exists(driveC_ / "log" / "x"));
   EXPECT_FALSE(fs::exists(fs::current_path() / "x"));
+}
+
+TEST_F(HostCallUp, AWindowsEditorsStartBuildsTheJapaneseLocaleItsPlanNamed) {
+  if (!fs::exists("/usr/share/i18n/locales/ja_JP") || !fs::exists("/usr/bin/localedef"))
+    GTEST_SKIP() << "localedef or the locale sources (package locales) are missing";
+  prefix_.dir().Write("drives/c/windows/notepad.exe", "MZ");
+  testing::RecordingEditor wine(prefix_.dir().path() / "opt" / "wine");
+  const testing::ScopedEnv loader("WINELOADER", wine.script().string());
+  const fs::path cache = prefix_.dir().path() / "cache";
+  const testing::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.string());
+  const testing::ScopedEnv path("PATH", "/usr/bin:/bin");
+  const testing::ScopedEnv all("LC_ALL", std::nullopt);
+  const testing::ScopedEnv ctype("LC_CTYPE", std::nullopt);
+  const testing::ScopedEnv lang("LANG", "C");
+  // No Japanese locale of the system loads, whichever ones the machine has generated.
+  const testing::ScopedEnv locpath("LOCPATH", prefix_.dir().MakeDir("no-locales").string());
+  WriteFile("mail/a.stx");
+  const std::string list = "C:\\MAIL\\A.STX\0"s;
+  WriteList(list);
+
+  HostCallUpServices services(map_);
+  const std::vector<PlannedStart> plan = PlanCallUp(ListBytes(list), false, "NOTEPAD.EXE", services);
+  ASSERT_EQ(plan.size(), 1u);
+  ASSERT_EQ(plan[0].step, PlanStep::kStart);
+  const auto& variables = plan[0].plan.command.environment;
+  const auto planned = std::find_if(variables.begin(), variables.end(),
+                                    [](const auto& variable) { return variable.first == "LOCPATH"; });
+  ASSERT_NE(planned, variables.end());
+  EXPECT_FALSE(fs::exists(cache)) << "the plan built the locale";
+
+  CallUp("C:\\LOG", "NOTEPAD.EXE", false, services);
+  const auto runs = wine.WaitForRuns(1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].lcAll, "ja_JP.UTF-8");
+  EXPECT_EQ(runs[0].locPath, planned->second);
+  EXPECT_TRUE(fs::is_regular_file(fs::path(runs[0].locPath) / "ja_JP.UTF-8" / "LC_CTYPE"));
 }
 
 TEST_F(HostCallUp, HeldEntriesWhenIncluded) {

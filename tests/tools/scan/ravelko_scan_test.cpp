@@ -33,10 +33,10 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-// Runs the tool with these arguments and WINEPREFIX / HOME pointing at `prefix` (no shell); its
-// standard output goes to `outputFile` when one is given.
+// Runs the tool with these arguments and WINEPREFIX / HOME pointing at `prefix` (no shell), and the
+// further variables `more`; its standard output goes to `outputFile` when one is given.
 Outcome RunScan(const std::vector<std::string>& args, const fs::path& prefix, const std::string& path = "",
-                const std::string& outputFile = "") {
+                const std::string& outputFile = "", const std::vector<std::string>& more = {}) {
   std::vector<std::string> argv{RAVELKO_SCAN_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> argp;
@@ -48,6 +48,7 @@ Outcome RunScan(const std::vector<std::string>& args, const fs::path& prefix, co
   std::vector<std::string> env{"WINEPREFIX=" + prefix.string(), "HOME=" + prefix.string(),
                                "LC_ALL=ja_JP.UTF-8"};
   if (!path.empty()) env.push_back("PATH=" + path);
+  env.insert(env.end(), more.begin(), more.end());
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -153,6 +154,33 @@ TEST_F(RavelkoScan, EditorFieldShowsThePlannedStart) {
     EXPECT_EQ(outcome.exitCode, 0) << c.args[0];
     EXPECT_EQ(outcome.out, found + c.field + "\n" + missing) << c.args[0];
   }
+}
+
+// The tool shows the start a call-up would make and makes nothing for it: a Windows editor's plan
+// names the Japanese locale that the first real start builds, and leaves the cache as it was.
+TEST_F(RavelkoScan, AWindowsEditorsPlanBuildsNoLocale) {
+  if (!fs::exists("/usr/share/i18n/locales/ja_JP") || !fs::exists("/usr/bin/localedef"))
+    GTEST_SKIP() << "localedef or the locale sources (package locales) are missing";
+  const fs::path a = prefix_.dir().Write("drives/c/mail/a.stx", "x");
+  prefix_.dir().Write("drives/c/windows/notepad.exe", "MZ");
+  const fs::path wine = prefix_.dir().Write("bin/wine", "#!/bin/sh\n");
+  fs::permissions(wine, fs::perms::owner_all);
+  const fs::path list = prefix_.dir().Write("list.dat", "C:\\MAIL\\A.STX\0"s);
+  // No Japanese locale of the system loads, whichever ones the machine has generated; localedef
+  // is on PATH, so a build could be made.
+  const fs::path noLocales = prefix_.dir().MakeDir("no-locales");
+  const std::string path = (prefix_.dir().path() / "bin").string() + ":/usr/bin:/bin";
+  const Outcome outcome = RunScan({"--editor", "notepad.exe", list.string()}, prefix_.dir().path(), path, "",
+                                  {"LOCPATH=" + noLocales.string()});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  const std::string cache = (prefix_.dir().path() / ".cache" / "ravelko" / "locale").string();
+  const std::string head = "9\tC:\\MAIL\\A.STX\t" + a.string() + "\tWINEPREFIX=" + prefix_.dir().str() +
+                           " LC_ALL=ja_JP.UTF-8 LOCPATH=" + cache + "/glibc-";
+  EXPECT_EQ(outcome.out.substr(0, head.size()), head);
+  EXPECT_NE(outcome.out.find(" " + wine.string() + " 'C:\\windows\\notepad.exe' 'C:\\MAIL\\A.STX'\n"),
+            std::string::npos)
+      << outcome.out;
+  EXPECT_FALSE(fs::exists(prefix_.dir().path() / ".cache")) << "the plan built a locale";
 }
 
 // With --editor every candidate says what a call-up does with it: the repeats, the cuts and the
