@@ -18,41 +18,14 @@ namespace {
 
 constexpr std::string_view kConfigSubfolder = "ravelko";
 
-std::optional<OwnerAndMode> OwnerAndModeOf(const std::string& hostPath) {
-  struct stat st {};
-  if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
-  return OwnerAndMode{st.st_uid, st.st_mode};
-}
-
-bool NeitherYoursNorRoots(const OwnerAndMode& entry, uid_t user) {
-  return entry.owner != user && entry.owner != 0;
-}
-
 // The place refused when another user could have prepared it.
 SettingsLocation Checked(SettingsLocation location) {
-  location.refusal = RefuseSettingsPlace(OwnerAndModeOf(HostFolderOf(location.hostPath)),
-                                         OwnerAndModeOf(location.hostPath), ::geteuid());
+  location.refusal = ReadSettingsFile(location.hostPath).refusal;
   if (location.refusal != SettingsRefusal::kNone) location.folder = SettingsFolder::kRefused;
   return location;
 }
 
 }  // namespace
-
-SettingsRefusal RefuseSettingsPlace(const std::optional<OwnerAndMode>& folder,
-                                    const std::optional<OwnerAndMode>& file, uid_t user) {
-  if (folder) {
-    if (NeitherYoursNorRoots(*folder, user)) return SettingsRefusal::kFolderNotYours;
-    if ((folder->mode & (S_IWGRP | S_IWOTH)) != 0) return SettingsRefusal::kFolderOpenToOthers;
-  }
-  if (file) {
-    if (NeitherYoursNorRoots(*file, user)) return SettingsRefusal::kFileNotYours;
-    const mode_t reach = folder ? folder->mode : 0;
-    if (((file->mode & S_IWGRP) != 0 && (reach & S_IXGRP) != 0) ||
-        ((file->mode & S_IWOTH) != 0 && (reach & S_IXOTH) != 0))
-      return SettingsRefusal::kFileOpenToOthers;
-  }
-  return SettingsRefusal::kNone;
-}
 
 std::string SettingsRefusalText(const SettingsLocation& location) {
   const char* why = "";
@@ -70,6 +43,15 @@ std::string SettingsRefusalText(const SettingsLocation& location) {
       break;
     case SettingsRefusal::kFileOpenToOthers:
       why = "it may be written by other users";
+      break;
+    case SettingsRefusal::kLinkNotYours:
+      why = "its folder is a symbolic link of another user's";
+      break;
+    case SettingsRefusal::kFileIsLink:
+      why = "it is a symbolic link";
+      break;
+    case SettingsRefusal::kRefusedAtStart:
+      why = "it was refused when the program started";
       break;
   }
   return "the settings file " + location.hostPath + " is not used: " + why;

@@ -344,7 +344,7 @@ TEST_F(BadConfigHome, DanglingLinkInPlaceOfTheSettingsFolderRefusesTheWrite) {
 
 // --- Places another user could have prepared ----------------------------------------------------
 
-TEST(RefuseSettingsPlaceTest, NeitherYoursNorRootsOrWritableByOthersIsRefused) {
+TEST(RefusePrivatePlaceTest, NeitherYoursNorRootsOrWritableByOthersIsRefused) {
   constexpr uid_t kUser = 1000;
   using Entry = std::optional<OwnerAndMode>;
   const struct {
@@ -374,12 +374,21 @@ TEST(RefuseSettingsPlaceTest, NeitherYoursNorRootsOrWritableByOthersIsRefused) {
        OwnerAndMode{kUser, 0100664}, SettingsRefusal::kFileOpenToOthers},
       {"a file the group may write, in a folder only the user may enter (umask 002)",
        OwnerAndMode{kUser, 040700}, OwnerAndMode{kUser, 0100664}, SettingsRefusal::kNone},
+      {"umask 002 with a private group: folder 0775 and file 0664 of the user's own group",
+       OwnerAndMode{kUser, 040775, true}, OwnerAndMode{kUser, 0100664, true}, SettingsRefusal::kNone},
+      {"a private group's folder that others may write still", OwnerAndMode{kUser, 040777, true}, std::nullopt,
+       SettingsRefusal::kFolderOpenToOthers},
+      {"a private group's folder, a file a shared group may write", OwnerAndMode{kUser, 040775, true},
+       OwnerAndMode{kUser, 0100664, false}, SettingsRefusal::kFileOpenToOthers},
+      {"a private group's file that others may write", OwnerAndMode{kUser, 040775, true},
+       OwnerAndMode{kUser, 0100666, true}, SettingsRefusal::kFileOpenToOthers},
   };
   for (const auto& row : rows)
-    EXPECT_EQ(RefuseSettingsPlace(row.folder, row.file, kUser), row.refusal) << row.what;
+    EXPECT_EQ(RefusePrivatePlace(row.folder, row.file, kUser), row.refusal) << row.what;
 }
 
-// A refused place reads as if it were empty and refuses every write with the usual write error.
+// A refused place reads as if it were empty and refuses every write with the usual write error and,
+// since no later write can succeed, why in Japanese.
 TEST(RefuseSettingsPlaceTest, ARefusedPlaceReadsNothingAndTakesNoWrite) {
   TempDir dir;
   const std::string before = "[Ravelko]\r\nEditor=c:\\planted\\ed.exe\r\nFontSize=20\r\n";
@@ -390,7 +399,9 @@ TEST(RefuseSettingsPlaceTest, ARefusedPlaceReadsNothingAndTakesNoWrite) {
     SaveRavelkoSettings(store, RavelkoSettings{});
     ADD_FAILURE() << "written";
   } catch (const ProfileWriteError& error) {
-    EXPECT_EQ(error.text(), WriteErrorText("Z:\\SHARED\\ravelko.ini"));
+    EXPECT_EQ(error.refusal(), SettingsRefusal::kRefusedAtStart);
+    EXPECT_EQ(error.text(), WriteErrorText("Z:\\SHARED\\ravelko.ini") + " (" +
+                                RefusalTextJapanese(SettingsRefusal::kRefusedAtStart) + ")");
   }
   EXPECT_EQ(Slurp(file), before);
 }
