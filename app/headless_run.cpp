@@ -25,7 +25,8 @@ int RunWithoutWindow(const HeadlessRun& run, std::FILE* errors) {
     PrintLine("ravelko: " + SettingsRefusalText(refused), errors);
     return HeadlessExitStatus(false, true, false);
   }
-  const FormValues form = FormValuesFromSettings(LoadRavelkoSettings(read), std::nullopt, run.programDirectoryDos);
+  const FormValues form =
+      FormValuesFromSettings(LoadRavelkoSettings(read), std::nullopt, run.programDirectoryDos);
 
   const CallUpOutcome outcome = RunFormCallUp(form, run.makeServices);
   if (outcome.failed()) {

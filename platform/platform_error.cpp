@@ -64,8 +64,9 @@ OutOfMemoryError::OutOfMemoryError() : PlatformError(Texts().outOfMemory) {}
 
 // The name goes in as it is (not through a format), so a '%' in it stays a '%'.
 ProfileWriteError::ProfileWriteError(const std::string& fileDosName, int reason, PlaceRefusal refusal)
-    : PlatformError(fileDosName + Texts().cannotWrite +
-                    (refusal == PlaceRefusal::kNone ? std::string() : " (" + RefusalTextJapanese(refusal) + ")")),
+    : PlatformError(
+          fileDosName + Texts().cannotWrite +
+          (refusal == PlaceRefusal::kNone ? std::string() : " (" + RefusalTextJapanese(refusal) + ")")),
       reason_(reason),
       refusal_(refusal) {}
 

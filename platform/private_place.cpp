@@ -56,7 +56,8 @@ PlaceRefusal RefusePrivatePlace(const std::optional<OwnerAndMode>& folder,
                                 const std::optional<OwnerAndMode>& file, uid_t user) {
   if (folder) {
     if (NeitherYoursNorRoots(*folder, user)) return PlaceRefusal::kFolderNotYours;
-    if ((GroupWriteOfOthers(*folder) | (folder->mode & S_IWOTH)) != 0) return PlaceRefusal::kFolderOpenToOthers;
+    if ((GroupWriteOfOthers(*folder) | (folder->mode & S_IWOTH)) != 0)
+      return PlaceRefusal::kFolderOpenToOthers;
   }
   if (file) {
     if (NeitherYoursNorRoots(*file, user)) return PlaceRefusal::kFileNotYours;
@@ -81,7 +82,8 @@ bool GroupHoldsOnlyUser(gid_t group, uid_t user) {
   std::vector<char> buffer(65536);
   struct group entry {};
   struct group* found = nullptr;
-  if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return false;
+  if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+    return false;
   std::vector<std::string> members;
   for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member)
     members.emplace_back(*member);

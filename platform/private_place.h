@@ -22,9 +22,9 @@ enum class PlaceRefusal {
   kFolderOpenToOthers,
   kFileNotYours,
   kFileOpenToOthers,
-  kLinkNotYours,     // a symbolic link of another user's stands in place of the folder
-  kFileIsLink,       // a symbolic link stands in place of the file: nothing is written through one
-  kRefusedAtStart,   // the place was refused when the program started
+  kLinkNotYours,    // a symbolic link of another user's stands in place of the folder
+  kFileIsLink,      // a symbolic link stands in place of the file: nothing is written through one
+  kRefusedAtStart,  // the place was refused when the program started
 };
 
 // An entry's owner and permission bits, as fstat gives them, and whether its group holds no user

@@ -124,7 +124,8 @@ void SettingsStore::WriteSection(std::string_view section, const std::vector<Pro
     throw ProfileWriteError(dosName_, reason);
   // Later reads see the file as written (there is no cache that could differ from it).
   const PrivateFile written = OpenPrivateFile(folder, name, user);
-  content_ = written.fd.valid() ? ReadProfileContent(written.fd.get()).value_or(std::string()) : std::string();
+  content_ =
+      written.fd.valid() ? ReadProfileContent(written.fd.get()).value_or(std::string()) : std::string();
 }
 
 void SettingsStore::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
