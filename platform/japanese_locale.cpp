@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "platform/private_folder.h"
+#include "platform/private_place.h"
 #include "platform/program_search.h"
+#include "text/host_path.h"
 
 extern char** environ;
 
@@ -101,6 +103,19 @@ std::string BuildInto(const std::string& cacheFolder, const std::string& folder)
   return problem;
 }
 
+// Why the cached locale may not be used, or empty: each folder that leads to it from the
+// program's own folder in the cache home down is checked as the settings folder is, since what
+// it holds is handed to the user's Windows editors. Folders not there yet are made by the user.
+std::string RefusedCacheFolder(const std::string& cacheFolder, const std::string& folder) {
+  for (const std::string& each :
+       {HostFolderOf(cacheFolder), cacheFolder, folder, folder + "/" + kJapaneseUtf8Locale}) {
+    const PrivateFolder opened = OpenPrivateFolder(each, ::geteuid());
+    if (opened.refusal != PlaceRefusal::kNone)
+      return "the cache folder " + each + " is not used: " + RefusalText(opened.refusal);
+  }
+  return {};
+}
+
 std::string_view HomeVariable() {
   const char* home = std::getenv("HOME");
   return home != nullptr ? home : "";
@@ -120,9 +135,11 @@ BuiltLocale CachedJapaneseLocale(const std::string& cacheFolder) {
   static std::set<std::string> failed;
   const std::lock_guard<std::mutex> lock(mutex);
   const std::string folder = BuiltLocaleFolder(cacheFolder, ::gnu_get_libc_version());
+  if (std::string refused = RefusedCacheFolder(cacheFolder, folder); !refused.empty()) return {{}, refused};
   if (HoldsJapaneseLocale(folder)) return {folder, {}};
   if (failed.count(folder) != 0) return {{}, "an earlier build failed"};
   std::string problem = BuildInto(cacheFolder, folder);
+  if (problem.empty()) problem = RefusedCacheFolder(cacheFolder, folder);
   if (problem.empty() && HoldsJapaneseLocale(folder)) return {folder, {}};
   if (problem.empty()) problem = "the build left no locale";
   failed.insert(folder);

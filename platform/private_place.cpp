@@ -52,6 +52,28 @@ PrivateFolder Checked(UniqueFd fd, uid_t user) {
 
 }  // namespace
 
+std::string RefusalText(PlaceRefusal refusal) {
+  switch (refusal) {
+    case PlaceRefusal::kNone:
+      return {};
+    case PlaceRefusal::kFolderNotYours:
+      return "its folder belongs to another user";
+    case PlaceRefusal::kFolderOpenToOthers:
+      return "its folder may be written by other users";
+    case PlaceRefusal::kFileNotYours:
+      return "it belongs to another user";
+    case PlaceRefusal::kFileOpenToOthers:
+      return "it may be written by other users";
+    case PlaceRefusal::kLinkNotYours:
+      return "its folder is a symbolic link of another user's";
+    case PlaceRefusal::kFileIsLink:
+      return "it is a symbolic link";
+    case PlaceRefusal::kRefusedAtStart:
+      return "it was refused when the program started";
+  }
+  return {};
+}
+
 PlaceRefusal RefusePrivatePlace(const std::optional<OwnerAndMode>& folder,
                                 const std::optional<OwnerAndMode>& file, uid_t user) {
   if (folder) {

@@ -27,6 +27,9 @@ enum class PlaceRefusal {
   kRefusedAtStart,  // the place was refused when the program started
 };
 
+// Why a place is not used, for a person reading a terminal: "its folder belongs to another user".
+std::string RefusalText(PlaceRefusal refusal);
+
 // An entry's owner and permission bits, as fstat gives them, and whether its group holds no user
 // but the one it is checked for (a private group of that user's: no other member, nobody else's
 // primary group).

@@ -28,33 +28,8 @@ SettingsLocation Checked(SettingsLocation location) {
 }  // namespace
 
 std::string SettingsRefusalText(const SettingsLocation& location) {
-  const char* why = "";
-  switch (location.refusal) {
-    case SettingsRefusal::kNone:
-      return {};
-    case SettingsRefusal::kFolderNotYours:
-      why = "its folder belongs to another user";
-      break;
-    case SettingsRefusal::kFolderOpenToOthers:
-      why = "its folder may be written by other users";
-      break;
-    case SettingsRefusal::kFileNotYours:
-      why = "it belongs to another user";
-      break;
-    case SettingsRefusal::kFileOpenToOthers:
-      why = "it may be written by other users";
-      break;
-    case SettingsRefusal::kLinkNotYours:
-      why = "its folder is a symbolic link of another user's";
-      break;
-    case SettingsRefusal::kFileIsLink:
-      why = "it is a symbolic link";
-      break;
-    case SettingsRefusal::kRefusedAtStart:
-      why = "it was refused when the program started";
-      break;
-  }
-  return "the settings file " + location.hostPath + " is not used: " + why;
+  if (location.refusal == SettingsRefusal::kNone) return {};
+  return "the settings file " + location.hostPath + " is not used: " + RefusalText(location.refusal);
 }
 
 SettingsPlace ChooseSettingsPlace(const SettingsPlaceFacts& facts) {

@@ -2,8 +2,10 @@
 // sources into a cache folder of the test's own.
 #include "platform/japanese_locale.h"
 
+#include <gnu/libc-version.h>
 #include <gtest/gtest.h>
 #include <locale.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +103,49 @@ TEST_F(JapaneseLocaleBuild, CacheFolderClosedToTheUserIsNoLocale) {
   EXPECT_TRUE(built.folder.empty());
   EXPECT_FALSE(built.problem.empty());
   EXPECT_FALSE(fs::exists(closed / "locale"));
+}
+
+// A shared cache home (1777) in which another user (daemon) prepared ravelko/locale with a locale
+// of theirs: it is never handed on, whichever folder of the way is theirs or open to others, and
+// once the way is the user's own the locale is built there.
+TEST_F(JapaneseLocaleBuild, ACacheFolderAnotherUserPreparedIsNeverHandedOn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving folders to another user needs root";
+  const passwd* daemon = ::getpwnam("daemon");
+  if (daemon == nullptr) GTEST_SKIP() << "no user daemon";
+  const uid_t other = daemon->pw_uid;
+  const gid_t otherGroup = daemon->pw_gid;
+  const fs::path shared = home_.MakeDir("shared");
+  fs::permissions(shared, fs::perms(01777));
+  const fs::path cache = shared / "ravelko" / "locale";
+  const fs::path built = cache / ("glibc-" + std::string(::gnu_get_libc_version()));
+  const fs::path planted = built / "ja_JP.UTF-8";
+  fs::create_directories(planted);
+  home_.Write(planted.lexically_relative(home_.path()) / "LC_CTYPE", "planted");
+  const struct {
+    const char* what;
+    fs::path given;  // to daemon, or opened to others
+    bool toOthers;
+  } rows[] = {
+      {"the program's folder in the cache home", shared / "ravelko", false},
+      {"the locale folder", cache, false},
+      {"the folder of this C library", built, false},
+      {"the locale itself", planted, false},
+      {"the locale folder open to others", cache, true},
+  };
+  for (const auto& row : rows) {
+    for (const fs::path& each : {shared / "ravelko", cache, built, planted}) {
+      ASSERT_EQ(::chown(each.c_str(), 0, 0), 0);
+      fs::permissions(each, fs::perms(0755));
+    }
+    if (row.toOthers)
+      fs::permissions(row.given, fs::perms(0777));
+    else
+      ASSERT_EQ(::chown(row.given.c_str(), other, otherGroup), 0);
+    const BuiltLocale found = CachedJapaneseLocale(cache.string());
+    EXPECT_EQ(found.folder, "") << row.what;
+    EXPECT_NE(found.problem.find(row.given.string() + " is not used"), std::string::npos)
+        << row.what << ": " << found.problem;
+  }
 }
 
 TEST_F(JapaneseLocaleBuild, EnvironmentGetsTheBuiltLocaleUnlessAJapaneseOneLoads) {
