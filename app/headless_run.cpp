@@ -15,6 +15,7 @@ void PrintLine(const std::string& lineUtf8, std::FILE* errors) {
 }  // namespace
 
 int RunWithoutWindow(const HeadlessRun& run, std::FILE* errors) {
+  if (!run.refusedPrefix.empty()) PrintLine(RefusedPrefixLine(run.refusedPrefix), errors);
   // Settings another user could have prepared are neither read nor written, and nothing they name
   // runs: with no one to set the window right, the run ends there.
   // The one read of the settings decides: what it checked is what it read.

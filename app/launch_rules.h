@@ -64,6 +64,9 @@ std::string ErrorLine(std::string_view errorTextCp932);
 // An error of the call-up: the DOS name of the list it tried, then the error's text and "。".
 std::string ListErrorLine(std::string_view listPathCp932, std::string_view errorTextCp932);
 
+// A Wine prefix that is not the user's own, refused whole as Wine refuses it (UTF-8).
+std::string RefusedPrefixLine(std::string_view prefixHostPath);
+
 // True for a reason a settings write was refused that lies with the process or the system rather
 // than with the file (EMFILE, ENFILE, ENOMEM): the file's own text cannot tell the user that.
 bool IsReasonBeyondTheFile(int reason);

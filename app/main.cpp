@@ -50,6 +50,7 @@ int RunHeadless(const std::string& argumentText) {
   HeadlessRun run;
   run.settings = ProgramSettingsLocation(driveMap);
   run.programDirectoryDos = ProgramDirectoryDos(driveMap);
+  if (driveMap.prefixRefused()) run.refusedPrefix = driveMap.prefixDir();
   run.makeServices = [&driveMap]() -> std::unique_ptr<CallUpServices> {
     return std::make_unique<HostCallUpServices>(driveMap);
   };
