@@ -97,7 +97,7 @@ class ProgramTest : public ::testing::Test {
   // True once the running copy holds the single-instance lock. Read from /proc/locks, so that
   // looking never takes the lock away from a copy that is about to take it.
   bool WaitUntilLocked(ProgramRun& run) {
-    const fs::path lockFile = box_.runtimeDir() / LockFileName(box_.program().string());
+    const fs::path lockFile = box_.runtimeDir() / "ravelko" / kLockFileName;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (run.Running() && std::chrono::steady_clock::now() < deadline) {
       if (HoldsFlock(run.pid(), lockFile)) return true;
@@ -652,7 +652,7 @@ TEST_F(ProgramTest, TwentyCopiesStartedTogetherLeaveExactlyOneRunning) {
 
   // The one that holds the lock stays held at its error; every other copy ends at once. Their
   // standard error is the held pipe too, so each is read (and let go) while the winner is held.
-  const fs::path lockFile = box_.runtimeDir() / LockFileName(box_.program().string());
+  const fs::path lockFile = box_.runtimeDir() / "ravelko" / kLockFileName;
   ProgramRun* winner = nullptr;
   ASSERT_TRUE(ravelko::testing::WaitUntil([&] {
     for (ProgramRun& run : runs)
@@ -873,6 +873,7 @@ TEST(ProgramOwnershipTest, SettingsAnotherUserPreparedAreRefusedAndWhatTheyNameN
                                   "-i",
                                   "PATH=/usr/bin:/bin",
                                   "HOME=" + home.string(),
+                                  "RAVELKO_LOCK_DIR=" + home.string(),
                                   "LANG=C.UTF-8",
                                   "WINEPREFIX=" + (home / ".wine").string()};
     if (row.configHome) argv.push_back("XDG_CONFIG_HOME=" + *row.configHome);
@@ -940,7 +941,7 @@ TEST(ProgramOwnershipTest, AnotherUsersWinePrefixGivesNeitherTheListNorTheFiles)
 
   const ravelko::testing::CommandResult run = ravelko::testing::RunCommand(
       {"setpriv", "--reuid=nobody", "--regid=" + std::to_string(nobody.pw_gid), "--clear-groups", "env", "-i",
-       "PATH=/usr/bin:/bin", "HOME=" + home.string(), "LANG=C.UTF-8",
+       "PATH=/usr/bin:/bin", "HOME=" + home.string(), "RAVELKO_LOCK_DIR=" + home.string(), "LANG=C.UTF-8",
        "XDG_CONFIG_HOME=" + (home / "cfg").string(), "WINEPREFIX=" + prefix.string(), program.string(),
        "/a"});
   EXPECT_EQ(run.exitCode, 1) << run.output;
