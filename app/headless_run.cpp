@@ -23,7 +23,7 @@ int RunWithoutWindow(const HeadlessRun& run, std::FILE* errors) {
   if (read.refusal() != SettingsRefusal::kNone) {
     SettingsLocation refused = run.settings;
     if (refused.refusal == SettingsRefusal::kNone) refused.refusal = read.refusal();
-    PrintLine("ravelko: " + SettingsRefusalText(refused), errors);
+    PrintLine(SettingsRefusalLine(refused), errors);
     return HeadlessExitStatus(false, true, false);
   }
   const FormValues form =

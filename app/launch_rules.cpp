@@ -115,6 +115,10 @@ bool IsReasonBeyondTheFile(int reason) {
   return reason == EMFILE || reason == ENFILE || reason == ENOMEM;
 }
 
+std::string SettingsRefusalLine(const SettingsLocation& location) {
+  return ShownText("ravelko: " + SettingsRefusalText(location));
+}
+
 std::string RefusedPrefixLine(std::string_view prefixHostPath) {
   return ShownText(
       "ravelko: the Wine prefix " + std::string(prefixHostPath) +

@@ -22,6 +22,7 @@
 #include "platform/private_folder.h"
 #include "platform/private_place.h"
 #include "platform/program_search.h"
+#include "text/control_picture.h"
 #include "text/host_path.h"
 
 extern char** environ;
@@ -168,11 +169,11 @@ LocaleVariables WineLocaleFromEnvironment() {
   if (japanese.source == JapaneseLocaleSource::kNone) {
     static std::once_flag said;
     std::call_once(said, [&] {
-      std::fprintf(stderr,
-                   "ravelko: Windows editors start without Japanese (no %s locale, and none could be built: "
-                   "%s); %.*s\n",
-                   kJapaneseUtf8Locale, problem.c_str(), static_cast<int>(JapaneseLocaleAdvice().size()),
-                   JapaneseLocaleAdvice().data());
+      // The problem names folders from the environment: shown by the one rule for printed lines.
+      const std::string line =
+          "ravelko: Windows editors start without Japanese (no " + std::string(kJapaneseUtf8Locale) +
+          " locale, and none could be built: " + problem + "); " + std::string(JapaneseLocaleAdvice());
+      std::fprintf(stderr, "%s\n", ShownText(line).c_str());
     });
   }
   return WineLocaleFor(lcAll, lcCtype, lang, inForceLoads, japanese);

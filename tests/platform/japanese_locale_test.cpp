@@ -7,6 +7,7 @@
 #include <locale.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -146,6 +147,38 @@ TEST_F(JapaneseLocaleBuild, ACacheFolderAnotherUserPreparedIsNeverHandedOn) {
     EXPECT_NE(found.problem.find(row.given.string() + " is not used"), std::string::npos)
         << row.what << ": " << found.problem;
   }
+}
+
+// The notice that Windows editors start without Japanese names the cache folder, which comes from
+// the environment: a terminal command in its name is shown as pictures, never sent.
+TEST_F(JapaneseLocaleBuild, TheLocaleNoticeShowsControlCharactersAsPictures) {
+  if (LocaleLoads(kJapaneseUtf8Locale, LC_ALL_MASK))
+    GTEST_SKIP() << "the system's ja_JP.UTF-8 loads: no notice";
+  const fs::path blocker = home_.Write("blocker", "a file where a folder would have to be");
+  const std::string cacheHome = (blocker / "c\x1b]0;owned\x07").string();
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {  // the notice is said once per process: a process of its own
+    ::dup2(pipeFds[1], 2);
+    ::setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_CTYPE");
+    ::setenv("LANG", "C.UTF-8", 1);
+    WineLocaleFromEnvironment();
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_NE(said.find("Windows editors start without Japanese"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+  EXPECT_EQ(said.find('\x07'), std::string::npos) << said;
+  EXPECT_NE(said.find("c\u241b]0;owned\u2407"), std::string::npos) << said;
 }
 
 TEST_F(JapaneseLocaleBuild, EnvironmentGetsTheBuiltLocaleUnlessAJapaneseOneLoads) {
