@@ -25,6 +25,14 @@ SettingsLocation Checked(SettingsLocation location) {
   return location;
 }
 
+// The same folder by device and inode, so that /bin and /usr/bin (merged) count as one.
+bool SameFolder(const std::string& folder, std::string_view other) {
+  if (other.empty()) return false;
+  struct stat a {}, b {};
+  return ::stat(folder.c_str(), &a) == 0 && ::stat(std::string(other).c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
 }  // namespace
 
 std::string SettingsRefusalText(const SettingsLocation& location) {
@@ -33,6 +41,7 @@ std::string SettingsRefusalText(const SettingsLocation& location) {
 }
 
 SettingsPlace ChooseSettingsPlace(const SettingsPlaceFacts& facts) {
+  if (facts.installedCopy && facts.haveConfigFolder) return SettingsPlace::kConfigFolder;
   if (facts.fileBesideProgram || facts.programFolderWritable || !facts.haveConfigFolder)
     return SettingsPlace::kBesideProgram;
   return SettingsPlace::kConfigFolder;
@@ -61,14 +70,19 @@ SettingsLocation BesideProgramLocation(const DriveMap& map, std::string_view hos
   return SettingsLocationIn(map, HostFolderOf(hostProgramPath));
 }
 
+std::string_view InstalledProgramFolder() {
+  return RAVELKO_INSTALL_BINDIR;
+}
+
 SettingsLocation SettingsLocationFor(const DriveMap& map, std::string_view hostProgramPath,
-                                     std::string_view configFolder) {
+                                     std::string_view configFolder, std::string_view installFolder) {
   SettingsLocation beside = BesideProgramLocation(map, hostProgramPath);
   struct stat st {};
   const SettingsPlaceFacts facts{
       ::lstat(beside.hostPath.c_str(), &st) == 0,
       ::faccessat(AT_FDCWD, HostFolderOf(hostProgramPath).c_str(), W_OK, AT_EACCESS) == 0,
       IsHostPath(configFolder),
+      SameFolder(HostFolderOf(hostProgramPath), installFolder),
   };
   if (ChooseSettingsPlace(facts) == SettingsPlace::kBesideProgram) return Checked(std::move(beside));
   SettingsLocation inConfig = SettingsLocationIn(map, configFolder);
@@ -77,7 +91,7 @@ SettingsLocation SettingsLocationFor(const DriveMap& map, std::string_view hostP
 }
 
 SettingsLocation ProgramSettingsLocation(const DriveMap& map) {
-  return SettingsLocationFor(map, ProgramHostPath(), UserConfigSettingsFolder());
+  return SettingsLocationFor(map, ProgramHostPath(), UserConfigSettingsFolder(), InstalledProgramFolder());
 }
 
 }  // namespace ravelko

@@ -31,12 +31,16 @@ struct SettingsPlaceFacts {
   bool fileBesideProgram;      // the program's folder holds an entry named "ravelko.ini"
   bool programFolderWritable;  // the user may make files in the program's folder
   bool haveConfigFolder;       // the user has a config folder (an absolute one)
+  bool installedCopy = false;  // the program runs from the folder it was installed into
 };
 
 enum class SettingsPlace { kBesideProgram, kConfigFolder };
 
-// Beside the program when the file is there or could be made there; else in the config folder,
-// unless the user has none, when the program's folder stays the place (and its write error says so).
+// A copy run from the folder it was installed into keeps every user's settings, root's included,
+// in that user's config folder, whatever stands or may be made beside it. Any other copy (a
+// portable one, unpacked into a folder of the user's own) keeps them beside the program when the
+// file is there or could be made there, else in the config folder. A user without a config folder
+// keeps the program's folder as the place (and its write error says so).
 SettingsPlace ChooseSettingsPlace(const SettingsPlaceFacts& facts);
 
 // The settings folder inside the user's config folder: $XDG_CONFIG_HOME/ravelko when that variable
@@ -59,8 +63,12 @@ SettingsLocation BesideProgramLocation(const DriveMap& map, std::string_view hos
 // configFolder (empty: none), looking at the program's folder as it is now; refused (see
 // RefusePrivatePlace) when another user could have prepared the place. The settings store checks
 // the place again, on its descriptors, each time it reads or writes.
+// installFolder: the folder the program is installed into (empty: none).
 SettingsLocation SettingsLocationFor(const DriveMap& map, std::string_view hostProgramPath,
-                                     std::string_view configFolder);
+                                     std::string_view configFolder, std::string_view installFolder = {});
+
+// The folder this build installs the program into (its CMake install prefix's bin folder).
+std::string_view InstalledProgramFolder();
 
 // The settings file of the running program for the running user.
 SettingsLocation ProgramSettingsLocation(const DriveMap& map);

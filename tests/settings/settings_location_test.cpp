@@ -108,10 +108,16 @@ TEST(ChooseSettingsPlaceTest, BesideTheProgramUnlessItsFolderIsClosedToTheUser) 
       {{false, false, false}, SettingsPlace::kBesideProgram},  // no config folder: as before
       {{true, false, false}, SettingsPlace::kBesideProgram},
       {{false, true, false}, SettingsPlace::kBesideProgram},
+      // Run from the folder it was installed into: the config folder, even for root, who may write
+      // there, and whatever "ravelko.ini" stands beside it.
+      {{false, true, true, true}, SettingsPlace::kConfigFolder},
+      {{true, true, true, true}, SettingsPlace::kConfigFolder},
+      {{true, false, true, true}, SettingsPlace::kConfigFolder},
+      {{false, true, false, true}, SettingsPlace::kBesideProgram},  // no config folder: as before
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.facts.fileBesideProgram) + std::to_string(c.facts.programFolderWritable) +
-                 std::to_string(c.facts.haveConfigFolder));
+                 std::to_string(c.facts.haveConfigFolder) + std::to_string(c.facts.installedCopy));
     EXPECT_EQ(ChooseSettingsPlace(c.facts), c.place);
   }
 }
@@ -236,6 +242,23 @@ TEST_F(ProgramFolder, AnExistingConfigFolderKeepsItsMode) {
 }
 
 // The program's own folder is never made again: gone, the write is refused.
+// The installed copy: the program's folder, writable (as /usr/bin is for root) and holding a
+// "ravelko.ini" of its own, is neither read nor written; the user's config folder is.
+TEST_F(ProgramFolder, AnInstalledCopyKeepsTheSettingsInTheConfigFolder) {
+  dir_.Write("opt/ravelko/ravelko.ini", "[Ravelko]\r\nEditor=c:\\left\\by\\root.exe\r\n");
+  const SettingsLocation installed = SettingsLocationFor(map_, program(), configFolder(), programFolder().string());
+  EXPECT_EQ(installed.hostPath, configFolder() + "/ravelko.ini");
+  EXPECT_EQ(installed.folder, SettingsFolder::kMadeOnFirstWrite);
+  // The same folder by another name (a link to it) is the install folder too.
+  fs::create_directory_symlink(programFolder(), dir_.path() / "bin");
+  EXPECT_EQ(SettingsLocationFor(map_, program(), configFolder(), (dir_.path() / "bin").string()).hostPath,
+            configFolder() + "/ravelko.ini");
+  // A copy elsewhere keeps the rule of a portable copy.
+  EXPECT_EQ(SettingsLocationFor(map_, program(), configFolder(), home().string()).hostPath,
+            (programFolder() / "ravelko.ini").string());
+  EXPECT_EQ(SettingsLocationFor(map_, program(), configFolder()).hostPath, (programFolder() / "ravelko.ini").string());
+}
+
 TEST_F(ProgramFolder, AProgramFolderThatIsGoneIsNotMadeAgain) {
   const SettingsLocation location = Location();
   EXPECT_EQ(location.folder, SettingsFolder::kExisting);
