@@ -28,9 +28,10 @@ SettingsLocation Checked(SettingsLocation location) {
 // The same folder by device and inode, so that /bin and /usr/bin (merged) count as one.
 bool SameFolder(const std::string& folder, std::string_view other) {
   if (other.empty()) return false;
-  struct stat a {}, b {};
-  return ::stat(folder.c_str(), &a) == 0 && ::stat(std::string(other).c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+  struct stat a {
+  }, b{};
+  return ::stat(folder.c_str(), &a) == 0 && ::stat(std::string(other).c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace

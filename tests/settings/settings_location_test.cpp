@@ -246,7 +246,8 @@ TEST_F(ProgramFolder, AnExistingConfigFolderKeepsItsMode) {
 // "ravelko.ini" of its own, is neither read nor written; the user's config folder is.
 TEST_F(ProgramFolder, AnInstalledCopyKeepsTheSettingsInTheConfigFolder) {
   dir_.Write("opt/ravelko/ravelko.ini", "[Ravelko]\r\nEditor=c:\\left\\by\\root.exe\r\n");
-  const SettingsLocation installed = SettingsLocationFor(map_, program(), configFolder(), programFolder().string());
+  const SettingsLocation installed =
+      SettingsLocationFor(map_, program(), configFolder(), programFolder().string());
   EXPECT_EQ(installed.hostPath, configFolder() + "/ravelko.ini");
   EXPECT_EQ(installed.folder, SettingsFolder::kMadeOnFirstWrite);
   // The same folder by another name (a link to it) is the install folder too.
@@ -256,7 +257,8 @@ TEST_F(ProgramFolder, AnInstalledCopyKeepsTheSettingsInTheConfigFolder) {
   // A copy elsewhere keeps the rule of a portable copy.
   EXPECT_EQ(SettingsLocationFor(map_, program(), configFolder(), home().string()).hostPath,
             (programFolder() / "ravelko.ini").string());
-  EXPECT_EQ(SettingsLocationFor(map_, program(), configFolder()).hostPath, (programFolder() / "ravelko.ini").string());
+  EXPECT_EQ(SettingsLocationFor(map_, program(), configFolder()).hostPath,
+            (programFolder() / "ravelko.ini").string());
 }
 
 TEST_F(ProgramFolder, AProgramFolderThatIsGoneIsNotMadeAgain) {
