@@ -60,7 +60,7 @@ std::string PrivateTmpFolder(const LockFolderPlaces& places) {
   return places.tmpRoot + "/ravelko-" + std::to_string(places.uid);
 }
 
-// The runtime folder, opened, when it is set and safe; none (and *problem) otherwise.
+// The extra folder, opened, when it is set and safe; none (and *problem) otherwise.
 UniqueFd OpenRuntimeFolder(const LockFolderPlaces& places, std::string* problem) {
   if (places.runtimeDir.empty()) return UniqueFd();
   if (places.runtimeDir.front() != '/') {
@@ -111,10 +111,11 @@ struct LockFolder {
   UniqueFd fd;
 };
 
-// The folders to hold lock files, in the fixed order every copy takes them: the runtime folder
-// when it is set and safe, then the state folder, or the private folder under the temporary root
-// when the state folder cannot be had. Copies started with and without $XDG_RUNTIME_DIR thus meet
-// in the second one. A folder that cannot be used is left out and its reason added to *problems.
+// The folders to hold lock files, in the fixed order every copy takes them: the extra folder when
+// one is set and safe (tests only), then the state folder, or the private folder under the
+// temporary root when the state folder cannot be had; every copy of the user meets in the state
+// folder or the one under the temporary root. A folder that cannot be used is left out and its
+// reason added to *problems.
 std::vector<LockFolder> OpenLockFolders(const LockFolderPlaces& places, std::vector<std::string>* problems) {
   std::vector<LockFolder> folders;
   std::string problem;
