@@ -15,16 +15,19 @@ void PrintLine(const std::string& lineUtf8, std::FILE* errors) {
 }  // namespace
 
 int RunWithoutWindow(const HeadlessRun& run, std::FILE* errors) {
+  if (!run.refusedPrefix.empty()) PrintLine(RefusedPrefixLine(run.refusedPrefix), errors);
   // Settings another user could have prepared are neither read nor written, and nothing they name
   // runs: with no one to set the window right, the run ends there.
-  if (run.settings.refusal != SettingsRefusal::kNone) {
-    std::fprintf(errors, "ravelko: %s\n", SettingsRefusalText(run.settings).c_str());
-    std::fflush(errors);
+  // The one read of the settings decides: what it checked is what it read.
+  const SettingsStore read(run.settings.hostPath, run.settings.dosName, run.settings.folder);
+  if (read.refusal() != SettingsRefusal::kNone) {
+    SettingsLocation refused = run.settings;
+    if (refused.refusal == SettingsRefusal::kNone) refused.refusal = read.refusal();
+    PrintLine(SettingsRefusalLine(refused), errors);
     return HeadlessExitStatus(false, true, false);
   }
-  const FormValues form = FormValuesFromSettings(
-      LoadRavelkoSettings(SettingsStore(run.settings.hostPath, run.settings.dosName, run.settings.folder)),
-      std::nullopt, run.programDirectoryDos);
+  const FormValues form =
+      FormValuesFromSettings(LoadRavelkoSettings(read), std::nullopt, run.programDirectoryDos);
 
   const CallUpOutcome outcome = RunFormCallUp(form, run.makeServices);
   if (outcome.failed()) {

@@ -16,13 +16,15 @@ struct HeadlessRun {
   SettingsLocation settings;        // the settings file, read at the start and written at the close
   std::string programDirectoryDos;  // the log directory when none is stored (cp932)
   CallUpServicesFactory makeServices;
+  std::string refusedPrefix;  // the Wine prefix when the drive map refused it (host path), else empty
 };
 
 // Runs it and returns the exit status (kExitDone, kExitFailed or kExitStartFailed). An error (the
 // list, or the settings write) prints its text and "。" on `errors` and ends the run; no settings
 // are written after a failed call-up. Each failed editor start prints one line there. A run that
 // goes well prints nothing. Refused settings (SettingsLocation::refusal) print one line saying why
-// and end the run with kExitFailed before anything is read or started.
+// and end the run with kExitFailed before anything is read or started. A refused Wine prefix prints
+// one line naming it and why first; the call-up then finds no drive.
 int RunWithoutWindow(const HeadlessRun& run, std::FILE* errors);
 
 }  // namespace ravelko

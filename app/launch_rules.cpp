@@ -115,6 +115,16 @@ bool IsReasonBeyondTheFile(int reason) {
   return reason == EMFILE || reason == ENFILE || reason == ENOMEM;
 }
 
+std::string SettingsRefusalLine(const SettingsLocation& location) {
+  return ShownText("ravelko: " + SettingsRefusalText(location));
+}
+
+std::string RefusedPrefixLine(std::string_view prefixHostPath) {
+  return ShownText(
+      "ravelko: the Wine prefix " + std::string(prefixHostPath) +
+      " is not used: it belongs to another user (Wine refuses it too); no drive is read through it");
+}
+
 std::string SettingsWriteErrorLine(std::string_view textCp932, int reason) {
   std::string line = ErrorLine(textCp932);
   if (IsReasonBeyondTheFile(reason)) line += std::string(" (") + std::strerror(reason) + ")";

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "callup/call_up.h"
+#include "settings/settings_location.h"
 
 namespace ravelko {
 
@@ -63,6 +64,12 @@ std::string FailedStartLine(std::string_view editorCp932, const FailedStart& fai
 std::string ErrorLine(std::string_view errorTextCp932);
 // An error of the call-up: the DOS name of the list it tried, then the error's text and "。".
 std::string ListErrorLine(std::string_view listPathCp932, std::string_view errorTextCp932);
+
+// Settings that are not used because another user could have prepared them (UTF-8).
+std::string SettingsRefusalLine(const SettingsLocation& location);
+
+// A Wine prefix that is not the user's own, refused whole as Wine refuses it (UTF-8).
+std::string RefusedPrefixLine(std::string_view prefixHostPath);
 
 // True for a reason a settings write was refused that lies with the process or the system rather
 // than with the file (EMFILE, ENFILE, ENOMEM): the file's own text cannot tell the user that.

@@ -50,6 +50,7 @@ int RunHeadless(const std::string& argumentText) {
   HeadlessRun run;
   run.settings = ProgramSettingsLocation(driveMap);
   run.programDirectoryDos = ProgramDirectoryDos(driveMap);
+  if (driveMap.prefixRefused()) run.refusedPrefix = driveMap.prefixDir();
   run.makeServices = [&driveMap]() -> std::unique_ptr<CallUpServices> {
     return std::make_unique<HostCallUpServices>(driveMap);
   };
@@ -84,7 +85,7 @@ int Run(int argc, char** argv) {
   const bool withoutWindow = display.outcome != DisplayChoice::Outcome::kWindow;
 
   // A second copy ends at once, without a window and without the settings.
-  const auto lock = SingleInstanceLock::TryAcquire(ProgramHostPath());
+  const auto lock = SingleInstanceLock::TryAcquire();
   if (!lock) {
     const SecondCopyEnd end = SecondCopyEnding(withoutWindow, autoCallUp);
     if (!end.line.empty()) std::fprintf(stderr, "%s\n", end.line.c_str());

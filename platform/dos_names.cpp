@@ -201,7 +201,8 @@ std::string DriveMap::prefixDir() const {
 }
 
 std::optional<std::string> DriveMap::DriveRoot(char letter) const {
-  if (!IsAsciiLetter(letter)) return std::nullopt;
+  // Wine refuses another user's prefix whole, and so does the map, at each look at a drive.
+  if (!IsAsciiLetter(letter) || prefixRefused()) return std::nullopt;
   for (char form : {cp932::AsciiLower(letter), cp932::AsciiUpper(letter)}) {
     const std::string link = JoinHost(dosdevicesDir_, std::string{form, ':'});
     // A link that is there but leads nowhere is a drive that cannot be used.
@@ -212,7 +213,7 @@ std::optional<std::string> DriveMap::DriveRoot(char letter) const {
 }
 
 std::optional<std::string> DriveMap::UncRoot(std::string_view server, std::string_view share) const {
-  if (server.empty() || share.empty()) return std::nullopt;
+  if (server.empty() || share.empty() || prefixRefused()) return std::nullopt;
   const std::string uncDir = JoinHost(dosdevicesDir_, "unc");
   const auto serverName = FindEntryNoCase(uncDir, server);
   if (!serverName) return std::nullopt;

@@ -30,8 +30,10 @@ class DriveMap {
   // The Wine prefix the map belongs to: the folder that holds dosdevices (WINEPREFIX for Wine).
   std::string prefixDir() const;
 
-  // True when the prefix is there and not the user's own (see RefusesPrefixOwner): nothing in it
-  // is run, neither a program found there nor Wine on it.
+  // True when the prefix is there and not the user's own (see RefusesPrefixOwner), as it is now:
+  // nothing in it is run, neither a program found there nor Wine on it, and,
+  // as Wine refuses such a prefix whole, the map then has no drive at all (Z: neither) and no
+  // share, so nothing is read through it.
   bool prefixRefused() const;
 
   // Host folder of a drive letter (either case); nullopt when the map lacks it.

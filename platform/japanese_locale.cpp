@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "platform/private_folder.h"
+#include "platform/private_place.h"
 #include "platform/program_search.h"
+#include "text/control_picture.h"
 #include "text/host_path.h"
 
 extern char** environ;
@@ -108,6 +110,19 @@ std::string BuildInto(const std::string& cacheFolder, const std::string& folder)
   return problem;
 }
 
+// Why the cached locale may not be used, or empty: each folder that leads to it from the
+// program's own folder in the cache home down is checked as the settings folder is, since what
+// it holds is handed to the user's Windows editors. Folders not there yet are made by the user.
+std::string RefusedCacheFolder(const std::string& cacheFolder, const std::string& folder) {
+  for (const std::string& each :
+       {HostFolderOf(cacheFolder), cacheFolder, folder, folder + "/" + kJapaneseUtf8Locale}) {
+    const PrivateFolder opened = OpenPrivateFolder(each, ::geteuid());
+    if (opened.refusal != PlaceRefusal::kNone)
+      return "the cache folder " + each + " is not used: " + RefusalText(opened.refusal);
+  }
+  return {};
+}
+
 std::string_view HomeVariable() {
   const char* home = std::getenv("HOME");
   return home != nullptr ? home : "";
@@ -116,17 +131,18 @@ std::string_view HomeVariable() {
 void SayNoJapaneseLocale(const std::string& problem) {
   static std::once_flag said;
   std::call_once(said, [&] {
-    std::fprintf(stderr,
-                 "ravelko: Windows editors start without Japanese (no %s locale, and none could be built: "
-                 "%s); %.*s\n",
-                 kJapaneseUtf8Locale, problem.c_str(), static_cast<int>(JapaneseLocaleAdvice().size()),
-                 JapaneseLocaleAdvice().data());
+    // The problem names folders from the environment: shown by the one rule for printed lines.
+    const std::string line = "ravelko: Windows editors start without Japanese (no " +
+                             std::string(kJapaneseUtf8Locale) + " locale, and none could be built: " +
+                             problem + "); " + std::string(JapaneseLocaleAdvice());
+    std::fprintf(stderr, "%s\n", ShownText(line).c_str());
   });
 }
 
 // Why no locale would be built in cacheFolder at a start, or empty when it is there or would be.
 std::string BuildProblem(const std::string& cacheFolder) {
   const std::string folder = BuiltLocaleFolder(cacheFolder, ::gnu_get_libc_version());
+  if (std::string refused = RefusedCacheFolder(cacheFolder, folder); !refused.empty()) return refused;
   if (HoldsJapaneseLocale(folder)) return {};
   {
     const std::lock_guard<std::mutex> lock(buildMutex);
@@ -147,9 +163,11 @@ bool LocaleLoads(const std::string& name, int categoryMask) {
 BuiltLocale CachedJapaneseLocale(const std::string& cacheFolder) {
   const std::lock_guard<std::mutex> lock(buildMutex);
   const std::string folder = BuiltLocaleFolder(cacheFolder, ::gnu_get_libc_version());
+  if (std::string refused = RefusedCacheFolder(cacheFolder, folder); !refused.empty()) return {{}, refused};
   if (HoldsJapaneseLocale(folder)) return {folder, {}};
   if (failedBuilds.count(folder) != 0) return {{}, "an earlier build failed"};
   std::string problem = BuildInto(cacheFolder, folder);
+  if (problem.empty()) problem = RefusedCacheFolder(cacheFolder, folder);
   if (problem.empty() && HoldsJapaneseLocale(folder)) return {folder, {}};
   if (problem.empty()) problem = "the build left no locale";
   failedBuilds.insert(folder);

@@ -19,6 +19,14 @@ struct ErrorTexts {
   std::string invalidDrive = cp932::Literal("無効なドライブです");
   std::string readPastEnd = cp932::Literal("ファイルの末尾以降を読み込みました");
   std::string ioError = cp932::Literal("I/O エラー");
+  std::string folderNotYours = cp932::Literal("フォルダが他のユーザーのものです");
+  std::string folderOpenToOthers = cp932::Literal("フォルダに他のユーザーが書き込めます");
+  std::string fileNotYours = cp932::Literal("ファイルが他のユーザーのものです");
+  std::string fileOpenToOthers = cp932::Literal("ファイルに他のユーザーが書き込めます");
+  std::string linkNotYours = cp932::Literal("フォルダへのリンクが他のユーザーのものです");
+  std::string fileIsLink = cp932::Literal("ファイルがシンボリックリンクです");
+  std::string refusedAtStart = cp932::Literal("起動時に使えないと判断した場所です");
+  std::string refusedPlace = cp932::Literal("他のユーザーが用意できる場所は使いません: ");
 };
 
 const ErrorTexts& Texts() {
@@ -55,7 +63,34 @@ DosIoError::DosIoError(DosError code) : PlatformError(DosErrorText(code)), code_
 OutOfMemoryError::OutOfMemoryError() : PlatformError(Texts().outOfMemory) {}
 
 // The name goes in as it is (not through a format), so a '%' in it stays a '%'.
-ProfileWriteError::ProfileWriteError(const std::string& fileDosName, int reason)
-    : PlatformError(fileDosName + Texts().cannotWrite), reason_(reason) {}
+ProfileWriteError::ProfileWriteError(const std::string& fileDosName, int reason, PlaceRefusal refusal)
+    : PlatformError(
+          fileDosName + Texts().cannotWrite +
+          (refusal == PlaceRefusal::kNone ? std::string() : " (" + RefusalTextJapanese(refusal) + ")")),
+      reason_(reason),
+      refusal_(refusal) {}
+
+std::string RefusalTextJapanese(PlaceRefusal refusal) {
+  const ErrorTexts& texts = Texts();
+  switch (refusal) {
+    case PlaceRefusal::kNone:
+      return {};
+    case PlaceRefusal::kFolderNotYours:
+      return texts.refusedPlace + texts.folderNotYours;
+    case PlaceRefusal::kFolderOpenToOthers:
+      return texts.refusedPlace + texts.folderOpenToOthers;
+    case PlaceRefusal::kFileNotYours:
+      return texts.refusedPlace + texts.fileNotYours;
+    case PlaceRefusal::kFileOpenToOthers:
+      return texts.refusedPlace + texts.fileOpenToOthers;
+    case PlaceRefusal::kLinkNotYours:
+      return texts.refusedPlace + texts.linkNotYours;
+    case PlaceRefusal::kFileIsLink:
+      return texts.refusedPlace + texts.fileIsLink;
+    case PlaceRefusal::kRefusedAtStart:
+      return texts.refusedPlace + texts.refusedAtStart;
+  }
+  return {};
+}
 
 }  // namespace ravelko

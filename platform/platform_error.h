@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/private_place.h"
 #include "text/dos_error.h"
 
 namespace ravelko {
@@ -41,13 +42,21 @@ class OutOfMemoryError : public PlatformError {
 
 // A settings write the profile service refused: "%s に書き込めません". reason: why, as an errno value
 // (0 when not known); the text does not say it (the old service's text had no room for one).
+// refusal: set when the place is refused (another user could have prepared it), so that no later
+// write can succeed either; its text then follows in parentheses, as RefusalTextJapanese gives it.
 class ProfileWriteError : public PlatformError {
  public:
-  explicit ProfileWriteError(const std::string& fileDosName, int reason = 0);
+  explicit ProfileWriteError(const std::string& fileDosName, int reason = 0,
+                             PlaceRefusal refusal = PlaceRefusal::kNone);
   int reason() const noexcept { return reason_; }
+  PlaceRefusal refusal() const noexcept { return refusal_; }
 
  private:
   int reason_;
+  PlaceRefusal refusal_;
 };
+
+// Why a place is not used, in Japanese (code page 932): for the error box of a refused write.
+std::string RefusalTextJapanese(PlaceRefusal refusal);
 
 }  // namespace ravelko

@@ -1,18 +1,11 @@
 #include "platform/profile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <climits>
 #include <cstdlib>
-#include <ctime>
-#include <limits>
 #include <vector>
 
 #include "platform/unique_fd.h"
@@ -63,11 +56,11 @@ std::optional<std::string> WriteTarget(const std::string& hostPath) {
   return target;
 }
 
+// The one temporary file of a settings file, beside it: ".ravelko.ini.tmp". One copy writes at a
+// time, so one name is enough, and a write killed before its rename leaves only this name, which
+// the next write takes over.
 std::string TempNameFor(const std::string& base) {
-  static std::atomic<unsigned> counter{0};
-  auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-  return "." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) +
-         "-" + std::to_string(ticks & 0xFFFFFF);
+  return "." + base + ".tmp";
 }
 
 // What a replaced file keeps of the old one.
@@ -105,119 +98,27 @@ void RemoveKeepingErrno(int folder, const std::string& name) {
   errno = error;
 }
 
-// Gives an unnamed file a temporary name in its folder. AT_EMPTY_PATH needs a privilege most users
-// lack; the link through /proc does the same for anyone.
-bool LinkUnnamed(int fd, int folder, const std::string& name) {
-  if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return true;
-  if (errno == EEXIST) return false;
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-
-// Writes the content into an unnamed file in the folder (O_TMPFILE) and only then gives it a name
-// and renames it over the target: a write killed before the rename leaves nothing behind. False
-// with *unsupported set when the file system (or the kernel) has no unnamed files or no way to
-// name one; false alone when the write itself failed.
-bool ReplaceThroughUnnamedFile(int folder, const std::string& base, std::string_view content,
-                               const std::optional<KeptAttributes>& keep, bool* unsupported) {
-  UniqueFd fd(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, CreationMode(keep)));
-  if (fd.get() < 0) {
-    *unsupported = true;
-    return false;
-  }
-  if (!FillNewFile(fd.get(), content, keep)) return false;
-  std::string temp;
-  bool linked = false;
-  for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
-    temp = TempNameFor(base);
-    linked = LinkUnnamed(fd.get(), folder, temp);
-    if (!linked && errno != EEXIST) break;
-  }
-  if (!linked) {
-    *unsupported = true;
-    return false;
-  }
-  // From here to the rename a kill leaves the named file; a later write removes it once its writer
-  // has ended.
-  bool ok = fd.Close();
-  ok = ok && ::renameat(folder, temp.c_str(), folder, base.c_str()) == 0;
-  if (!ok) RemoveKeepingErrno(folder, temp);
-  return ok;
-}
-
-// The same through a named file beside the target, for file systems without unnamed files.
-bool ReplaceThroughNamedFile(int folder, const std::string& base, std::string_view content,
-                             const std::optional<KeptAttributes>& keep) {
-  std::string temp;
-  int raw = -1;
-  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-    temp = TempNameFor(base);
-    raw = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, CreationMode(keep));
-    if (raw < 0 && errno != EEXIST) return false;
-  }
-  if (raw < 0) return false;
-  UniqueFd fd(raw);
+// Writes the whole content to the temporary file beside the target, makes it durable and renames
+// it over the target, so that a crash or a full disk leaves either the old file or the new one,
+// never a cut one. Nothing is followed: the temporary file is made new (O_EXCL, O_NOFOLLOW) in the
+// folder's descriptor.
+bool ReplaceFile(int folder, const std::string& base, std::string_view content,
+                 const std::optional<KeptAttributes>& keep) {
+  const std::string temp = TempNameFor(base);
+  if (::unlinkat(folder, temp.c_str(), 0) != 0 && errno != ENOENT) return false;
+  UniqueFd fd(::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       CreationMode(keep)));
+  if (!fd.valid()) return false;
   bool ok = FillNewFile(fd.get(), content, keep);
   ok = fd.Close() && ok;
   ok = ok && ::renameat(folder, temp.c_str(), folder, base.c_str()) == 0;
-  if (!ok) RemoveKeepingErrno(folder, temp);
-  return ok;
-}
-
-constexpr std::time_t kStaleAfterSeconds = 60;
-
-// True when the process that named a temporary file (its first number) has ended, so that no
-// rename of that file can follow: a write killed between naming its file and renaming it. A
-// process that runs, or one we may not signal, still counts as writing.
-bool WriterHasEnded(std::string_view name, std::string_view base) {
-  // "." + base + ".tmp-" and then the writer's pid.
-  const std::string_view digits = name.substr(1 + base.size() + std::string_view(".tmp-").size());
-  long pid = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') break;
-    if (pid > std::numeric_limits<pid_t>::max() / 10) return false;
-    pid = pid * 10 + (c - '0');
+  if (!ok) {
+    RemoveKeepingErrno(folder, temp);
+    return false;
   }
-  if (pid <= 0 || pid == ::getpid()) return false;
-  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
-// Removes the temporary files of this settings file that a killed write left behind. Only files of
-// our own name pattern go: those whose writer has ended, and those that have not changed for a
-// minute (a writer in another process namespace); a write under way is never older.
-void RemoveStaleTempFiles(int folder, const std::string& base) {
-  UniqueFd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (listing.get() < 0) return;
-  DIR* dir = ::fdopendir(listing.get());
-  if (dir == nullptr) return;
-  listing.release();  // the DIR owns the descriptor now
-  const std::time_t now = std::time(nullptr);
-  while (const dirent* entry = ::readdir(dir)) {
-    if (!IsProfileTempFileName(entry->d_name, base)) continue;
-    struct stat st {};
-    if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (now - st.st_mtime > kStaleAfterSeconds || WriterHasEnded(entry->d_name, base))
-      ::unlinkat(folder, entry->d_name, 0);
-  }
-  ::closedir(dir);
-}
-
-// Writes the whole content to a new file beside the target and renames it over the target, so
-// that a crash or a full disk leaves either the old file or the new one, never a cut one.
-bool ReplaceFile(const std::string& target, std::string_view content, std::optional<KeptAttributes> keep,
-                 detail::TempFileKind kind) {
-  // O_PATH: a folder the user may write into but not list still takes the file.
-  UniqueFd folder(::open(HostFolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() < 0) return false;
-  const std::string base = HostBaseName(target);
-  bool unsupported = kind == detail::TempFileKind::kNamed;
-  bool replaced = !unsupported && ReplaceThroughUnnamedFile(folder.get(), base, content, keep, &unsupported);
-  if (unsupported) replaced = ReplaceThroughNamedFile(folder.get(), base, content, keep);
-  if (!replaced) return false;
   // Make the rename itself durable; the file is already whole either way.
-  UniqueFd synced(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (synced.get() >= 0) ::fsync(synced.get());
-  RemoveStaleTempFiles(folder.get(), base);
+  UniqueFd synced(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (synced.valid()) ::fsync(synced.get());
   return true;
 }
 
@@ -229,26 +130,19 @@ std::optional<std::string> ReadProfileString(const std::string& hostPath, std::s
   if (fd.get() < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  const std::optional<std::string> content = ReadProfileContent(fd.get());
+  if (!content) return std::nullopt;
+  return ReadProfileStringFrom(*content, section, key);
+}
+
+std::optional<std::string> ReadProfileContent(int fd) {
   std::string content;
-  if (!ReadAll(fd.get(), content)) return std::nullopt;
-  return ReadProfileStringFrom(content, section, key);
+  if (!ReadAll(fd, content)) return std::nullopt;
+  return content;
 }
 
 bool IsProfileTempFileName(std::string_view name, std::string_view settingsName) {
-  const std::string prefix = "." + std::string(settingsName) + ".tmp-";
-  if (name.substr(0, prefix.size()) != prefix) return false;
-  std::string_view rest = name.substr(prefix.size());
-  for (int number = 0; number < 3; ++number) {
-    std::size_t digits = 0;
-    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
-    if (digits == 0) return false;
-    rest.remove_prefix(digits);
-    if (number < 2) {
-      if (rest.empty() || rest.front() != '-') return false;
-      rest.remove_prefix(1);
-    }
-  }
-  return rest.empty();
+  return name == TempNameFor(std::string(settingsName));
 }
 
 bool WriteProfileString(const std::string& hostPath, std::string_view section, std::string_view key,
@@ -258,44 +152,37 @@ bool WriteProfileString(const std::string& hostPath, std::string_view section, s
 
 int WriteProfileStrings(const std::string& hostPath, std::string_view section,
                         const std::vector<ProfileEntry>& entries) {
-  return detail::WriteProfileStrings(hostPath, section, entries,
-                                     detail::TempFileKind::kUnnamedWhereSupported);
+  std::optional<std::string> target = WriteTarget(hostPath);
+  if (!target) return errno;
+  // O_PATH: a folder the user may write into but not list still takes the file.
+  UniqueFd folder(::open(HostFolderOf(*target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) return errno;
+  return WriteProfileStringsAt(folder.get(), HostBaseName(*target), section, entries);
 }
 
-namespace detail {
-
-bool WriteProfileString(const std::string& hostPath, std::string_view section, std::string_view key,
-                        std::string_view value, TempFileKind kind) {
-  return WriteProfileStrings(hostPath, section, {{std::string(key), std::string(value)}}, kind) == 0;
-}
-
-int WriteProfileStrings(const std::string& hostPath, std::string_view section,
-                        const std::vector<ProfileEntry>& entries, TempFileKind kind) {
+int WriteProfileStringsAt(int folder, const std::string& name, std::string_view section,
+                          const std::vector<ProfileEntry>& entries) {
   if (!IsValidProfileSectionName(section)) return EINVAL;
   for (const ProfileEntry& entry : entries)
     if (!IsValidProfileKeyName(entry.key)) return EINVAL;
-  std::optional<std::string> target = WriteTarget(hostPath);
-  if (!target) return errno;
 
   std::string content;
   std::optional<KeptAttributes> keep;
-  UniqueFd fd(OpenForReading(*target));
-  if (fd.get() >= 0) {
+  UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.valid()) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return errno;
     if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     // A file without write permission is read-only, also for a user who could replace it.
     if ((st.st_mode & 0222) == 0) return EACCES;
-    if (::access(target->c_str(), W_OK) != 0 || !ReadAll(fd.get(), content)) return errno;
+    if (::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0 || !ReadAll(fd.get(), content)) return errno;
     keep = KeptAttributes{static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
   } else if (errno != ENOENT) {
     return errno;
   }
-  if (!ReplaceFile(*target, SetProfileStrings(content, section, entries), keep, kind))
+  if (!ReplaceFile(folder, name, SetProfileStrings(content, section, entries), keep))
     return errno != 0 ? errno : EIO;
   return 0;
 }
-
-}  // namespace detail
 
 }  // namespace ravelko

@@ -17,35 +17,32 @@ namespace ravelko {
 std::optional<std::string> ReadProfileString(const std::string& hostPath, std::string_view section,
                                              std::string_view key);
 
+// The whole content of a profile file open as fd; nullopt when it cannot be read.
+std::optional<std::string> ReadProfileContent(int fd);
+
 // Writes the keys of one section, changing only their lines, with one replacement of the file: it is
 // created when missing (its folder must exist) and otherwise replaced atomically, keeping its
 // permission bits. 0 when written, else the reason it was refused as an errno value (EINVAL for an
 // invalid name, EACCES for a read-only file, EISDIR for a folder, or the system's reason, such as
-// EMFILE or ENOSPC); then the old file stays as it was. The new content is written into an unnamed
-// file (O_TMPFILE) that gets a name only just before the rename, so a write killed part way leaves
-// nothing behind; where the file system has no unnamed files, into a named one beside the file.
-// After each write, temporary files of the settings file's own pattern are removed whose writer has
-// ended (a write killed between naming its file and the rename) or that are unchanged for over a
-// minute.
+// EMFILE or ENOSPC); then the old file stays as it was. A file reached through a symbolic link is
+// written where the link points, and the link stays.
 int WriteProfileStrings(const std::string& hostPath, std::string_view section,
                         const std::vector<ProfileEntry>& entries);
+
+// The same for the file `name` in the folder open as `folder` (a descriptor, O_PATH will do),
+// following no link: a link in place of the file is refused (ELOOP). The new content goes into
+// the file's one temporary file in that folder (see IsProfileTempFileName), made new, written,
+// made durable and renamed over the file; a write killed before the rename leaves that file,
+// which the next write replaces.
+int WriteProfileStringsAt(int folder, const std::string& name, std::string_view section,
+                          const std::vector<ProfileEntry>& entries);
 
 // One key, as WriteProfileStrings; false when refused.
 bool WriteProfileString(const std::string& hostPath, std::string_view section, std::string_view key,
                         std::string_view value);
 
-// True for the name of one of our temporary files for the settings file named settingsName:
-// "." + settingsName + ".tmp-" and three runs of digits joined by "-" (pid, counter, clock).
+// True for the name of the temporary file of the settings file named settingsName:
+// "." + settingsName + ".tmp".
 bool IsProfileTempFileName(std::string_view name, std::string_view settingsName);
-
-namespace detail {
-// How the new content is first written: an unnamed file where the file system allows it, or a
-// named one always (the form used where it does not; tests run it on any file system).
-enum class TempFileKind { kUnnamedWhereSupported, kNamed };
-int WriteProfileStrings(const std::string& hostPath, std::string_view section,
-                        const std::vector<ProfileEntry>& entries, TempFileKind kind);
-bool WriteProfileString(const std::string& hostPath, std::string_view section, std::string_view key,
-                        std::string_view value, TempFileKind kind);
-}  // namespace detail
 
 }  // namespace ravelko

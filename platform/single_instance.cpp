@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "text/fnv1a.h"
+#include "platform/user_home.h"
 #include "text/host_path.h"
 
 namespace ravelko {
@@ -61,7 +60,7 @@ std::string PrivateTmpFolder(const LockFolderPlaces& places) {
   return JoinHost(places.tmpRoot, "ravelko-" + std::to_string(places.uid));
 }
 
-// The runtime folder, opened, when it is set and safe; none (and *problem) otherwise.
+// The extra folder, opened, when it is set and safe; none (and *problem) otherwise.
 UniqueFd OpenRuntimeFolder(const LockFolderPlaces& places, std::string* problem) {
   if (places.runtimeDir.empty()) return UniqueFd();
   if (!IsHostPath(places.runtimeDir)) {
@@ -112,10 +111,11 @@ struct LockFolder {
   UniqueFd fd;
 };
 
-// The folders to hold lock files, in the fixed order every copy takes them: the runtime folder
-// when it is set and safe, then the state folder, or the private folder under the temporary root
-// when the state folder cannot be had. Copies started with and without $XDG_RUNTIME_DIR thus meet
-// in the second one. A folder that cannot be used is left out and its reason added to *problems.
+// The folders to hold lock files, in the fixed order every copy takes them: the extra folder when
+// one is set and safe (tests only), then the state folder, or the private folder under the
+// temporary root when the state folder cannot be had; every copy of the user meets in the state
+// folder or the one under the temporary root. A folder that cannot be used is left out and its
+// reason added to *problems.
 std::vector<LockFolder> OpenLockFolders(const LockFolderPlaces& places, std::vector<std::string>* problems) {
   std::vector<LockFolder> folders;
   std::string problem;
@@ -181,19 +181,12 @@ std::string JoinProblems(const std::vector<std::string>& problems) {
 
 }  // namespace
 
-LockFolderPlaces LockFolderPlaces::FromEnvironment() {
+LockFolderPlaces LockFolderPlaces::ForUser() {
   LockFolderPlaces places;
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) places.runtimeDir = runtime;
-  if (const char* state = std::getenv("XDG_STATE_HOME")) places.stateHome = state;
-  if (const char* home = std::getenv("HOME")) places.home = home;
   places.uid = ::getuid();
+  places.home = PasswordDatabaseHome(places.uid);
+  if (const char* sandbox = std::getenv("RAVELKO_LOCK_DIR")) places.stateHome = sandbox;
   return places;
-}
-
-std::string LockFileName(const std::string& programHostPath) {
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016" PRIx64, Fnv1a64(programHostPath));
-  return std::string("ravelko-") + hex + ".lock";
 }
 
 std::string StateLockFolder(const LockFolderPlaces& places) {
@@ -201,14 +194,13 @@ std::string StateLockFolder(const LockFolderPlaces& places) {
   return folders.empty() ? std::string() : folders.back();
 }
 
-std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::string& programHostPath) {
-  return TryAcquire(programHostPath, LockFolderPlaces::FromEnvironment());
+std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire() {
+  return TryAcquire(LockFolderPlaces::ForUser());
 }
 
-std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::string& programHostPath,
-                                                                   const LockFolderPlaces& places) {
+std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const LockFolderPlaces& places) {
   std::vector<std::string> problems;
-  const std::string name = LockFileName(programHostPath);
+  const std::string name = kLockFileName;
   std::vector<UniqueFd> held;
   // Every usable place is locked, in order; one held by another copy means that copy runs.
   for (const LockFolder& folder : OpenLockFolders(places, &problems)) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian package with apt, runs "ravelko /a" without a display from /usr/bin as an
-# unprivileged user, checks that the call-up ran and that the settings landed in that user's config
-# folder (nothing beside the program), then purges the package. Run as root on a machine without
+# unprivileged user and as root, checks that the call-up ran and that the settings landed in each
+# user's config folder (nothing beside the program, and a "ravelko.ini" standing there is not
+# read), then purges the package. Run as root on a machine without
 # a ravelko package of its own.
 #   scripts/check-package-install.sh [DEB]   (default: build/package/ravelko_*.deb, else built anew)
 set -euo pipefail
@@ -27,6 +28,7 @@ cleanup() {
   if dpkg-query -W -f='${Status}' ravelko 2>/dev/null | grep -q 'install ok installed'; then
     apt_get purge -y ravelko >/dev/null || true
   fi
+  rm -f /usr/bin/ravelko.ini
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -55,9 +57,14 @@ as_user() {
     env -i HOME="$home" XDG_RUNTIME_DIR="$work/run" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
 }
 
-echo "== ravelko /a as $user, without a display"
+echo "== ravelko /a as $user, without a display, a ravelko.ini of root's beside the program"
+# As an older copy run once by root would have left it: it must not be read.
+printf '#!/bin/sh\n: > "%s/planted-ran"\n' "$work" >"$work/planted.sh"
+chmod 755 "$work/planted.sh"
+printf '[Ravelko]\r\nBolvane=%s\r\nEditor=%s\r\n' "$(dos "$home/log")" "$(dos "$work/planted.sh")" >/usr/bin/ravelko.ini
 status=0
 as_user /usr/bin/ravelko /a || status=$?
+rm -f /usr/bin/ravelko.ini
 ini="$home/.config/ravelko/ravelko.ini"
 fail() { echo "check-package-install: $*" >&2; exit 1; }
 [ "$status" -eq 0 ] || fail "ravelko /a exited $status"
@@ -65,9 +72,29 @@ grep -qx "$home/send/a.txt" "$home/started.txt" || fail "the editor was not star
 for key in FormLeft FormTop Bolvane Editor IcedFile AutoExit FontSize; do
   grep -q "^$key=" "$ini" || fail "$key was not written to $ini"
 done
-[ ! -e /usr/bin/ravelko.ini ] || fail "settings were written beside the program"
 [ "$(stat -c %U "$ini")" = "$user" ] || fail "$ini does not belong to $user"
+sleep 0.3
+[ ! -e "$work/planted-ran" ] || fail "the settings beside the program were read"
 sed 's/^/   /' "$ini"
+
+echo "== ravelko /a as root, without a display: root's settings in root's config folder"
+root_home="$work/root-home"
+mkdir -p "$root_home/.config/ravelko" "$work/run-root"
+chmod 700 "$root_home" "$work/run-root"
+printf '[Ravelko]\r\nBolvane=%s\r\nEditor=%s\r\n' "$(dos "$home/log")" "$(dos "$home/record.sh")" \
+  >"$root_home/.config/ravelko/ravelko.ini"
+: >"$home/started.txt"
+status=0
+# RAVELKO_LOCK_DIR keeps root's lock out of /root; everything else is as root would start it.
+env -i HOME="$root_home" RAVELKO_LOCK_DIR="$work/run-root" PATH=/usr/bin:/bin LANG=C.UTF-8 /usr/bin/ravelko /a ||
+  status=$?
+[ "$status" -eq 0 ] || fail "ravelko /a as root exited $status"
+for _ in $(seq 100); do grep -qx "$home/send/a.txt" "$home/started.txt" && break; sleep 0.1; done
+grep -qx "$home/send/a.txt" "$home/started.txt" || fail "root's editor was not started on the file"
+grep -q '^FontSize=' "$root_home/.config/ravelko/ravelko.ini" || fail "root's settings were not written"
+[ ! -e /usr/bin/ravelko.ini ] || fail "root's run wrote settings beside the program"
+[ -z "$(ls -A /usr/bin | grep -i '^\.\?ravelko\.ini')" ] || fail "root's run left a file beside the program"
+echo "   nothing beside /usr/bin/ravelko; root's settings in $root_home/.config/ravelko"
 
 echo "== a fresh user: no list, so an error and no settings anywhere"
 rm -rf "$home/.config"
@@ -80,4 +107,4 @@ echo "   $(cat "$work/err.txt")"
 echo "== purging"
 apt_get purge -y ravelko
 [ ! -e /usr/bin/ravelko ] || fail "/usr/bin/ravelko is still there after the purge"
-echo "check-package-install: installed, run as $user, settings in its config folder, purged"
+echo "check-package-install: installed, run as $user and as root, settings in each one's config folder, purged"

@@ -18,7 +18,7 @@ for size in 9 11 14; do
   printf '[Ravelko]\r\nBolvane=c:\\comm\\bolvane\\log\r\nEditor=notepad.exe\r\nIcedFile=0\r\nAutoExit=1\r\nFontSize=%s\r\n' \
     "$size" >"$work/ravelko-$size.ini"
   printf 'docs/window-%s.png: ' "$size"
-  env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
+  env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" RAVELKO_LOCK_DIR="$work/run" \
       WINEPREFIX="$work/prefix" LANG=C.UTF-8 \
       "$build/bin/ravelko-render" "$work/ravelko-$size.ini" "docs/window-$size.png"
 done

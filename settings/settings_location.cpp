@@ -19,64 +19,31 @@ namespace {
 
 constexpr std::string_view kConfigSubfolder = "ravelko";
 
-std::optional<OwnerAndMode> OwnerAndModeOf(const std::string& hostPath) {
-  struct stat st {};
-  if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
-  return OwnerAndMode{st.st_uid, st.st_mode};
-}
-
-bool NeitherYoursNorRoots(const OwnerAndMode& entry, uid_t user) {
-  return entry.owner != user && entry.owner != 0;
-}
-
 // The place refused when another user could have prepared it.
 SettingsLocation Checked(SettingsLocation location) {
-  location.refusal = RefuseSettingsPlace(OwnerAndModeOf(HostFolderOf(location.hostPath)),
-                                         OwnerAndModeOf(location.hostPath), ::geteuid());
+  location.refusal = ReadSettingsFile(location.hostPath).refusal;
   if (location.refusal != SettingsRefusal::kNone) location.folder = SettingsFolder::kRefused;
   return location;
 }
 
-}  // namespace
-
-SettingsRefusal RefuseSettingsPlace(const std::optional<OwnerAndMode>& folder,
-                                    const std::optional<OwnerAndMode>& file, uid_t user) {
-  if (folder) {
-    if (NeitherYoursNorRoots(*folder, user)) return SettingsRefusal::kFolderNotYours;
-    if ((folder->mode & (S_IWGRP | S_IWOTH)) != 0) return SettingsRefusal::kFolderOpenToOthers;
-  }
-  if (file) {
-    if (NeitherYoursNorRoots(*file, user)) return SettingsRefusal::kFileNotYours;
-    const mode_t reach = folder ? folder->mode : 0;
-    if (((file->mode & S_IWGRP) != 0 && (reach & S_IXGRP) != 0) ||
-        ((file->mode & S_IWOTH) != 0 && (reach & S_IXOTH) != 0))
-      return SettingsRefusal::kFileOpenToOthers;
-  }
-  return SettingsRefusal::kNone;
+// The same folder by device and inode, so that /bin and /usr/bin (merged) count as one.
+bool SameFolder(const std::string& folder, std::string_view other) {
+  if (other.empty()) return false;
+  struct stat a {
+  }, b{};
+  return ::stat(folder.c_str(), &a) == 0 && ::stat(std::string(other).c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+}  // namespace
+
 std::string SettingsRefusalText(const SettingsLocation& location) {
-  const char* why = "";
-  switch (location.refusal) {
-    case SettingsRefusal::kNone:
-      return {};
-    case SettingsRefusal::kFolderNotYours:
-      why = "its folder belongs to another user";
-      break;
-    case SettingsRefusal::kFolderOpenToOthers:
-      why = "its folder may be written by other users";
-      break;
-    case SettingsRefusal::kFileNotYours:
-      why = "it belongs to another user";
-      break;
-    case SettingsRefusal::kFileOpenToOthers:
-      why = "it may be written by other users";
-      break;
-  }
-  return "the settings file " + location.hostPath + " is not used: " + why;
+  if (location.refusal == SettingsRefusal::kNone) return {};
+  return "the settings file " + location.hostPath + " is not used: " + RefusalText(location.refusal);
 }
 
 SettingsPlace ChooseSettingsPlace(const SettingsPlaceFacts& facts) {
+  if (facts.installedCopy && facts.haveConfigFolder) return SettingsPlace::kConfigFolder;
   if (facts.fileBesideProgram || facts.programFolderWritable || !facts.haveConfigFolder)
     return SettingsPlace::kBesideProgram;
   return SettingsPlace::kConfigFolder;
@@ -105,14 +72,19 @@ SettingsLocation BesideProgramLocation(const DriveMap& map, std::string_view hos
   return SettingsLocationIn(map, HostFolderOf(hostProgramPath));
 }
 
+std::string_view InstalledProgramFolder() {
+  return RAVELKO_INSTALL_BINDIR;
+}
+
 SettingsLocation SettingsLocationFor(const DriveMap& map, std::string_view hostProgramPath,
-                                     std::string_view configFolder) {
+                                     std::string_view configFolder, std::string_view installFolder) {
   SettingsLocation beside = BesideProgramLocation(map, hostProgramPath);
   struct stat st {};
   const SettingsPlaceFacts facts{
       ::lstat(beside.hostPath.c_str(), &st) == 0,
       ::faccessat(AT_FDCWD, HostFolderOf(hostProgramPath).c_str(), W_OK, AT_EACCESS) == 0,
       IsHostPath(configFolder),
+      SameFolder(HostFolderOf(hostProgramPath), installFolder),
   };
   if (ChooseSettingsPlace(facts) == SettingsPlace::kBesideProgram) return Checked(std::move(beside));
   SettingsLocation inConfig = SettingsLocationIn(map, configFolder);
@@ -121,7 +93,7 @@ SettingsLocation SettingsLocationFor(const DriveMap& map, std::string_view hostP
 }
 
 SettingsLocation ProgramSettingsLocation(const DriveMap& map) {
-  return SettingsLocationFor(map, ProgramHostPath(), UserConfigSettingsFolder());
+  return SettingsLocationFor(map, ProgramHostPath(), UserConfigSettingsFolder(), InstalledProgramFolder());
 }
 
 }  // namespace ravelko

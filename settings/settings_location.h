@@ -15,29 +15,12 @@
 
 namespace ravelko {
 
-// Why a settings place is not used: another user could have prepared it, and what it names (the
-// editor above all) would run as this user.
-enum class SettingsRefusal { kNone, kFolderNotYours, kFolderOpenToOthers, kFileNotYours, kFileOpenToOthers };
-
 struct SettingsLocation {
   std::string hostPath;  // the host file
   std::string dosName;   // its full path as the program names it (in write errors)
   SettingsFolder folder = SettingsFolder::kExisting;  // kMadeOnFirstWrite in the config folder
-  SettingsRefusal refusal = SettingsRefusal::kNone;   // when set, folder is kRefused
+  SettingsRefusal refusal = SettingsRefusal::kNone;   // when set, folder is kRefused (see RefusePrivatePlace)
 };
-
-// An entry's owner and permission bits, as stat gives them (links followed).
-struct OwnerAndMode {
-  uid_t owner = 0;
-  mode_t mode = 0;
-};
-
-// The refusal of a settings folder and file (each nullopt when it is not there): one that is
-// neither the user's nor root's is refused, and so is a folder that group or others may write
-// (they could put a file of theirs in place of the settings), or a file they may write, which
-// they can where the folder lets them reach it. What is not there yet is made by the user.
-SettingsRefusal RefuseSettingsPlace(const std::optional<OwnerAndMode>& folder,
-                                    const std::optional<OwnerAndMode>& file, uid_t user);
 
 // Why the settings file is not used, for a person reading a terminal (UTF-8): the host file and
 // the reason.
@@ -48,12 +31,16 @@ struct SettingsPlaceFacts {
   bool fileBesideProgram;      // the program's folder holds an entry named "ravelko.ini"
   bool programFolderWritable;  // the user may make files in the program's folder
   bool haveConfigFolder;       // the user has a config folder (an absolute one)
+  bool installedCopy = false;  // the program runs from the folder it was installed into
 };
 
 enum class SettingsPlace { kBesideProgram, kConfigFolder };
 
-// Beside the program when the file is there or could be made there; else in the config folder,
-// unless the user has none, when the program's folder stays the place (and its write error says so).
+// A copy run from the folder it was installed into keeps every user's settings, root's included,
+// in that user's config folder, whatever stands or may be made beside it. Any other copy (a
+// portable one, unpacked into a folder of the user's own) keeps them beside the program when the
+// file is there or could be made there, else in the config folder. A user without a config folder
+// keeps the program's folder as the place (and its write error says so).
 SettingsPlace ChooseSettingsPlace(const SettingsPlaceFacts& facts);
 
 // The settings folder inside the user's config folder: $XDG_CONFIG_HOME/ravelko when that variable
@@ -74,9 +61,14 @@ SettingsLocation BesideProgramLocation(const DriveMap& map, std::string_view hos
 
 // The settings file of a program at hostProgramPath for a user whose config settings folder is
 // configFolder (empty: none), looking at the program's folder as it is now; refused (see
-// RefuseSettingsPlace) when another user could have prepared the place.
+// RefusePrivatePlace) when another user could have prepared the place. The settings store checks
+// the place again, on its descriptors, each time it reads or writes.
+// installFolder: the folder the program is installed into (empty: none).
 SettingsLocation SettingsLocationFor(const DriveMap& map, std::string_view hostProgramPath,
-                                     std::string_view configFolder);
+                                     std::string_view configFolder, std::string_view installFolder = {});
+
+// The folder this build installs the program into (its CMake install prefix's bin folder).
+std::string_view InstalledProgramFolder();
 
 // The settings file of the running program for the running user.
 SettingsLocation ProgramSettingsLocation(const DriveMap& map);

@@ -1,13 +1,18 @@
 #include "settings/settings_store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <limits>
 #include <utility>
 
 #include "platform/platform_error.h"
-#include "platform/private_folder.h"
+#include "platform/private_place.h"
 #include "platform/profile.h"
 #include "text/host_path.h"
+#include "text/ini_text.h"
 
 namespace ravelko {
 namespace {
@@ -49,22 +54,40 @@ std::optional<std::uint32_t> ParseDecimalMagnitude(std::string_view digits) {
 
 }  // namespace
 
+SettingsRead ReadSettingsFile(const std::string& hostPath) {
+  const uid_t user = ::geteuid();
+  SettingsRead read;
+  const PrivateFolder folder = OpenPrivateFolder(HostFolderOf(hostPath), user);
+  read.refusal = folder.refusal;
+  if (!folder.usable()) return read;
+  const PrivateFile file = OpenPrivateFile(folder, HostBaseName(hostPath), user);
+  read.refusal = file.refusal;
+  // A file that cannot be read, or that is no ordinary file (a folder), reads as missing.
+  if (!file.fd.valid() || !S_ISREG(file.st.st_mode)) return read;
+  read.content = ReadProfileContent(file.fd.get()).value_or(std::string());
+  return read;
+}
+
 SettingsStore::SettingsStore(std::string hostPath, std::string dosName, SettingsFolder folder)
     : hostPath_(std::move(hostPath)),
       dosName_(std::move(dosName)),
       makeFolder_(folder == SettingsFolder::kMadeOnFirstWrite),
-      refused_(folder == SettingsFolder::kRefused) {}
+      refusal_(SettingsRefusal::kNone) {
+  SettingsRead read = ReadSettingsFile(hostPath_);
+  refusal_ = read.refusal;
+  if (folder == SettingsFolder::kRefused && refusal_ == SettingsRefusal::kNone)
+    refusal_ = SettingsRefusal::kRefusedAtStart;
+  if (refusal_ == SettingsRefusal::kNone) content_ = std::move(read.content);
+}
 
 std::string SettingsStore::ReadString(std::string_view section, std::string_view key,
                                       std::string_view def) const {
-  if (refused_) return std::string(def);
-  return ReadProfileString(hostPath_, section, key).value_or(std::string(def));
+  return ReadProfileStringFrom(content_, section, key).value_or(std::string(def));
 }
 
 std::int32_t SettingsStore::ReadInteger(std::string_view section, std::string_view key,
                                         std::int32_t def) const {
-  if (refused_) return def;
-  std::optional<std::string> text = ReadProfileString(hostPath_, section, key);
+  std::optional<std::string> text = ReadProfileStringFrom(content_, section, key);
   if (!text) return def;
   return ParseStoredInteger(*text).value_or(def);
 }
@@ -78,14 +101,31 @@ void SettingsStore::WriteString(std::string_view section, std::string_view key, 
 }
 
 void SettingsStore::WriteSection(std::string_view section, const std::vector<ProfileEntry>& entries) {
-  if (refused_) throw ProfileWriteError(dosName_);
-  if (makeFolder_) {
-    errno = 0;
-    if (!MakePrivateFolders(HostFolderOf(hostPath_))) throw ProfileWriteError(dosName_, errno);
-    makeFolder_ = false;
+  if (refusal_ != SettingsRefusal::kNone) throw ProfileWriteError(dosName_, EACCES, refusal_);
+  const uid_t user = ::geteuid();
+  const std::string folderPath = HostFolderOf(hostPath_);
+  errno = 0;
+  const PrivateFolder folder =
+      makeFolder_ ? OpenOrMakePrivateFolder(folderPath, user) : OpenPrivateFolder(folderPath, user);
+  if (folder.refusal != SettingsRefusal::kNone) throw ProfileWriteError(dosName_, EACCES, folder.refusal);
+  if (!folder.usable()) throw ProfileWriteError(dosName_, folder.error);
+  makeFolder_ = false;
+  const std::string name = HostBaseName(hostPath_);
+  // The file as it stands now, looked at without following a link; the write itself opens
+  // nothing through one either.
+  struct stat st {};
+  if (::fstatat(folder.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(st.st_mode)) throw ProfileWriteError(dosName_, ELOOP, SettingsRefusal::kFileIsLink);
+    if (const SettingsRefusal refusal = RefusePrivatePlace(folder.facts, OwnerAndModeOf(st, user), user);
+        refusal != SettingsRefusal::kNone)
+      throw ProfileWriteError(dosName_, EACCES, refusal);
   }
-  if (const int reason = WriteProfileStrings(hostPath_, section, entries); reason != 0)
+  if (const int reason = WriteProfileStringsAt(folder.fd.get(), name, section, entries); reason != 0)
     throw ProfileWriteError(dosName_, reason);
+  // Later reads see the file as written (there is no cache that could differ from it).
+  const PrivateFile written = OpenPrivateFile(folder, name, user);
+  content_ =
+      written.fd.valid() ? ReadProfileContent(written.fd.get()).value_or(std::string()) : std::string();
 }
 
 void SettingsStore::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {

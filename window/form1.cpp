@@ -417,9 +417,12 @@ bool TForm1::FormClose() {
   HandlerScope scope(*this);
   SettingsStore store(context_.settings.hostPath, context_.settings.dosName, context_.settings.folder);
   if (const std::optional<SettingsWriteFailure> error = WriteFormSettings(store, Values())) {
-    closeAbandoned_ = true;
     ShowError(error->text);
-    return false;
+    // A place that is refused can never be written: keeping the window open would only trap it.
+    if (!error->placeRefused) {
+      closeAbandoned_ = true;
+      return false;
+    }
   }
   closeAbandoned_ = false;
   released_ = true;

@@ -159,5 +159,24 @@ TEST_F(HeadlessRunTest, RefusedSettingsPrintOneLineAndRunNothing) {
   EXPECT_EQ(Slurp(SettingsFile()), before);
 }
 
+// A settings folder found refused by the read itself (open to others), whose name holds a
+// terminal command (ESC ] 0 ; ... BEL retitles a terminal): the line shows the control characters
+// as pictures, and the bytes never reach the terminal.
+TEST_F(HeadlessRunTest, TheRefusedSettingsLineShowsControlCharactersAsPictures) {
+  const std::filesystem::path folder = dir_.MakeDir("cfg\x1b]0;owned\x07");
+  std::filesystem::permissions(folder, std::filesystem::perms(0777));
+  settingsHostPath_ = (folder / "ravelko.ini").string();
+  dir_.Write(folder.lexically_relative(dir_.path()) / "ravelko.ini", "[Ravelko]\r\nEditor=c:\\planted\r\n");
+  log_->SetList("C:\\A.STX\0"s);
+  EXPECT_EQ(Run(), kExitFailed);
+  EXPECT_EQ(printed_.find('\x1b'), std::string::npos) << printed_;
+  EXPECT_EQ(printed_.find('\x07'), std::string::npos) << printed_;
+  EXPECT_NE(printed_.find(
+                "cfg\u241b]0;owned\u2407/ravelko.ini is not used: its folder may be written by other users"),
+            std::string::npos)
+      << printed_;
+  EXPECT_TRUE(log_->starts.empty());
+}
+
 }  // namespace
 }  // namespace ravelko

@@ -97,7 +97,7 @@ class ProgramTest : public ::testing::Test {
   // True once the running copy holds the single-instance lock. Read from /proc/locks, so that
   // looking never takes the lock away from a copy that is about to take it.
   bool WaitUntilLocked(ProgramRun& run) {
-    const fs::path lockFile = box_.runtimeDir() / LockFileName(box_.program().string());
+    const fs::path lockFile = box_.runtimeDir() / "ravelko" / kLockFileName;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (run.Running() && std::chrono::steady_clock::now() < deadline) {
       if (HoldsFlock(run.pid(), lockFile)) return true;
@@ -652,7 +652,7 @@ TEST_F(ProgramTest, TwentyCopiesStartedTogetherLeaveExactlyOneRunning) {
 
   // The one that holds the lock stays held at its error; every other copy ends at once. Their
   // standard error is the held pipe too, so each is read (and let go) while the winner is held.
-  const fs::path lockFile = box_.runtimeDir() / LockFileName(box_.program().string());
+  const fs::path lockFile = box_.runtimeDir() / "ravelko" / kLockFileName;
   ProgramRun* winner = nullptr;
   ASSERT_TRUE(ravelko::testing::WaitUntil([&] {
     for (ProgramRun& run : runs)
@@ -873,6 +873,7 @@ TEST(ProgramOwnershipTest, SettingsAnotherUserPreparedAreRefusedAndWhatTheyNameN
                                   "-i",
                                   "PATH=/usr/bin:/bin",
                                   "HOME=" + home.string(),
+                                  "RAVELKO_LOCK_DIR=" + home.string(),
                                   "LANG=C.UTF-8",
                                   "WINEPREFIX=" + (home / ".wine").string()};
     if (row.configHome) argv.push_back("XDG_CONFIG_HOME=" + *row.configHome);
@@ -897,6 +898,62 @@ TEST(ProgramOwnershipTest, SettingsAnotherUserPreparedAreRefusedAndWhatTheyNameN
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_FALSE(fs::exists(marks / "shared")) << "the shared settings' editor ran";
   EXPECT_FALSE(fs::exists(marks / "linked")) << "the linked settings' editor ran";
+}
+
+// As nobody with WINEPREFIX a prefix of daemon's whose drive C: holds a list and a send-text: the
+// prefix is refused whole, as Wine refuses it. One line names it and why, the list is not read
+// through its drive map (the drive is not there), and no editor runs.
+TEST(ProgramOwnershipTest, AnotherUsersWinePrefixGivesNeitherTheListNorTheFiles) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+  const passwd* nobodyEntry = ::getpwnam("nobody");
+  if (nobodyEntry == nullptr) GTEST_SKIP() << "no user nobody";
+  const passwd nobody = *nobodyEntry;
+  const passwd* daemonEntry = ::getpwnam("daemon");
+  if (daemonEntry == nullptr) GTEST_SKIP() << "no user daemon";
+  const passwd daemon = *daemonEntry;
+  if (ravelko::testing::RunCommand({"setpriv", "--help"}).exitCode != 0) GTEST_SKIP() << "setpriv is missing";
+
+  ravelko::testing::TempDir t;
+  fs::permissions(t.path(), fs::perms(0755));
+  const fs::path program = t.MakeDir("prog") / "ravelko";
+  fs::copy_file(kProgramBinary, program);
+  fs::permissions(program, fs::perms(0755));
+  const fs::path marks = t.MakeDir("marks");
+  fs::permissions(marks, fs::perms(01777));
+  const fs::path driveC = t.MakeDir("theirs/drive_c");
+  t.Write("theirs/drive_c/send/A.TXT", "a");
+  t.Write("theirs/drive_c/log/todolst2.dat", std::string("C:\\SEND\\A.TXT") + '\0');
+  const fs::path editor =
+      t.Write("theirs/drive_c/ed.sh", "#!/bin/sh\n: > '" + (marks / "ran").string() + "'\n");
+  fs::permissions(editor, fs::perms(0755));
+  const fs::path prefix = t.MakeDir("theirs/prefix");
+  fs::create_directories(prefix / "dosdevices");
+  fs::create_directory_symlink(driveC, prefix / "dosdevices" / "c:");
+  for (const fs::path& path : {prefix, prefix / "dosdevices"})
+    ASSERT_EQ(::chown(path.c_str(), daemon.pw_uid, daemon.pw_gid), 0) << path;
+  // nobody's own settings: the list on C:, the editor on C: too.
+  const fs::path home = t.MakeDir("nobody-home");
+  t.Write("nobody-home/cfg/ravelko/ravelko.ini", "[Ravelko]\r\nBolvane=C:\\LOG\r\nEditor=C:\\ED.SH\r\n");
+  for (const fs::path& path :
+       {home, home / "cfg", home / "cfg" / "ravelko", home / "cfg" / "ravelko" / "ravelko.ini"})
+    ASSERT_EQ(::chown(path.c_str(), nobody.pw_uid, nobody.pw_gid), 0) << path;
+  fs::permissions(home, fs::perms(0700));
+
+  const ravelko::testing::CommandResult run = ravelko::testing::RunCommand(
+      {"setpriv", "--reuid=nobody", "--regid=" + std::to_string(nobody.pw_gid), "--clear-groups", "env", "-i",
+       "PATH=/usr/bin:/bin", "HOME=" + home.string(), "RAVELKO_LOCK_DIR=" + home.string(), "LANG=C.UTF-8",
+       "XDG_CONFIG_HOME=" + (home / "cfg").string(), "WINEPREFIX=" + prefix.string(), program.string(),
+       "/a"});
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  const std::vector<std::string> lines = Lines(run.output);
+  ASSERT_EQ(lines.size(), 2u) << run.output;
+  EXPECT_NE(lines[0].find("the Wine prefix " + prefix.string() + " is not used: it belongs to another user"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[1].find("C:\\LOG\\todolst2.dat"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("無効なドライブです"), std::string::npos) << lines[1];
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(marks / "ran")) << "an editor ran through the other user's prefix";
 }
 
 TEST(ProgramInstallTest, InstallsTheProgramsTheirManPagesTheIconTheDesktopEntryAndTheMetadata) {

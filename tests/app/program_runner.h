@@ -144,11 +144,12 @@ class ProgramSandbox {
     env_["PATH"] = "/usr/bin:/bin";
     env_["HOME"] = home_.string();
     env_["XDG_RUNTIME_DIR"] = runtime_.string();
+    env_["RAVELKO_LOCK_DIR"] = runtime_.string();  // the sandbox's copies meet here, apart from the user's
     env_["WINEPREFIX"] = prefix_.dir().str();
     env_["LANG"] = "C.UTF-8";
   }
-  // The copies' lock files lie in the runtime folder and under the sandbox's own HOME
-  // (.local/state/ravelko), so they go with the sandbox.
+  // The copies' lock file lies in the runtime folder (RAVELKO_LOCK_DIR: run/ravelko/ravelko.lock),
+  // so it goes with the sandbox.
 
   ProgramSandbox(const ProgramSandbox&) = delete;
   ProgramSandbox& operator=(const ProgramSandbox&) = delete;

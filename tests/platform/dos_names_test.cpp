@@ -137,6 +137,27 @@ TEST(DriveMapTest, APrefixNotTheUsersOwnIsRefused) {
   EXPECT_EQ(DriveMap("/dosdevices").prefixRefused(), ::getuid() != 0);
 }
 
+// Another user's prefix is refused whole, as Wine refuses it: no drive of its map, no share, and
+// not even Z: as the host root, so that no list or file is read through it.
+TEST(DriveMapTest, AnotherUsersPrefixGivesNoDriveAtAll) {
+  TempPrefix prefix;
+  const std::filesystem::path c = prefix.MapDrive('c');
+  std::filesystem::create_directories(prefix.dosdevices() / "unc" / "srv" / "share");
+  const DriveMap ours(prefix.dosdevices().string());
+  ASSERT_TRUE(ours.DriveRoot('c').has_value());
+  ASSERT_TRUE(ours.DriveRoot('z').has_value());
+  if (::geteuid() != 0) GTEST_SKIP() << "giving the prefix to another user needs root";
+  ASSERT_EQ(::chown(prefix.dir().path().c_str(), 1, 1), 0);  // daemon's
+  const DriveMap theirs(prefix.dosdevices().string());
+  EXPECT_TRUE(theirs.prefixRefused());
+  for (char letter : {'c', 'C', 'z', 'Z'}) EXPECT_EQ(theirs.DriveRoot(letter), std::nullopt) << letter;
+  EXPECT_EQ(theirs.UncRoot("srv", "share"), std::nullopt);
+  EXPECT_EQ(theirs.HostToDos(c.string()), std::nullopt);
+  DosNameResolver resolver(theirs);
+  EXPECT_EQ(resolver.Resolve("C:\\").error, DosError::kInvalidDrive);
+  EXPECT_EQ(resolver.FindOrdinaryFile("Z:\\etc\\passwd"), std::nullopt);
+}
+
 TEST(DriveMapTest, UncSharesMatchInAnyCase) {
   TempPrefix prefix;
   const auto share = prefix.dir().MakeDir("dosdevices/unc/Server/Share");

@@ -2,9 +2,12 @@
 // sources into a cache folder of the test's own.
 #include "platform/japanese_locale.h"
 
+#include <gnu/libc-version.h>
 #include <gtest/gtest.h>
 #include <locale.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -101,6 +104,82 @@ TEST_F(JapaneseLocaleBuild, CacheFolderClosedToTheUserIsNoLocale) {
   EXPECT_TRUE(built.folder.empty());
   EXPECT_FALSE(built.problem.empty());
   EXPECT_FALSE(fs::exists(closed / "locale"));
+}
+
+// A shared cache home (1777) in which another user (daemon) prepared ravelko/locale with a locale
+// of theirs: it is never handed on, whichever folder of the way is theirs or open to others, and
+// once the way is the user's own the locale is built there.
+TEST_F(JapaneseLocaleBuild, ACacheFolderAnotherUserPreparedIsNeverHandedOn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving folders to another user needs root";
+  const passwd* daemon = ::getpwnam("daemon");
+  if (daemon == nullptr) GTEST_SKIP() << "no user daemon";
+  const uid_t other = daemon->pw_uid;
+  const gid_t otherGroup = daemon->pw_gid;
+  const fs::path shared = home_.MakeDir("shared");
+  fs::permissions(shared, fs::perms(01777));
+  const fs::path cache = shared / "ravelko" / "locale";
+  const fs::path built = cache / ("glibc-" + std::string(::gnu_get_libc_version()));
+  const fs::path planted = built / "ja_JP.UTF-8";
+  fs::create_directories(planted);
+  home_.Write(planted.lexically_relative(home_.path()) / "LC_CTYPE", "planted");
+  const struct {
+    const char* what;
+    fs::path given;  // to daemon, or opened to others
+    bool toOthers;
+  } rows[] = {
+      {"the program's folder in the cache home", shared / "ravelko", false},
+      {"the locale folder", cache, false},
+      {"the folder of this C library", built, false},
+      {"the locale itself", planted, false},
+      {"the locale folder open to others", cache, true},
+  };
+  for (const auto& row : rows) {
+    for (const fs::path& each : {shared / "ravelko", cache, built, planted}) {
+      ASSERT_EQ(::chown(each.c_str(), 0, 0), 0);
+      fs::permissions(each, fs::perms(0755));
+    }
+    if (row.toOthers)
+      fs::permissions(row.given, fs::perms(0777));
+    else
+      ASSERT_EQ(::chown(row.given.c_str(), other, otherGroup), 0);
+    const BuiltLocale found = CachedJapaneseLocale(cache.string());
+    EXPECT_EQ(found.folder, "") << row.what;
+    EXPECT_NE(found.problem.find(row.given.string() + " is not used"), std::string::npos)
+        << row.what << ": " << found.problem;
+  }
+}
+
+// The notice that Windows editors start without Japanese names the cache folder, which comes from
+// the environment: a terminal command in its name is shown as pictures, never sent.
+TEST_F(JapaneseLocaleBuild, TheLocaleNoticeShowsControlCharactersAsPictures) {
+  if (LocaleLoads(kJapaneseUtf8Locale, LC_ALL_MASK))
+    GTEST_SKIP() << "the system's ja_JP.UTF-8 loads: no notice";
+  const fs::path blocker = home_.Write("blocker", "a file where a folder would have to be");
+  const std::string cacheHome = (blocker / "c\x1b]0;owned\x07").string();
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {  // the notice is said once per process: a process of its own
+    ::dup2(pipeFds[1], 2);
+    ::setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_CTYPE");
+    ::setenv("LANG", "C.UTF-8", 1);
+    // The plan builds nothing; the build that fails at the start says so.
+    WithJapaneseLocaleBuilt(StartCommand{}, PlanWineLocale().buildIn);
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_NE(said.find("Windows editors start without Japanese"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+  EXPECT_EQ(said.find('\x07'), std::string::npos) << said;
+  EXPECT_NE(said.find("c\u241b]0;owned\u2407"), std::string::npos) << said;
 }
 
 TEST_F(JapaneseLocaleBuild, EnvironmentGetsTheBuiltLocaleUnlessAJapaneseOneLoads) {

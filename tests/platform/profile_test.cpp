@@ -222,16 +222,6 @@ TEST(ProfileFile, WriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
 
 // --- Killed writes -----------------------------------------------------------------------------
 
-using detail::TempFileKind;
-
-struct KindCase {
-  const char* name;
-  TempFileKind kind;
-};
-
-const KindCase kKinds[] = {{"UnnamedTempFile", TempFileKind::kUnnamedWhereSupported},
-                           {"NamedTempFile", TempFileKind::kNamed}};
-
 std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -240,63 +230,43 @@ std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
   return names;
 }
 
-// Sets a file's change time two minutes back, as if a killed write had left it long ago.
-void AgeTwoMinutes(const std::filesystem::path& path) {
-  struct timespec times[2];
-  ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &times[0]), 0);
-  times[0].tv_sec -= 120;
-  times[1] = times[0];
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
-}
-
 // Two settings files that differ in every write: the padding makes each write take a while.
 std::string Settings(char value) {
   return "[S]\r\nK=" + std::string(1, value) + "\r\nPad=" + std::string(256 * 1024, value) + "\r\n";
 }
 
-class KilledWrites : public ::testing::TestWithParam<KindCase> {
- protected:
-  // Runs one write of K=value in a child and returns how the child ended (its wait status).
-  int WriteInChild(const std::string& path, char value, rlim_t sizeLimit = RLIM_INFINITY) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      std::signal(SIGXFSZ, SIG_DFL);  // as a program that does not expect the limit
-      struct rlimit limit {
-        sizeLimit, sizeLimit
-      };
-      if (sizeLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
-      const bool ok =
-          detail::WriteProfileString(path, "S", "Pad", std::string(256 * 1024, value), GetParam().kind) &&
-          detail::WriteProfileString(path, "S", "K", std::string(1, value), GetParam().kind);
-      ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
+// Runs one write of K=value in a child and returns how the child ended (its wait status).
+int WriteInChild(const std::string& path, char value, rlim_t sizeLimit = RLIM_INFINITY) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);  // as a program that does not expect the limit
+    struct rlimit limit {
+      sizeLimit, sizeLimit
+    };
+    if (sizeLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    const bool ok = WriteProfileString(path, "S", "Pad", std::string(256 * 1024, value)) &&
+                    WriteProfileString(path, "S", "K", std::string(1, value));
+    ::_exit(ok ? 0 : 1);
   }
-};
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
 
 // A file size limit (which binds root too) kills the writer with SIGXFSZ in the middle of writing
-// the new content: the old file stays whole, and nothing else is left where no name was given.
-TEST_P(KilledWrites, ASizeLimitKillLeavesTheOldFileWhole) {
+// the new content: the old file stays whole, and the one temporary file is all that is left.
+TEST(KilledWrites, ASizeLimitKillLeavesTheOldFileWhole) {
   TempDir dir;
   const auto path = dir.Write("ravelko.ini", Settings('a'));
   const int status = WriteInChild(path.string(), 'b', 64 * 1024);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
   EXPECT_EQ(Slurp(path), Settings('a'));
-  const std::vector<std::string> names = NamesIn(dir.path());
-  if (GetParam().kind == TempFileKind::kUnnamedWhereSupported) {
-    EXPECT_EQ(names, std::vector<std::string>{"ravelko.ini"});
-  } else {
-    ASSERT_EQ(names.size(), 2u) << "the named file a killed write leaves";
-    EXPECT_TRUE(IsProfileTempFileName(names[0], "ravelko.ini")) << names[0];
-  }
+  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{".ravelko.ini.tmp", "ravelko.ini"}));
 }
 
 // Writers killed at any moment: every time the settings are the old or the new ones, whole; what
-// a kill can leave (a named file; with unnamed files only between naming and renaming) is gone
-// after the next write once it is over a minute old, and a fresh one is left to its writer.
-TEST_P(KilledWrites, KillsAtAnyMomentLeaveTheOldOrNewSettingsAndNoLitter) {
+// a kill can leave (the temporary file) is gone after the next write.
+TEST(KilledWrites, KillsAtAnyMomentLeaveTheOldOrNewSettingsAndNoLitter) {
   TempDir dir;
   const auto path = dir.Write("ravelko.ini", Settings('a'));
   std::mt19937 random(20261220);
@@ -307,8 +277,8 @@ TEST_P(KilledWrites, KillsAtAnyMomentLeaveTheOldOrNewSettingsAndNoLitter) {
     const char value = round % 2 == 0 ? 'b' : 'a';
     pid_t pid = ::fork();
     if (pid == 0) {
-      detail::WriteProfileString(path.string(), "S", "Pad", std::string(256 * 1024, value), GetParam().kind);
-      detail::WriteProfileString(path.string(), "S", "K", std::string(1, value), GetParam().kind);
+      WriteProfileString(path.string(), "S", "Pad", std::string(256 * 1024, value));
+      WriteProfileString(path.string(), "S", "K", std::string(1, value));
       ::_exit(0);
     }
     std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
@@ -322,81 +292,60 @@ TEST_P(KilledWrites, KillsAtAnyMomentLeaveTheOldOrNewSettingsAndNoLitter) {
                        now == "[S]\r\nK=a\r\nPad=" + std::string(256 * 1024, 'b') + "\r\n" ||
                        now == "[S]\r\nK=b\r\nPad=" + std::string(256 * 1024, 'a') + "\r\n";
     ASSERT_TRUE(whole) << "round " << round << ": " << now.size() << " bytes";
+    for (const std::string& name : NamesIn(dir.path()))
+      ASSERT_TRUE(name == "ravelko.ini" || IsProfileTempFileName(name, "ravelko.ini")) << name;
   }
-  std::vector<std::string> left = NamesIn(dir.path());
-  left.erase(std::remove(left.begin(), left.end(), "ravelko.ini"), left.end());
-  std::cout << "[ " << GetParam().name << " ] " << killed << " of " << kKills << " writers killed, "
-            << left.size() << " temporary files left\n";
-  for (const std::string& name : left) {
-    EXPECT_TRUE(IsProfileTempFileName(name, "ravelko.ini")) << name;
-    AgeTwoMinutes(dir.path() / name);
-  }
-  const auto fresh = dir.Write(".ravelko.ini.tmp-1-2-3", "a write under way");
-  ASSERT_TRUE(detail::WriteProfileString(path.string(), "S", "K", "c", GetParam().kind));
-  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{".ravelko.ini.tmp-1-2-3", "ravelko.ini"}));
+  std::cout << "[ KilledWrites ] " << killed << " of " << kKills << " writers killed\n";
+  ASSERT_TRUE(WriteProfileString(path.string(), "S", "K", "c"));
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"ravelko.ini"});
   EXPECT_EQ(ReadProfileString(path.string(), "S", "K"), "c");
-  std::filesystem::remove(fresh);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, KilledWrites, ::testing::ValuesIn(kKinds),
-                         [](const auto& p) { return std::string(p.param.name); });
+// A later write takes over only the one temporary file of its own name; a folder of that name,
+// or a link planted there, is never written through, and the write is refused.
+TEST(ProfileFile, ALaterWriteTakesOverOnlyItsOwnTemporaryFile) {
+  TempDir dir;
+  const auto path = dir.Write("ravelko.ini", "[S]\r\nK=1\r\n");
+  const std::vector<std::string> others = {".ravelko.ini.tmp-1-2-3", "ravelko.ini.tmp", ".other.ini.tmp",
+                                           ".ravelko.ini.tmp.bak"};
+  for (const std::string& name : others) dir.Write(name, "x");
+  dir.Write(".ravelko.ini.tmp", "left by a killed write");
+  ASSERT_TRUE(WriteProfileString(path.string(), "S", "K", "2"));
+  EXPECT_EQ(Slurp(path), "[S]\r\nK=2\r\n");
+  for (const std::string& name : others) EXPECT_TRUE(std::filesystem::exists(dir.path() / name)) << name;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / ".ravelko.ini.tmp"));
 
-// A later write removes only stale files of its own pattern, whichever kind it writes through.
-// The pid of a process that has ended (and been reaped).
-pid_t EndedPid() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  ::waitpid(pid, nullptr, 0);
-  return pid;
+  const auto target = dir.Write("elsewhere", "kept");
+  std::filesystem::create_symlink(target, dir.path() / ".ravelko.ini.tmp");
+  ASSERT_TRUE(WriteProfileString(path.string(), "S", "K", "3"));  // the link goes, not its target
+  EXPECT_EQ(Slurp(target), "kept");
+  EXPECT_EQ(Slurp(path), "[S]\r\nK=3\r\n");
+  dir.MakeDir(".ravelko.ini.tmp");
+  EXPECT_FALSE(WriteProfileString(path.string(), "S", "K", "4"));
+  EXPECT_EQ(Slurp(path), "[S]\r\nK=3\r\n");
 }
 
-TEST(ProfileFile, ALaterWriteRemovesOnlyStaleTempFilesOfItsOwnPattern) {
-  struct Entry {
-    std::string name;
-    bool folder;
-    bool stale;
-    bool removed;
-  };
-  const std::string running = std::to_string(::getpid());
-  const std::string ended = std::to_string(EndedPid());
-  const Entry entries[] = {
-      {".ravelko.ini.tmp-" + running + "-0-456", false, true, true},
-      {".ravelko.ini.tmp-" + running + "-1-456", false, false,
-       false},                                            // its writer runs, a minute has not passed
-      {".ravelko.ini.tmp-1-1-456", false, false, false},  // another writer that runs
-      {".ravelko.ini.tmp-" + ended + "-2-456", false, false, true},  // its writer has ended
-      {".ravelko.ini.tmp-9-9-9", true, true, false},                 // a folder is nobody's temporary file
-      {".ravelko.ini.tmp-x", false, true, false},
-      {".ravelko.ini.tmp-1-2-3.bak", false, true, false},
-      {"ravelko.ini.tmp-1-2-3", false, true, false},
-      {".other.ini.tmp-1-2-3", false, true, false},
-      {".ravelko.ini.tmp-1-2", false, true, false},
-  };
-  for (const KindCase& kind : kKinds) {
-    SCOPED_TRACE(kind.name);
-    TempDir dir;
-    const auto path = dir.Write("ravelko.ini", "[S]\r\nK=1\r\n");
-    for (const Entry& e : entries) {
-      const auto entry = e.folder ? dir.MakeDir(e.name) : dir.Write(e.name, "x");
-      if (e.stale) AgeTwoMinutes(entry);
-    }
-    ASSERT_TRUE(detail::WriteProfileString(path.string(), "S", "K", "2", kind.kind));
-    for (const Entry& e : entries)
-      EXPECT_EQ(std::filesystem::exists(dir.path() / e.name), !e.removed) << e.name;
-    EXPECT_EQ(Slurp(path), "[S]\r\nK=2\r\n");
-  }
+// Written in a folder's descriptor, a link in place of the file is refused and its target kept.
+TEST(ProfileFile, WriteInAFolderDescriptorFollowsNoLink) {
+  TempDir dir;
+  const auto target = dir.Write("profile", "# the user's shell profile\n");
+  std::filesystem::create_symlink(target, dir.path() / "ravelko.ini");
+  const int folder = ::open(dir.str().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  EXPECT_EQ(WriteProfileStringsAt(folder, "ravelko.ini", "S", {{"K", "1"}}), ELOOP);
+  ::close(folder);
+  EXPECT_EQ(Slurp(target), "# the user's shell profile\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "ravelko.ini"));
 }
 
-TEST(ProfileTempFileName, MatchesOnlyItsOwnPattern) {
+TEST(ProfileTempFileName, MatchesOnlyItsOwnName) {
   struct Case {
     std::string name;
     bool expected;
   };
-  for (const Case& c : {Case{".ravelko.ini.tmp-1-2-3", true}, Case{".ravelko.ini.tmp-12345-0-16777215", true},
-                        Case{".ravelko.ini.tmp-1-2-", false}, Case{".ravelko.ini.tmp--2-3", false},
-                        Case{".ravelko.ini.tmp-1-2-3-4", false}, Case{".ravelko.ini.tmp-1-a-3", false},
-                        Case{".RAVELKO.INI.tmp-1-2-3", false}, Case{"ravelko.ini.tmp-1-2-3", false},
-                        Case{".ravelko.ini.tmp-", false}, Case{".ravelko.ini", false}}) {
+  for (const Case& c : {Case{".ravelko.ini.tmp", true}, Case{".ravelko.ini.tmp-1-2-3", false},
+                        Case{".RAVELKO.INI.tmp", false}, Case{"ravelko.ini.tmp", false},
+                        Case{".ravelko.ini", false}, Case{".ravelko.ini.tmp.bak", false}}) {
     EXPECT_EQ(IsProfileTempFileName(c.name, "ravelko.ini"), c.expected) << c.name;
   }
 }

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,6 @@ using ravelko::testing::TempDir;
 
 using ravelko::testing::ScopedEnv;
 
-constexpr char kProgram[] = "/opt/ravelko/bin/ravelko";
 constexpr uid_t kNobody = 65534;
 
 // Runs fn in a forked child and returns its exit status (or -1 when it did not exit normally).
@@ -49,9 +49,9 @@ bool LockHeldOn(const fs::path& path) {
 }
 
 // 0: acquired, 1: another copy holds it, 2: no lock could be had.
-int ChildTries(const std::string& program, const LockFolderPlaces& places) {
+int ChildTries(const LockFolderPlaces& places) {
   return InChild([&] {
-    auto lock = SingleInstanceLock::TryAcquire(program, places);
+    auto lock = SingleInstanceLock::TryAcquire(places);
     if (!lock) return 1;
     return lock->held() ? 0 : 2;
   });
@@ -85,14 +85,14 @@ class SingleInstanceTest : public ::testing::Test {
 };
 
 TEST_F(SingleInstanceTest, SecondCopyIsRefusedUntilTheFirstReleases) {
-  auto first = SingleInstanceLock::TryAcquire(kProgram, places_);
+  auto first = SingleInstanceLock::TryAcquire(places_);
   ASSERT_TRUE(first);
   ASSERT_TRUE(first->held()) << first->problem();
-  EXPECT_EQ(ChildTries(kProgram, places_), 1);
+  EXPECT_EQ(ChildTries(places_), 1);
   // A second open in the same process is refused too: the lock belongs to the open file.
-  EXPECT_EQ(SingleInstanceLock::TryAcquire(kProgram, places_), nullptr);
+  EXPECT_EQ(SingleInstanceLock::TryAcquire(places_), nullptr);
   first.reset();
-  EXPECT_EQ(ChildTries(kProgram, places_), 0);
+  EXPECT_EQ(ChildTries(places_), 0);
 }
 
 TEST_F(SingleInstanceTest, LockEndsWithTheProcessThatHeldIt) {
@@ -101,7 +101,7 @@ TEST_F(SingleInstanceTest, LockEndsWithTheProcessThatHeldIt) {
   pid_t holder = ::fork();
   if (holder == 0) {
     ::close(fds[0]);
-    auto lock = SingleInstanceLock::TryAcquire(kProgram, places_);
+    auto lock = SingleInstanceLock::TryAcquire(places_);
     char ok = (lock && lock->held()) ? 'y' : 'n';
     if (::write(fds[1], &ok, 1) != 1) ::_exit(3);
     ::pause();  // holds the lock until killed; never releases it by hand
@@ -112,16 +112,16 @@ TEST_F(SingleInstanceTest, LockEndsWithTheProcessThatHeldIt) {
   ASSERT_EQ(::read(fds[0], &ok, 1), 1);
   ::close(fds[0]);
   ASSERT_EQ(ok, 'y');
-  EXPECT_EQ(SingleInstanceLock::TryAcquire(kProgram, places_), nullptr);
+  EXPECT_EQ(SingleInstanceLock::TryAcquire(places_), nullptr);
   ::kill(holder, SIGKILL);
   ::waitpid(holder, nullptr, 0);
-  auto lock = SingleInstanceLock::TryAcquire(kProgram, places_);
+  auto lock = SingleInstanceLock::TryAcquire(places_);
   ASSERT_TRUE(lock);
   EXPECT_TRUE(lock->held());
 }
 
 TEST_F(SingleInstanceTest, ProgramsStartedByTheHolderDoNotKeepTheLock) {
-  auto lock = SingleInstanceLock::TryAcquire(kProgram, places_);
+  auto lock = SingleInstanceLock::TryAcquire(places_);
   ASSERT_TRUE(lock && lock->held());
   // The pipe's write end closes on exec, so end of file on it means the program has started.
   int fds[2];
@@ -136,33 +136,48 @@ TEST_F(SingleInstanceTest, ProgramsStartedByTheHolderDoNotKeepTheLock) {
   ASSERT_EQ(::read(fds[0], &byte, 1), 0);
   ::close(fds[0]);
   lock.reset();
-  int status = ChildTries(kProgram, places_);
+  int status = ChildTries(places_);
   ::kill(editor, SIGKILL);
   ::waitpid(editor, nullptr, 0);
   EXPECT_EQ(status, 0) << "the started program inherited the lock";
 }
 
-TEST_F(SingleInstanceTest, DifferentProgramPathsDoNotBlockEachOther) {
-  auto first = SingleInstanceLock::TryAcquire("/opt/a/ravelko", places_);
-  ASSERT_TRUE(first && first->held());
-  EXPECT_EQ(ChildTries("/opt/b/ravelko", places_), 0);
-  EXPECT_EQ(ChildTries("/opt/a/ravelko", places_), 1);
-}
-
-TEST(LockFileNameTest, NamedAfterTheWholePath) {
-  EXPECT_EQ(LockFileName("/a/ravelko"), LockFileName("/a/ravelko"));
-  EXPECT_NE(LockFileName("/a/ravelko"), LockFileName("/b/ravelko"));
-  EXPECT_NE(LockFileName("/a/ravelko"), LockFileName("/a/Ravelko"));
-  std::string name = LockFileName(std::string(4000, 'x'));  // long paths still give a short name
-  EXPECT_EQ(name.size(), std::string("ravelko-0123456789abcdef.lock").size());
-  EXPECT_EQ(name.rfind("ravelko-", 0), 0u);
+// The user's one lock: its place and name come from the user id and the password database, never
+// from HOME, XDG_RUNTIME_DIR, XDG_STATE_HOME or the program's path, so a copy started with HOME
+// unset, from cron, or through a hard link elsewhere meets the desktop's copy.
+TEST(LockFolderPlacesTest, ForUserLooksAtNothingTheEnvironmentSays) {
+  const LockFolderPlaces plain = [] {
+    ScopedEnv sandbox("RAVELKO_LOCK_DIR", std::nullopt);
+    return LockFolderPlaces::ForUser();
+  }();
+  EXPECT_EQ(plain.uid, ::getuid());
+  EXPECT_EQ(plain.runtimeDir, "");
+  EXPECT_EQ(plain.stateHome, "");
+  struct Env {
+    const char* name;
+    std::optional<std::string> home, runtime, state;
+  };
+  for (const Env& e : {Env{"HOME unset", std::nullopt, "/run/user/1000", "/s"},
+                       Env{"another HOME", "/elsewhere", std::nullopt, std::nullopt},
+                       Env{"relative HOME", "h", "/r", std::nullopt}}) {
+    SCOPED_TRACE(e.name);
+    ScopedEnv sandbox("RAVELKO_LOCK_DIR", std::nullopt);
+    ScopedEnv home("HOME", e.home);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", e.runtime);
+    ScopedEnv state("XDG_STATE_HOME", e.state);
+    const LockFolderPlaces places = LockFolderPlaces::ForUser();
+    EXPECT_EQ(places.home, plain.home);
+    EXPECT_EQ(places.runtimeDir, "");
+    EXPECT_EQ(StateLockFolder(places), StateLockFolder(plain));
+  }
+  ScopedEnv sandbox("RAVELKO_LOCK_DIR", "/sandbox");
+  EXPECT_EQ(StateLockFolder(LockFolderPlaces::ForUser()), "/sandbox/ravelko");
 }
 
 TEST_F(SingleInstanceTest, LockFilesArePrivateInTheRuntimeFolderAndTheStateFolder) {
-  auto lock = SingleInstanceLock::TryAcquire(kProgram, places_);
+  auto lock = SingleInstanceLock::TryAcquire(places_);
   ASSERT_TRUE(lock && lock->held());
-  const std::vector<fs::path> paths = {runtime_ / LockFileName(kProgram),
-                                       StateFolder() / LockFileName(kProgram)};
+  const std::vector<fs::path> paths = {runtime_ / kLockFileName, StateFolder() / kLockFileName};
   for (const fs::path& path : paths) {
     EXPECT_TRUE(LockHeldOn(path)) << path;
     struct stat st {};
@@ -190,11 +205,11 @@ TEST_F(SingleInstanceTest, CopiesWithAndWithoutARuntimeFolderExcludeEachOther) {
     first.runtimeDir = c.firstRuntime;
     LockFolderPlaces second = places_;
     second.runtimeDir = c.secondRuntime;
-    auto lock = SingleInstanceLock::TryAcquire(kProgram, first);
+    auto lock = SingleInstanceLock::TryAcquire(first);
     ASSERT_TRUE(lock && lock->held()) << (lock ? lock->problem() : "");
-    EXPECT_EQ(ChildTries(kProgram, second), 1);
+    EXPECT_EQ(ChildTries(second), 1);
     lock.reset();
-    EXPECT_EQ(ChildTries(kProgram, second), 0);
+    EXPECT_EQ(ChildTries(second), 0);
   }
 }
 
@@ -202,11 +217,11 @@ TEST_F(SingleInstanceTest, ARefusedCopyLeavesNoLockBehind) {
   // The second copy takes the runtime folder's lock, then finds the one under /tmp held.
   LockFolderPlaces withoutRuntime = places_;
   withoutRuntime.runtimeDir.clear();
-  auto first = SingleInstanceLock::TryAcquire(kProgram, withoutRuntime);
+  auto first = SingleInstanceLock::TryAcquire(withoutRuntime);
   ASSERT_TRUE(first && first->held());
-  EXPECT_EQ(SingleInstanceLock::TryAcquire(kProgram, places_), nullptr);
+  EXPECT_EQ(SingleInstanceLock::TryAcquire(places_), nullptr);
   first.reset();
-  auto second = SingleInstanceLock::TryAcquire(kProgram, places_);
+  auto second = SingleInstanceLock::TryAcquire(places_);
   ASSERT_TRUE(second);
   EXPECT_TRUE(second->held());
 }
@@ -214,7 +229,7 @@ TEST_F(SingleInstanceTest, ARefusedCopyLeavesNoLockBehind) {
 TEST_F(SingleInstanceTest, WithoutRuntimeFolderMakesThePrivateStateFolders) {
   places_.runtimeDir.clear();
   ::mode_t old = ::umask(0);  // the folders' modes must not depend on the caller's umask
-  auto lock = SingleInstanceLock::TryAcquire(kProgram, places_);
+  auto lock = SingleInstanceLock::TryAcquire(places_);
   ::umask(old);
   ASSERT_TRUE(lock && lock->held()) << (lock ? lock->problem() : "");
   for (const fs::path& folder : {home_ / ".local", home_ / ".local" / "state", StateFolder()}) {
@@ -224,9 +239,9 @@ TEST_F(SingleInstanceTest, WithoutRuntimeFolderMakesThePrivateStateFolders) {
     EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
   }
   struct stat file {};
-  ASSERT_EQ(::lstat((StateFolder() / LockFileName(kProgram)).c_str(), &file), 0);
+  ASSERT_EQ(::lstat((StateFolder() / kLockFileName).c_str(), &file), 0);
   EXPECT_EQ(file.st_mode & 0777, 0600u);
-  EXPECT_EQ(ChildTries(kProgram, places_), 1);
+  EXPECT_EQ(ChildTries(places_), 1);
   EXPECT_FALSE(fs::exists(PrivateTmp()));
 }
 
@@ -250,20 +265,12 @@ TEST(StateLockFolderTest, FollowsTheBaseFolderRules) {
   }
 }
 
-TEST(StateLockFolderTest, FromTheEnvironment) {
-  ScopedEnv state("XDG_STATE_HOME", "/s/state");
-  ScopedEnv home("HOME", "/h");
-  EXPECT_EQ(StateLockFolder(LockFolderPlaces::FromEnvironment()), "/s/state/ravelko");
-  ScopedEnv noState("XDG_STATE_HOME", std::nullopt);
-  EXPECT_EQ(StateLockFolder(LockFolderPlaces::FromEnvironment()), "/h/.local/state/ravelko");
-}
-
 TEST_F(SingleInstanceTest, AMissingStateHomeIsMadeAndUsed) {
   places_.runtimeDir.clear();
   places_.stateHome = (dir_.path() / "xdg-state").string();
-  auto lock = SingleInstanceLock::TryAcquire(kProgram, places_);
+  auto lock = SingleInstanceLock::TryAcquire(places_);
   ASSERT_TRUE(lock && lock->held()) << (lock ? lock->problem() : "");
-  EXPECT_TRUE(fs::is_regular_file(dir_.path() / "xdg-state" / "ravelko" / LockFileName(kProgram)));
+  EXPECT_TRUE(fs::is_regular_file(dir_.path() / "xdg-state" / "ravelko" / kLockFileName));
   EXPECT_EQ(fs::status(dir_.path() / "xdg-state").permissions(), fs::perms::owner_all);
   EXPECT_FALSE(fs::exists(StateFolder()));
 }
@@ -281,11 +288,10 @@ TEST_F(SingleInstanceTest, UnsafeRuntimeFolderFallsBackToTheStateFolder) {
                         Case{"open to others", open.string()}, Case{"symlink", link.string()}}) {
     SCOPED_TRACE(c.name);
     places_.runtimeDir = c.runtimeDir;
-    auto lock = SingleInstanceLock::TryAcquire(kProgram, places_);
+    auto lock = SingleInstanceLock::TryAcquire(places_);
     ASSERT_TRUE(lock && lock->held()) << (lock ? lock->problem() : "held by another");
-    EXPECT_TRUE(LockHeldOn(StateFolder() / LockFileName(kProgram)));
-    EXPECT_FALSE(fs::exists(fs::path(c.runtimeDir) / LockFileName(kProgram)))
-        << "the runtime folder is left out";
+    EXPECT_TRUE(LockHeldOn(StateFolder() / kLockFileName));
+    EXPECT_FALSE(fs::exists(fs::path(c.runtimeDir) / kLockFileName)) << "the runtime folder is left out";
   }
 }
 
@@ -354,13 +360,13 @@ TEST_F(SingleInstanceTest, NothingPlantedUnderTmpSwitchesTheLockOff) {
       LockFolderPlaces places = places_;
       if (!withRuntime) places.runtimeDir.clear();
       {
-        auto lock = SingleInstanceLock::TryAcquire(kProgram, places);
+        auto lock = SingleInstanceLock::TryAcquire(places);
         ASSERT_TRUE(lock);
         EXPECT_TRUE(lock->held()) << lock->problem();
-        EXPECT_TRUE(LockHeldOn(StateFolder() / LockFileName(kProgram)));
+        EXPECT_TRUE(LockHeldOn(StateFolder() / kLockFileName));
         LockFolderPlaces fromCron = places_;
         fromCron.runtimeDir.clear();
-        EXPECT_EQ(ChildTries(kProgram, fromCron), 1) << "a second copy must be refused";
+        EXPECT_EQ(ChildTries(fromCron), 1) << "a second copy must be refused";
       }
       EXPECT_EQ(TypeOf(PrivateTmp()), planted);
       EXPECT_TRUE(fs::is_empty(victim));
@@ -398,19 +404,19 @@ TEST_F(SingleInstanceTest, AnUnusableHomeFallsBackToAPrivateFolderUnderTmp) {
     places.runtimeDir.clear();
     places.home = c.home;
     ::mode_t old = ::umask(0);
-    auto lock = SingleInstanceLock::TryAcquire(kProgram, places);
+    auto lock = SingleInstanceLock::TryAcquire(places);
     ::umask(old);
     ASSERT_TRUE(lock);
     EXPECT_TRUE(lock->held()) << lock->problem();
-    EXPECT_TRUE(LockHeldOn(PrivateTmp() / LockFileName(kProgram)));
+    EXPECT_TRUE(LockHeldOn(PrivateTmp() / kLockFileName));
     EXPECT_EQ(fs::status(PrivateTmp()).permissions(), fs::perms::owner_all);
-    EXPECT_EQ(ChildTries(kProgram, places), 1);
+    EXPECT_EQ(ChildTries(places), 1);
     lock.reset();
     fs::remove_all(PrivateTmp());
 
     fs::path victim = dir_.MakeDir("victim");
     fs::create_directory_symlink(victim, PrivateTmp());
-    lock = SingleInstanceLock::TryAcquire(kProgram, places);
+    lock = SingleInstanceLock::TryAcquire(places);
     ASSERT_TRUE(lock);
     EXPECT_FALSE(lock->held());
     EXPECT_NE(lock->problem().find(PrivateTmp().string()), std::string::npos) << lock->problem();
@@ -460,19 +466,19 @@ TEST_F(SingleInstanceTest, UnsafeTmpFolderIsRefusedAndNothingIsLocked) {
     places.uid = places_.uid + c.uidOffset;
     fs::path folder = tmpRoot_ / ("ravelko-" + std::to_string(places.uid));
     c.prepare(folder, victim);
-    auto lock = SingleInstanceLock::TryAcquire(kProgram, places);
+    auto lock = SingleInstanceLock::TryAcquire(places);
     ASSERT_TRUE(lock);
     EXPECT_FALSE(lock->held());
     EXPECT_NE(lock->problem().find(folder.string()), std::string::npos) << lock->problem();
-    EXPECT_FALSE(LockHeldOn(folder / LockFileName(kProgram)));
+    EXPECT_FALSE(LockHeldOn(folder / kLockFileName));
     EXPECT_TRUE(fs::is_empty(victim));
     if (c.uidOffset == 0) {  // with a safe runtime folder the lock is taken there alone
       places.runtimeDir = runtime_.string();
-      lock = SingleInstanceLock::TryAcquire(kProgram, places);
+      lock = SingleInstanceLock::TryAcquire(places);
       ASSERT_TRUE(lock);
       EXPECT_TRUE(lock->held()) << lock->problem();
-      EXPECT_TRUE(LockHeldOn(runtime_ / LockFileName(kProgram)));
-      EXPECT_FALSE(fs::exists(folder / LockFileName(kProgram))) << "the unsafe folder is left out";
+      EXPECT_TRUE(LockHeldOn(runtime_ / kLockFileName));
+      EXPECT_FALSE(fs::exists(folder / kLockFileName)) << "the unsafe folder is left out";
       EXPECT_TRUE(fs::is_empty(victim));
       lock.reset();
     }
@@ -481,7 +487,7 @@ TEST_F(SingleInstanceTest, UnsafeTmpFolderIsRefusedAndNothingIsLocked) {
 }
 
 TEST_F(SingleInstanceTest, PlantedLockFilesAreNotUsed) {
-  fs::path name = runtime_ / LockFileName(kProgram);
+  fs::path name = runtime_ / kLockFileName;
   fs::path target = dir_.path() / "target";
   struct Case {
     const char* name;
@@ -499,7 +505,7 @@ TEST_F(SingleInstanceTest, PlantedLockFilesAreNotUsed) {
     LockFolderPlaces fromCron = places;
     fromCron.runtimeDir.clear();
     const fs::path folder = withHome ? StateFolder() : PrivateTmp();
-    const fs::path alwaysName = folder / LockFileName(kProgram);
+    const fs::path alwaysName = folder / kLockFileName;
     fs::create_directories(folder);
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
     for (const Case& c : cases) {
@@ -507,15 +513,15 @@ TEST_F(SingleInstanceTest, PlantedLockFilesAreNotUsed) {
       c.plant(name, target);
       {
         // That place is left out; the always-taken lock still keeps other copies away.
-        auto lock = SingleInstanceLock::TryAcquire(kProgram, places);  // must not hang on the fifo
+        auto lock = SingleInstanceLock::TryAcquire(places);  // must not hang on the fifo
         ASSERT_TRUE(lock);
         EXPECT_TRUE(lock->held()) << lock->problem();
         EXPECT_FALSE(fs::exists(target));
-        EXPECT_EQ(ChildTries(kProgram, fromCron), 1);
+        EXPECT_EQ(ChildTries(fromCron), 1);
       }
       fs::remove(alwaysName);  // the lock file just made, to plant one in its place
       c.plant(alwaysName, target);
-      auto lock = SingleInstanceLock::TryAcquire(kProgram, places);
+      auto lock = SingleInstanceLock::TryAcquire(places);
       ASSERT_TRUE(lock);
       EXPECT_FALSE(lock->held()) << "no place left: runs without the lock";
       EXPECT_NE(lock->problem().find(name.string()), std::string::npos) << lock->problem();

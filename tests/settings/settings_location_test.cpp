@@ -108,10 +108,16 @@ TEST(ChooseSettingsPlaceTest, BesideTheProgramUnlessItsFolderIsClosedToTheUser) 
       {{false, false, false}, SettingsPlace::kBesideProgram},  // no config folder: as before
       {{true, false, false}, SettingsPlace::kBesideProgram},
       {{false, true, false}, SettingsPlace::kBesideProgram},
+      // Run from the folder it was installed into: the config folder, even for root, who may write
+      // there, and whatever "ravelko.ini" stands beside it.
+      {{false, true, true, true}, SettingsPlace::kConfigFolder},
+      {{true, true, true, true}, SettingsPlace::kConfigFolder},
+      {{true, false, true, true}, SettingsPlace::kConfigFolder},
+      {{false, true, false, true}, SettingsPlace::kBesideProgram},  // no config folder: as before
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.facts.fileBesideProgram) + std::to_string(c.facts.programFolderWritable) +
-                 std::to_string(c.facts.haveConfigFolder));
+                 std::to_string(c.facts.haveConfigFolder) + std::to_string(c.facts.installedCopy));
     EXPECT_EQ(ChooseSettingsPlace(c.facts), c.place);
   }
 }
@@ -236,6 +242,25 @@ TEST_F(ProgramFolder, AnExistingConfigFolderKeepsItsMode) {
 }
 
 // The program's own folder is never made again: gone, the write is refused.
+// The installed copy: the program's folder, writable (as /usr/bin is for root) and holding a
+// "ravelko.ini" of its own, is neither read nor written; the user's config folder is.
+TEST_F(ProgramFolder, AnInstalledCopyKeepsTheSettingsInTheConfigFolder) {
+  dir_.Write("opt/ravelko/ravelko.ini", "[Ravelko]\r\nEditor=c:\\left\\by\\root.exe\r\n");
+  const SettingsLocation installed =
+      SettingsLocationFor(map_, program(), configFolder(), programFolder().string());
+  EXPECT_EQ(installed.hostPath, configFolder() + "/ravelko.ini");
+  EXPECT_EQ(installed.folder, SettingsFolder::kMadeOnFirstWrite);
+  // The same folder by another name (a link to it) is the install folder too.
+  fs::create_directory_symlink(programFolder(), dir_.path() / "bin");
+  EXPECT_EQ(SettingsLocationFor(map_, program(), configFolder(), (dir_.path() / "bin").string()).hostPath,
+            configFolder() + "/ravelko.ini");
+  // A copy elsewhere keeps the rule of a portable copy.
+  EXPECT_EQ(SettingsLocationFor(map_, program(), configFolder(), home().string()).hostPath,
+            (programFolder() / "ravelko.ini").string());
+  EXPECT_EQ(SettingsLocationFor(map_, program(), configFolder()).hostPath,
+            (programFolder() / "ravelko.ini").string());
+}
+
 TEST_F(ProgramFolder, AProgramFolderThatIsGoneIsNotMadeAgain) {
   const SettingsLocation location = Location();
   EXPECT_EQ(location.folder, SettingsFolder::kExisting);
@@ -344,7 +369,7 @@ TEST_F(BadConfigHome, DanglingLinkInPlaceOfTheSettingsFolderRefusesTheWrite) {
 
 // --- Places another user could have prepared ----------------------------------------------------
 
-TEST(RefuseSettingsPlaceTest, NeitherYoursNorRootsOrWritableByOthersIsRefused) {
+TEST(RefusePrivatePlaceTest, NeitherYoursNorRootsOrWritableByOthersIsRefused) {
   constexpr uid_t kUser = 1000;
   using Entry = std::optional<OwnerAndMode>;
   const struct {
@@ -374,12 +399,21 @@ TEST(RefuseSettingsPlaceTest, NeitherYoursNorRootsOrWritableByOthersIsRefused) {
        OwnerAndMode{kUser, 0100664}, SettingsRefusal::kFileOpenToOthers},
       {"a file the group may write, in a folder only the user may enter (umask 002)",
        OwnerAndMode{kUser, 040700}, OwnerAndMode{kUser, 0100664}, SettingsRefusal::kNone},
+      {"umask 002 with a private group: folder 0775 and file 0664 of the user's own group",
+       OwnerAndMode{kUser, 040775, true}, OwnerAndMode{kUser, 0100664, true}, SettingsRefusal::kNone},
+      {"a private group's folder that others may write still", OwnerAndMode{kUser, 040777, true},
+       std::nullopt, SettingsRefusal::kFolderOpenToOthers},
+      {"a private group's folder, a file a shared group may write", OwnerAndMode{kUser, 040775, true},
+       OwnerAndMode{kUser, 0100664, false}, SettingsRefusal::kFileOpenToOthers},
+      {"a private group's file that others may write", OwnerAndMode{kUser, 040775, true},
+       OwnerAndMode{kUser, 0100666, true}, SettingsRefusal::kFileOpenToOthers},
   };
   for (const auto& row : rows)
-    EXPECT_EQ(RefuseSettingsPlace(row.folder, row.file, kUser), row.refusal) << row.what;
+    EXPECT_EQ(RefusePrivatePlace(row.folder, row.file, kUser), row.refusal) << row.what;
 }
 
-// A refused place reads as if it were empty and refuses every write with the usual write error.
+// A refused place reads as if it were empty and refuses every write with the usual write error and,
+// since no later write can succeed, why in Japanese.
 TEST(RefuseSettingsPlaceTest, ARefusedPlaceReadsNothingAndTakesNoWrite) {
   TempDir dir;
   const std::string before = "[Ravelko]\r\nEditor=c:\\planted\\ed.exe\r\nFontSize=20\r\n";
@@ -390,7 +424,9 @@ TEST(RefuseSettingsPlaceTest, ARefusedPlaceReadsNothingAndTakesNoWrite) {
     SaveRavelkoSettings(store, RavelkoSettings{});
     ADD_FAILURE() << "written";
   } catch (const ProfileWriteError& error) {
-    EXPECT_EQ(error.text(), WriteErrorText("Z:\\SHARED\\ravelko.ini"));
+    EXPECT_EQ(error.refusal(), SettingsRefusal::kRefusedAtStart);
+    EXPECT_EQ(error.text(), WriteErrorText("Z:\\SHARED\\ravelko.ini") + " (" +
+                                RefusalTextJapanese(SettingsRefusal::kRefusedAtStart) + ")");
   }
   EXPECT_EQ(Slurp(file), before);
 }

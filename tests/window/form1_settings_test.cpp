@@ -292,7 +292,8 @@ TEST_F(FormCloseTest, AReadOnlySettingsFileStaysAsItWas) {
 }
 
 // Settings refused because another user could have prepared them: the window shows what it would
-// with no settings at all, and its close shows the write error and stays open, the file unchanged.
+// with no settings at all, and its close shows the write error with the reason in Japanese and then
+// closes (the place can never be written), the file unchanged.
 TEST_F(FormCloseTest, RefusedSettingsAreNeitherReadNorWritten) {
   WriteSettings("Bolvane=c:\\planted\r\nEditor=c:\\planted\\ed.exe\r\nFontSize=14\r\n");
   const std::string before = ReadSettings();
@@ -304,10 +305,11 @@ TEST_F(FormCloseTest, RefusedSettingsAreNeitherReadNorWritten) {
   EXPECT_EQ(form->Edit2Text(), "NOTEPAD.EXE");
   EXPECT_EQ(form->fontSizePoints(), 11);
   form->show();
-  EXPECT_FALSE(form->close());
-  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->close());
+  EXPECT_FALSE(form->closeAbandoned());
   ASSERT_EQ(errors_.shown.size(), 1u);
-  EXPECT_EQ(errors_.shown[0].text, "Z:\\OPT\\RAVELKO\\RAVELKO.INI" + J(" に書き込めません"));
+  EXPECT_EQ(errors_.shown[0].text, "Z:\\OPT\\RAVELKO\\RAVELKO.INI" + J(" に書き込めません (") +
+                                       RefusalTextJapanese(PlaceRefusal::kRefusedAtStart) + ")");
   EXPECT_EQ(ReadSettings(), before);
 }
 

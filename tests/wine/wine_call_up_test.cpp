@@ -19,6 +19,7 @@
 #include "callup/call_up.h"
 #include "callup/host/host_call_up_services.h"
 #include "platform/cp932_convert.h"
+#include "platform/platform_error.h"
 #include "platform/program_search.h"
 #include "platform/program_start.h"
 #include "tests/app/xvfb_server.h"
@@ -287,8 +288,9 @@ TEST_F(WineCallUp, ARelativePrefixStillOpensTheFileInTheSamePrefix) {
   EXPECT_EQ(NotepadTitles(1), (std::vector<std::string>{"R.TXT - メモ帳"}));
 }
 
-// A prefix that another user owns: Wine itself refuses it, and so does the call-up, for the
-// prefix's own notepad as for a planted program in its C:\windows.
+// A prefix that another user owns: Wine itself refuses it whole, and so does the call-up: its drive
+// map gives no drive, so the list is not read through it (a drive that is not there) and neither
+// the prefix's own notepad nor a planted program in its C:\windows starts.
 TEST_F(WineCallUp, APrefixOfAnotherUserIsRefusedAsWineRefusesIt) {
   if (::getuid() != 0) GTEST_SKIP() << "giving a prefix to another user needs root";
   const passwd* other = ::getpwnam("daemon");
@@ -313,10 +315,12 @@ TEST_F(WineCallUp, APrefixOfAnotherUserIsRefusedAsWineRefusesIt) {
   const DriveMap map((foreignPrefix / "dosdevices").string());
   for (const char* editor : {"NOTEPAD.EXE", "C:\\WINDOWS\\NOTEPAD.EXE"}) {
     HostCallUpServices services(map);
-    const CallUpReport report = CallUp(FolderDos(), editor, false, services);
-    EXPECT_EQ(report.started, 0u) << editor;
-    ASSERT_EQ(report.failedStarts.size(), 1u) << editor;
-    EXPECT_EQ(report.failedStarts[0].failure, StartFailure::kRefusedPrefix) << editor;
+    try {
+      CallUp(FolderDos(), editor, false, services);
+      ADD_FAILURE() << editor << ": the list was read through the refused prefix";
+    } catch (const DosIoError& error) {
+      EXPECT_EQ(error.code(), DosError::kInvalidDrive) << editor;
+    }
   }
   EXPECT_EQ(NotepadTitles(0), std::vector<std::string>{});
   ::chown(foreignPrefix.c_str(), 0, 0);

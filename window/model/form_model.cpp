@@ -114,9 +114,9 @@ std::optional<SettingsWriteFailure> WriteFormSettings(SettingsStore& store, cons
   try {
     SaveRavelkoSettings(store, SettingsFromForm(form));
   } catch (const ProfileWriteError& error) {
-    return SettingsWriteFailure{error.text(), error.reason()};
+    return SettingsWriteFailure{error.text(), error.reason(), error.refusal() != PlaceRefusal::kNone};
   } catch (const std::exception& error) {
-    return SettingsWriteFailure{ErrorText(error), 0};
+    return SettingsWriteFailure{ErrorText(error), 0, false};
   }
   return std::nullopt;
 }

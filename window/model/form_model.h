@@ -88,10 +88,12 @@ std::optional<std::string> CallUpBoxText(const CallUpOutcome& outcome, std::stri
 bool ClosesAfterCallUp(const CallUpOutcome& outcome, bool autoExit);
 
 // A refused settings write: its error text (cp932, without "。") and why, as an errno value (0
-// when not known).
+// when not known). placeRefused: the place itself is refused (another user could have prepared
+// it), so that no later close could write either: the window closes after the box.
 struct SettingsWriteFailure {
   std::string text;
   int reason = 0;
+  bool placeRefused = false;
   bool operator==(const SettingsWriteFailure&) const = default;
 };
 

@@ -1,4 +1,4 @@
-#include "callup/control_picture.h"
+#include "text/control_picture.h"
 
 #include <cstdio>
 
