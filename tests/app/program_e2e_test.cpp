@@ -26,6 +26,7 @@
 #include "platform/profile.h"
 #include "platform/single_instance.h"
 #include "tests/app/child_process.h"
+#include "tests/app/mute_socket.h"
 #include "tests/app/program_runner.h"
 #include "tests/app/xvfb_server.h"
 #include "tests/support/run_command.h"
@@ -547,58 +548,103 @@ TEST_F(ProgramTest, SecondCopiesEndAtOnceWithAStatusByWhetherTheyWouldShowAWindo
 
 // A display named that cannot be opened, or a platform that cannot start, never aborts: with "/a"
 // one line says why and the call-up runs without a window; without it, that line and status 2.
-TEST_F(ProgramTest, ADisplayThatCannotBeOpenedGivesOneLineAndTheRunWithoutAWindow) {
-  const fs::path noFramebuffer = box_.dir().path() / "no-framebuffer";
+// Each run ends within `bound`.
+class DisplayTest : public ProgramTest {
+ protected:
   struct Case {
     std::map<std::string, std::string> env;
-    const char* why;  // in the line
+    std::string why;  // in the line
   };
-  const Case cases[] = {
-      {{{"DISPLAY", DeadDisplay()}}, "the X11 display"},
-      {{{"WAYLAND_DISPLAY", "ravelko-no-compositor"}},
-       "no Wayland compositor answers at \"ravelko-no-compositor\""},
-      {{{"WAYLAND_DISPLAY", "ravelko-no-compositor"}, {"DISPLAY", DeadDisplay()}}, "does not answer"},
-      {{{"QT_QPA_PLATFORM", "bogus"}}, "the Qt platform \"bogus\" cannot start"},
-      {{{"QT_QPA_PLATFORM", "xcb"}}, "DISPLAY names no X11 display"},
-      {{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", DeadDisplay()}}, "does not answer"},
-      {{{"QT_QPA_PLATFORM", "wayland"}}, "no Wayland compositor answers"},
-      {{{"QT_QPA_PLATFORM", "linuxfb:fb=" + noFramebuffer.string()}}, "cannot start"},
-  };
-  const std::string start = "ravelko: cannot open a display (";
-  fs::path record = box_.WriteRecordingEditor();
-  fs::path a = box_.WriteOnC("comm/send/A.TXT", "a");
-  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.TXT\0"s);
-  for (const Case& c : cases) {
-    std::string trace;
-    for (const auto& [key, value] : c.env) trace += key + "=" + value + " ";
-    SCOPED_TRACE(trace);
-    for (const auto& [key, value] : c.env) box_.env()[key] = value;
 
-    fs::remove(record);
-    WriteSettings();
-    ProgramRun withA = box_.Start({"/a"});
-    ASSERT_EQ(withA.Wait(), 0) << "never an abort: " << withA.Stderr();
-    const std::string err = withA.Stderr();
-    EXPECT_TRUE(err.starts_with(start)) << err;
-    EXPECT_NE(err.find(c.why), std::string::npos) << err;
-    EXPECT_TRUE(err.ends_with("); running the call-up without a window\n")) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    const std::vector<std::string> started = WaitForRecord(box_, record, 1);
-    ASSERT_EQ(started.size(), 1u) << "the call-up ran";
-    EXPECT_TRUE(fs::equivalent(started[0], a));
-    EXPECT_EQ(Setting("AutoExit"), "1") << "the settings written as at a close";
+  void ExpectOneLineAndTheRunWithoutAWindow(const std::vector<Case>& cases, std::chrono::seconds bound) {
+    const std::string start = "ravelko: cannot open a display (";
+    fs::path record = box_.WriteRecordingEditor();
+    fs::path a = box_.WriteOnC("comm/send/A.TXT", "a");
+    box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.TXT\0"s);
+    for (const Case& c : cases) {
+      std::string trace;
+      for (const auto& [key, value] : c.env) trace += key + "=" + value + " ";
+      SCOPED_TRACE(trace);
+      for (const auto& [key, value] : c.env) box_.env()[key] = value;
 
-    fs::remove(box_.settingsFile());
-    ProgramRun without = box_.Start({});
-    ASSERT_EQ(without.Wait(), 2) << without.Stderr();
-    const std::string line = without.Stderr();
-    EXPECT_TRUE(line.starts_with(start)) << line;
-    EXPECT_NE(line.find(c.why), std::string::npos) << line;
-    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
-    EXPECT_FALSE(fs::exists(box_.settingsFile()));
+      fs::remove(record);
+      WriteSettings();
+      auto began = std::chrono::steady_clock::now();
+      ProgramRun withA = box_.Start({"/a"});
+      ASSERT_EQ(withA.Wait(bound), 0) << "never an abort, never a hang: " << withA.Stderr();
+      EXPECT_LT(std::chrono::steady_clock::now() - began, bound);
+      const std::string err = withA.Stderr();
+      EXPECT_TRUE(err.starts_with(start)) << err;
+      EXPECT_NE(err.find(c.why), std::string::npos) << err;
+      EXPECT_TRUE(err.ends_with("); running the call-up without a window\n")) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      const std::vector<std::string> started = WaitForRecord(box_, record, 1);
+      ASSERT_EQ(started.size(), 1u) << "the call-up ran";
+      EXPECT_TRUE(fs::equivalent(started[0], a));
+      EXPECT_EQ(Setting("AutoExit"), "1") << "the settings written as at a close";
 
-    for (const auto& [key, value] : c.env) box_.env().erase(key);
+      fs::remove(box_.settingsFile());
+      began = std::chrono::steady_clock::now();
+      ProgramRun without = box_.Start({});
+      ASSERT_EQ(without.Wait(bound), 2) << without.Stderr();
+      EXPECT_LT(std::chrono::steady_clock::now() - began, bound);
+      const std::string line = without.Stderr();
+      EXPECT_TRUE(line.starts_with(start)) << line;
+      EXPECT_NE(line.find(c.why), std::string::npos) << line;
+      EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+      EXPECT_FALSE(fs::exists(box_.settingsFile()));
+
+      for (const auto& [key, value] : c.env) box_.env().erase(key);
+    }
   }
+};
+
+TEST_F(DisplayTest, ADisplayThatCannotBeOpenedGivesOneLineAndTheRunWithoutAWindow) {
+  const fs::path noFramebuffer = box_.dir().path() / "no-framebuffer";
+  ExpectOneLineAndTheRunWithoutAWindow(
+      {
+          {{{"DISPLAY", DeadDisplay()}}, "the X11 display"},
+          {{{"WAYLAND_DISPLAY", "ravelko-no-compositor"}},
+           "no Wayland compositor answers at \"ravelko-no-compositor\""},
+          {{{"WAYLAND_DISPLAY", "ravelko-no-compositor"}, {"DISPLAY", DeadDisplay()}}, "does not answer"},
+          {{{"QT_QPA_PLATFORM", "bogus"}}, "the Qt platform \"bogus\" cannot start"},
+          {{{"QT_QPA_PLATFORM", "xcb"}}, "DISPLAY names no X11 display"},
+          {{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", DeadDisplay()}}, "does not answer"},
+          {{{"QT_QPA_PLATFORM", "wayland"}}, "no Wayland compositor answers"},
+          {{{"QT_QPA_PLATFORM", "linuxfb:fb=" + noFramebuffer.string()}}, "cannot start"},
+      },
+      std::chrono::seconds(60));
+}
+
+// A server that takes the connection and never answers (a socket nobody serves, a stopped X
+// server, a mute Wayland socket) is given up at the probe's deadline, and a screen the server
+// lacks is seen before Qt would abort on it. Each run ends well within a bound far above the
+// deadline, with or without "/a".
+TEST_F(DisplayTest, ADisplayThatNeverAnswersOrLacksTheScreenIsGivenUpInTime) {
+  if (!XvfbServer::Available()) GTEST_SKIP() << XvfbServer::kProgram << " is not installed";
+  const ravelko::testing::MuteSocket muteX11 = ravelko::testing::MuteSocket::X11Display();
+  ASSERT_FALSE(muteX11.display().empty()) << "no free display number for the mute socket";
+  const auto muteWayland = ravelko::testing::MuteSocket::AtPath(box_.runtimeDir() / "mute-wayland-0");
+  ASSERT_TRUE(muteWayland.listening());
+  XvfbServer stopped;
+  ASSERT_FALSE(stopped.display().empty()) << "Xvfb did not start";
+  stopped.Stop();
+  XvfbServer oneScreen;
+  ASSERT_FALSE(oneScreen.display().empty()) << "Xvfb did not start";
+
+  const std::string silent = " does not answer within 2 s";
+  ExpectOneLineAndTheRunWithoutAWindow(
+      {
+          {{{"DISPLAY", muteX11.display()}}, "the X11 display \"" + muteX11.display() + "\"" + silent},
+          {{{"DISPLAY", stopped.display()}}, "the X11 display \"" + stopped.display() + "\"" + silent},
+          {{{"DISPLAY", oneScreen.display() + ".1"}},
+           "the X11 display \"" + oneScreen.display() + ".1\" has no such screen"},
+          {{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", oneScreen.display() + ".1"}}, "has no such screen"},
+          {{{"WAYLAND_DISPLAY", "mute-wayland-0"}}, "the Wayland compositor at \"mute-wayland-0\"" + silent},
+          // Both silent: one deadline for the whole probe, and the line names both.
+          {{{"WAYLAND_DISPLAY", "mute-wayland-0"}, {"DISPLAY", stopped.display()}}, silent},
+      },
+      std::chrono::seconds(10));
 }
 
 // The platforms are tried in Qt's order: a Wayland display with no compositor behind it gives way

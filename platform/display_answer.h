@@ -1,0 +1,43 @@
+// Whether a display server answers, asked before anything depends on it: a Qt platform that
+// cannot connect ends the process, and one that connects to a server that never answers waits for
+// ever. Each question is asked in a child process that is given up at a deadline, since a
+// connection to a stopped server or to a socket nobody serves blocks without limit.
+#pragma once
+
+#include <chrono>
+
+namespace ravelko {
+
+// The time a display is given to answer, for everything looked at before one run: long enough
+// for a busy machine's server, short enough that a hung one cannot pile up runs from cron.
+inline constexpr std::chrono::milliseconds kDisplayAnswerTime{2000};
+
+using DisplayDeadline = std::chrono::steady_clock::time_point;
+
+enum class DisplayAnswer {
+  kAnswers,   // it answered a round trip (and, for X11, has the screen named)
+  kNotNamed,  // nothing names one (the variable unset or empty)
+  kNoServer,  // no server could be reached, or it ended the connection
+  kNoScreen,  // an X11 server answered, but has no screen of the number named
+  kSilent,    // it took the connection but gave no answer before the deadline
+};
+
+// The X11 display `display` names (as DISPLAY: ":0", ":0.1", "host:0"; empty or null for none).
+DisplayAnswer X11Answer(const char* display, DisplayDeadline deadline);
+
+// The Wayland compositor `waylandDisplay` names (as WAYLAND_DISPLAY; null for libwayland's
+// default, "wayland-0").
+DisplayAnswer WaylandAnswer(const char* waylandDisplay, DisplayDeadline deadline);
+
+// The same questions asked once per process: a display whose answer is known is not asked again,
+// so a run that looked at its display before Qt and then starts a Windows program waits for a
+// silent server only once.
+DisplayAnswer X11AnswerOnce(const char* display, DisplayDeadline deadline);
+DisplayAnswer WaylandAnswerOnce(const char* waylandDisplay, DisplayDeadline deadline);
+
+// Whether a Windows program run through Wine has a display to show its window on: the X11
+// display of DISPLAY or the Wayland compositor of WAYLAND_DISPLAY answers (each asked once per
+// process, within kDisplayAnswerTime).
+bool WindowsProgramsHaveDisplay();
+
+}  // namespace ravelko
