@@ -474,6 +474,32 @@ TEST_F(ProgramTest, OnADisplayTheWindowIsActivatedAndTheAutoRunCloses) {
   EXPECT_TRUE(Setting("FormLeft"));
 }
 
+// A cron job that names the display and nothing else (no XDG_RUNTIME_DIR, no locale): the window
+// opens, the call-up runs and the window closes, and a run that went well says nothing at all on
+// either output, though Qt notices the missing runtime folder.
+TEST_F(ProgramTest, ACronRunOnADisplayWithoutARuntimeFolderPrintsNothing) {
+  if (!XvfbServer::Available()) GTEST_SKIP() << XvfbServer::kProgram << " is not installed";
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  fs::path record = box_.WriteRecordingEditor();
+  fs::path a = box_.WriteOnC("comm/send/A.TXT", "a");
+  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.TXT\0"s);
+  WriteSettings();
+  std::map<std::string, std::string> cron;
+  for (const char* kept : {"HOME", "PATH", "WINEPREFIX", "LSAN_OPTIONS"}) cron[kept] = box_.env()[kept];
+  cron["DISPLAY"] = server.display();
+  box_.env() = cron;
+
+  ProgramRun run = box_.Start({"/a"});
+  ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+  EXPECT_EQ(run.Stderr(), "");
+  EXPECT_EQ(run.Stdout(), "");
+  const std::vector<std::string> started = WaitForRecord(box_, record, 1);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_TRUE(fs::equivalent(started[0], a));
+  EXPECT_EQ(Setting("FormLeft"), "313") << "the window was shown, centred on the 1024-pixel screen";
+}
+
 TEST_F(ProgramTest, SecondCopyEndsAtOnceWhileTheFirstRuns) {
   // No list: the first copy is held where it writes its error, holding its lock. A second copy
   // that went on would fail the same way (exit 1, the error on standard error).
