@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -106,15 +106,17 @@ DisplayAnswer AskWayland(const char* waylandDisplay) {
 
 enum class Protocol { kX11, kWayland };
 
+// Only silence is remembered: it is the one answer that costs the wait, and any other is had again
+// at once, as the display is now.
 DisplayAnswer AnsweredOnce(Protocol protocol, const char* name, DisplayDeadline deadline) {
   static std::mutex mutex;
-  static std::map<std::pair<Protocol, std::string>, DisplayAnswer> known;
+  static std::set<std::pair<Protocol, std::string>> silent;
   const std::lock_guard lock(mutex);
   const auto key = std::make_pair(protocol, std::string(name != nullptr ? name : ""));
-  if (const auto found = known.find(key); found != known.end()) return found->second;
+  if (silent.contains(key)) return DisplayAnswer::kSilent;
   const DisplayAnswer answer =
       protocol == Protocol::kX11 ? X11Answer(name, deadline) : WaylandAnswer(name, deadline);
-  known.emplace(key, answer);
+  if (answer == DisplayAnswer::kSilent) silent.insert(key);
   return answer;
 }
 

@@ -29,9 +29,9 @@ DisplayAnswer X11Answer(const char* display, DisplayDeadline deadline);
 // default, "wayland-0").
 DisplayAnswer WaylandAnswer(const char* waylandDisplay, DisplayDeadline deadline);
 
-// The same questions asked once per process: a display whose answer is known is not asked again,
-// so a run that looked at its display before Qt and then starts a Windows program waits for a
-// silent server only once.
+// The same questions, but a display that stayed silent once in this process counts as silent
+// without being asked again: a run that looked at its display before Qt and then starts a Windows
+// program waits for a hung server only once.
 DisplayAnswer X11AnswerOnce(const char* display, DisplayDeadline deadline);
 DisplayAnswer WaylandAnswerOnce(const char* waylandDisplay, DisplayDeadline deadline);
 

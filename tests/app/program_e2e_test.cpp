@@ -26,9 +26,9 @@
 #include "platform/profile.h"
 #include "platform/single_instance.h"
 #include "tests/app/child_process.h"
-#include "tests/app/mute_socket.h"
 #include "tests/app/program_runner.h"
 #include "tests/app/xvfb_server.h"
+#include "tests/support/mute_socket.h"
 #include "tests/support/run_command.h"
 
 namespace ravelko {
@@ -273,6 +273,51 @@ TEST_F(ProgramTest, HeadlessAutoRunWithAWindowsEditorAndNoWineReportsEachFailedS
   EXPECT_EQ(Setting("AutoExit"), "1");
 }
 
+// Wine fails at once without a display and waits for ever on one that never answers: from cron
+// without a display (or with one that does not answer) each start of a Windows editor is a failed
+// one with its own reason, status 3, and Wine is never started.
+TEST_F(ProgramTest, AWindowsEditorWithoutADisplayIsAFailedStartAndWineIsNotStarted) {
+  box_.WriteOnC("windows/notepad.exe", "MZ\x90");
+  box_.WriteOnC("comm/send/A.STX", "a");
+  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.STX\0"s);
+  const fs::path wineRecord = box_.dir().path() / "wine-record.txt";
+  const fs::path wine = box_.dir().Write(
+      "wine-bin/wine", "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" + wineRecord.string() + "'\n");
+  fs::permissions(wine, fs::perms::owner_all);
+  box_.env()["WINELOADER"] = wine.string();
+  const ravelko::testing::MuteSocket mute = ravelko::testing::MuteSocket::X11Display();
+  ASSERT_FALSE(mute.display().empty());
+  const std::string failed =
+      "ravelko: could not start \"NOTEPAD.EXE\" for C:\\COMM\\SEND\\A.STX: no display for a Windows program";
+  struct Case {
+    std::optional<std::string> display;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {std::nullopt, {failed}},
+      {mute.display(),
+       {"ravelko: cannot open a display (the X11 display \"" + mute.display() +
+            "\" does not answer within 2 s); running the call-up without a window",
+        failed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display.value_or("no DISPLAY"));
+    std::ofstream(box_.settingsFile(), std::ios::binary) << "[Ravelko]\r\nBolvane=c:\\comm\\log\r\n";
+    if (c.display) box_.env()["DISPLAY"] = *c.display;
+    const auto began = std::chrono::steady_clock::now();
+    ProgramRun run = box_.Start({"/a"});
+    ASSERT_EQ(run.Wait(std::chrono::seconds(10)), 3) << run.Stderr();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10))
+        << "the silent display is waited for once";
+    EXPECT_EQ(Lines(run.Stderr()), c.lines);
+    EXPECT_EQ(run.Stdout(), "");
+    EXPECT_EQ(Setting("AutoExit"), "1") << "the settings written as after any failed start";
+    box_.env().erase("DISPLAY");
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a detached start would have run by now
+  EXPECT_FALSE(fs::exists(wineRecord)) << "Wine was started: " << ReadText(wineRecord);
+}
+
 // A Windows editor under an English desktop, run by a stand-in for Wine that records the locale it
 // gets. LOCPATH names an empty folder, so the system's own locales do not load in the program
 // whichever ones the machine has generated.
@@ -290,9 +335,15 @@ class WindowsEditorLocale : public ProgramTest {
     fs::permissions(wine, fs::perms::owner_all);
     box_.env()["LANG"] = "en_US.UTF-8";
     box_.env()["LOCPATH"] = box_.dir().MakeDir("no-locales").string();
+    // Wine needs a display: a private X server, while the run itself stays without a window.
+    if (!XvfbServer::Available()) GTEST_SKIP() << XvfbServer::kProgram << " is not installed";
+    ASSERT_FALSE(server_.display().empty()) << "Xvfb did not start";
+    box_.env()["DISPLAY"] = server_.display();
+    box_.env()["QT_QPA_PLATFORM"] = "offscreen";
   }
   fs::path home() const { return box_.dir().path() / "home"; }
   const fs::path record_ = box_.dir().path() / "wine-record.txt";
+  const XvfbServer server_;
 };
 
 TEST_F(WindowsEditorLocale, NoneOnTheSystemIsBuiltOnceIntoTheCacheAndHandedOverByLocpath) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/xvfb_server.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -36,7 +37,7 @@ std::string ReadAll(int fd) {
 // Runs the tool with these arguments and WINEPREFIX / HOME pointing at `prefix` (no shell); its
 // standard output goes to `outputFile` when one is given.
 Outcome RunScan(const std::vector<std::string>& args, const fs::path& prefix, const std::string& path = "",
-                const std::string& outputFile = "") {
+                const std::string& outputFile = "", const std::string& display = "") {
   std::vector<std::string> argv{RAVELKO_SCAN_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> argp;
@@ -48,6 +49,7 @@ Outcome RunScan(const std::vector<std::string>& args, const fs::path& prefix, co
   std::vector<std::string> env{"WINEPREFIX=" + prefix.string(), "HOME=" + prefix.string(),
                                "LC_ALL=ja_JP.UTF-8"};
   if (!path.empty()) env.push_back("PATH=" + path);
+  if (!display.empty()) env.push_back("DISPLAY=" + display);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -120,6 +122,9 @@ TEST_F(RavelkoScan, ControlBytesInAPathKeepItOnOneLine) {
 
 // With --editor each file found gets what a call-up would start for it, or why nothing would.
 TEST_F(RavelkoScan, EditorFieldShowsThePlannedStart) {
+  if (!testing::XvfbServer::Available()) GTEST_SKIP() << "no X server for the Windows editor (Xvfb)";
+  const testing::XvfbServer server;  // a Windows editor is planned only with a display that answers
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   const fs::path a = prefix_.dir().Write("drives/c/mail/a.stx", "x");
   prefix_.dir().Write("drives/c/windows/notepad.exe", "MZ");
   const fs::path wine = prefix_.dir().Write("bin/wine", "#!/bin/sh\n");
@@ -133,23 +138,27 @@ TEST_F(RavelkoScan, EditorFieldShowsThePlannedStart) {
   struct Case {
     std::vector<std::string> args;
     std::string path;
+    std::string display;
     std::string field;
   };
   const Case cases[] = {
       {{"--editor", "notepad.exe /w"},
        bin,
+       server.display(),
        "WINEPREFIX=" + prefix_.dir().str() + " " + wine.string() +
            " 'C:\\windows\\notepad.exe' /w 'C:\\MAIL\\A.STX'"},
+      {{"--editor", "notepad.exe /w"}, bin, "", "- no display for a Windows program"},
       {{"--editor=NOTEPAD.EXE"},
        "/nowhere",
+       server.display(),
        "- a Windows program, and no Wine to run it (install wine, or set WINELOADER)"},
-      {{"--editor", "c:\\bin\\ED -s"}, bin, native.string() + " -s " + a.string()},
-      {{"--editor", "no-such-editor"}, bin, "- program not found"},
+      {{"--editor", "c:\\bin\\ED -s"}, bin, "", native.string() + " -s " + a.string()},
+      {{"--editor", "no-such-editor"}, bin, "", "- program not found"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
     args.push_back(list.string());
-    const Outcome outcome = RunScan(args, prefix_.dir().path(), c.path);
+    const Outcome outcome = RunScan(args, prefix_.dir().path(), c.path, "", c.display);
     EXPECT_EQ(outcome.exitCode, 0) << c.args[0];
     EXPECT_EQ(outcome.out, found + c.field + "\n" + missing) << c.args[0];
   }
