@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 
 #include "app/display_choice.h"
 #include "platform/display_answer.h"
@@ -70,8 +71,22 @@ bool PlatformStarts(const std::string& candidate, DisplayDeadline deadline) {
 }  // namespace
 
 DisplayChoice ChooseDisplay(const std::vector<std::string>& candidates) {
-  // One deadline for every candidate, so no server, however it hangs, holds a start longer.
+  // One deadline for every candidate, so no server, however it hangs, holds a start longer. The
+  // X11 and Wayland displays are asked together, so a hung compositor tried first leaves the X11
+  // display its answer; they are then taken in Qt's order.
   const DisplayDeadline deadline = std::chrono::steady_clock::now() + kDisplayAnswerTime;
+  // A socket handed down in WAYLAND_SOCKET can be taken only once: it is left for Qt.
+  const bool waylandHandedDown = std::getenv("WAYLAND_SOCKET") != nullptr;
+  const char* display = std::getenv("DISPLAY");  // as Qt's platforms take them
+  const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+  std::optional<DisplayQuestion> x11, wayland;
+  for (const std::string& candidate : candidates) {
+    const PlatformKind kind = KindOfPlatform(candidate);
+    if (kind == PlatformKind::kX11 && !x11) x11.emplace(DisplayQuestion::ToX11(display));
+    if (kind == PlatformKind::kWayland && !wayland && !waylandHandedDown)
+      wayland.emplace(DisplayQuestion::ToWayland(waylandDisplay));
+  }
+
   DisplayChoice choice;
   if (candidates.empty()) choice.reasons.push_back(PlatformCannotStart(""));
   for (const std::string& candidate : candidates) {
@@ -82,20 +97,17 @@ DisplayChoice ChooseDisplay(const std::vector<std::string>& candidates) {
         choice.platform = candidate;
         return choice;
       case PlatformKind::kX11: {
-        const char* display = std::getenv("DISPLAY");  // as Qt's xcb platform takes it
-        const DisplayAnswer answer = X11AnswerOnce(display, deadline);
+        const DisplayAnswer answer = x11->Await(deadline);
         opens = answer == DisplayAnswer::kAnswers;
         if (!opens) choice.reasons.push_back(X11Unreachable(display, answer));
         break;
       }
       case PlatformKind::kWayland: {
-        // A socket handed down in WAYLAND_SOCKET can be taken only once: it is left for Qt.
-        if (std::getenv("WAYLAND_SOCKET") != nullptr) {
+        if (waylandHandedDown) {
           opens = true;
           break;
         }
-        const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
-        const DisplayAnswer answer = WaylandAnswerOnce(waylandDisplay, deadline);
+        const DisplayAnswer answer = wayland->Await(deadline);
         opens = answer == DisplayAnswer::kAnswers;
         if (!opens) choice.reasons.push_back(WaylandUnreachable(waylandDisplay, answer));
         break;

@@ -8,13 +8,11 @@
 #include <wayland-client.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <set>
-#include <string>
-#include <utility>
 
 #include "text/env_value.h"
 
@@ -22,56 +20,6 @@ namespace ravelko {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The question runs in a child, which says its answer in one byte; past the deadline the child is
-// killed and the display counts as silent. The child touches nothing of ours and leaves by _exit.
-template <typename Ask>
-DisplayAnswer AskInChild(Ask ask, DisplayDeadline deadline) {
-  int answerPipe[2];
-  if (::pipe2(answerPipe, O_CLOEXEC) != 0) return DisplayAnswer::kNoServer;
-  const pid_t child = ::fork();
-  if (child < 0) {
-    ::close(answerPipe[0]);
-    ::close(answerPipe[1]);
-    return DisplayAnswer::kNoServer;
-  }
-  if (child == 0) {
-    ::close(answerPipe[0]);
-    // The libraries' own complaints are not the user's business: the answer says it all.
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      ::dup2(null, STDOUT_FILENO);
-      ::dup2(null, STDERR_FILENO);
-    }
-    ::signal(SIGPIPE, SIG_IGN);  // a server that hangs up is a failed connection, not a signal
-    const auto answer = static_cast<unsigned char>(ask());
-    [[maybe_unused]] const ssize_t put = ::write(answerPipe[1], &answer, 1);
-    ::_exit(0);
-  }
-  ::close(answerPipe[1]);
-
-  DisplayAnswer answer = DisplayAnswer::kSilent;
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    pollfd watch{answerPipe[0], POLLIN, 0};
-    const int ready = ::poll(&watch, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready > 0) {
-      unsigned char byte = 0;
-      ssize_t got;
-      while ((got = ::read(answerPipe[0], &byte, 1)) < 0 && errno == EINTR) {
-      }
-      // No byte: the child died on the way (a library's abort); no server it could use.
-      answer = got == 1 ? static_cast<DisplayAnswer>(byte) : DisplayAnswer::kNoServer;
-    }
-    break;
-  }
-  ::close(answerPipe[0]);
-  if (answer == DisplayAnswer::kSilent) ::kill(child, SIGKILL);
-  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-  }
-  return answer;
-}
 
 DisplayAnswer AskX11(const char* display) {
   int screen = 0;
@@ -104,48 +52,129 @@ DisplayAnswer AskWayland(const char* waylandDisplay) {
   return answer;
 }
 
-enum class Protocol { kX11, kWayland };
-
-// Only silence is remembered: it is the one answer that costs the wait, and any other is had again
-// at once, as the display is now.
-DisplayAnswer AnsweredOnce(Protocol protocol, const char* name, DisplayDeadline deadline) {
-  static std::mutex mutex;
-  static std::set<std::pair<Protocol, std::string>> silent;
-  const std::lock_guard lock(mutex);
-  const auto key = std::make_pair(protocol, std::string(name != nullptr ? name : ""));
-  if (silent.contains(key)) return DisplayAnswer::kSilent;
-  const DisplayAnswer answer =
-      protocol == Protocol::kX11 ? X11Answer(name, deadline) : WaylandAnswer(name, deadline);
-  if (answer == DisplayAnswer::kSilent) silent.insert(key);
-  return answer;
-}
+// The displays found silent in this process. Only silence is remembered: it is the one answer that
+// costs the wait, and any other is had again at once, as the display is now.
+std::mutex silentMutex;
+std::set<std::pair<int, std::string>> silentDisplays;
 
 }  // namespace
 
+DisplayQuestion DisplayQuestion::ToX11(const char* display) {
+  return DisplayQuestion(Protocol::kX11, display);
+}
+
+DisplayQuestion DisplayQuestion::ToWayland(const char* waylandDisplay) {
+  return DisplayQuestion(Protocol::kWayland, waylandDisplay);
+}
+
+// The child says its answer in one byte. It touches nothing of ours and leaves by _exit.
+DisplayQuestion::DisplayQuestion(Protocol protocol, const char* name)
+    : key_(protocol, name != nullptr ? name : "") {
+  const bool named = protocol == Protocol::kX11 ? IsSet(name) : (name == nullptr || *name != '\0');
+  if (!named) {
+    answer_ = DisplayAnswer::kNotNamed;  // xcb would take DISPLAY itself; the caller named none
+    return;
+  }
+  {
+    const std::lock_guard lock(silentMutex);
+    if (silentDisplays.contains({static_cast<int>(protocol), key_.second})) {
+      answer_ = DisplayAnswer::kSilent;
+      return;
+    }
+  }
+  int answerPipe[2];
+  if (::pipe2(answerPipe, O_CLOEXEC) != 0) {
+    answer_ = DisplayAnswer::kNoServer;
+    return;
+  }
+  child_ = ::fork();
+  if (child_ < 0) {
+    ::close(answerPipe[0]);
+    ::close(answerPipe[1]);
+    answer_ = DisplayAnswer::kNoServer;
+    return;
+  }
+  if (child_ == 0) {
+    ::close(answerPipe[0]);
+    // The libraries' own complaints are not the user's business: the answer says it all.
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+    }
+    ::signal(SIGPIPE, SIG_IGN);  // a server that hangs up is a failed connection, not a signal
+    const auto answer =
+        static_cast<unsigned char>(protocol == Protocol::kX11 ? AskX11(name) : AskWayland(name));
+    [[maybe_unused]] const ssize_t put = ::write(answerPipe[1], &answer, 1);
+    ::_exit(0);
+  }
+  ::close(answerPipe[1]);
+  answerFd_ = answerPipe[0];
+}
+
+DisplayQuestion::DisplayQuestion(DisplayQuestion&& other) noexcept
+    : key_(std::move(other.key_)),
+      answer_(other.answer_),
+      child_(std::exchange(other.child_, -1)),
+      answerFd_(std::exchange(other.answerFd_, -1)) {}
+
+DisplayQuestion::~DisplayQuestion() {
+  if (answerFd_ >= 0) ::close(answerFd_);
+  if (child_ > 0) {
+    ::kill(child_, SIGKILL);
+    while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+DisplayAnswer DisplayQuestion::Await(DisplayDeadline deadline) {
+  if (answer_) return *answer_;
+  DisplayAnswer answer = DisplayAnswer::kSilent;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd watch{answerFd_, POLLIN, 0};
+    const int ready = ::poll(&watch, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready > 0) {
+      unsigned char byte = 0;
+      ssize_t got;
+      while ((got = ::read(answerFd_, &byte, 1)) < 0 && errno == EINTR) {
+      }
+      // No byte: the child died on the way (a library's abort); no server it could use.
+      answer = got == 1 ? static_cast<DisplayAnswer>(byte) : DisplayAnswer::kNoServer;
+    }
+    break;
+  }
+  ::close(answerFd_);
+  answerFd_ = -1;
+  if (answer == DisplayAnswer::kSilent) {
+    ::kill(child_, SIGKILL);
+    const std::lock_guard lock(silentMutex);
+    silentDisplays.insert({static_cast<int>(key_.first), key_.second});
+  }
+  while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  child_ = -1;
+  answer_ = answer;
+  return answer;
+}
+
 DisplayAnswer X11Answer(const char* display, DisplayDeadline deadline) {
-  if (!IsSet(display)) return DisplayAnswer::kNotNamed;  // xcb would take DISPLAY; the caller named none
-  return AskInChild([display] { return AskX11(display); }, deadline);
+  return DisplayQuestion::ToX11(display).Await(deadline);
 }
 
 DisplayAnswer WaylandAnswer(const char* waylandDisplay, DisplayDeadline deadline) {
-  if (waylandDisplay != nullptr && *waylandDisplay == '\0') return DisplayAnswer::kNotNamed;
-  return AskInChild([waylandDisplay] { return AskWayland(waylandDisplay); }, deadline);
-}
-
-DisplayAnswer X11AnswerOnce(const char* display, DisplayDeadline deadline) {
-  return AnsweredOnce(Protocol::kX11, display, deadline);
-}
-
-DisplayAnswer WaylandAnswerOnce(const char* waylandDisplay, DisplayDeadline deadline) {
-  return AnsweredOnce(Protocol::kWayland, waylandDisplay, deadline);
+  return DisplayQuestion::ToWayland(waylandDisplay).Await(deadline);
 }
 
 bool WindowsProgramsHaveDisplay() {
   const DisplayDeadline deadline = Clock::now() + kDisplayAnswerTime;
   const char* display = std::getenv("DISPLAY");
-  if (IsSet(display) && X11AnswerOnce(display, deadline) == DisplayAnswer::kAnswers) return true;
   const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
-  return IsSet(waylandDisplay) && WaylandAnswerOnce(waylandDisplay, deadline) == DisplayAnswer::kAnswers;
+  if (!IsSet(display) && !IsSet(waylandDisplay)) return false;
+  DisplayQuestion x11 = DisplayQuestion::ToX11(display);
+  DisplayQuestion wayland = DisplayQuestion::ToWayland(IsSet(waylandDisplay) ? waylandDisplay : "");
+  return x11.Await(deadline) == DisplayAnswer::kAnswers || wayland.Await(deadline) == DisplayAnswer::kAnswers;
 }
 
 }  // namespace ravelko

@@ -1,10 +1,15 @@
 // Whether a display server answers, asked before anything depends on it: a Qt platform that
 // cannot connect ends the process, and one that connects to a server that never answers waits for
-// ever. Each question is asked in a child process that is given up at a deadline, since a
-// connection to a stopped server or to a socket nobody serves blocks without limit.
+// ever. Each question is put to the server by a child process that is given up at a deadline,
+// since a connection to a stopped server or to a socket nobody serves blocks without limit.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace ravelko {
 
@@ -22,22 +27,44 @@ enum class DisplayAnswer {
   kSilent,    // it took the connection but gave no answer before the deadline
 };
 
-// The X11 display `display` names (as DISPLAY: ":0", ":0.1", "host:0"; empty or null for none).
-DisplayAnswer X11Answer(const char* display, DisplayDeadline deadline);
-
-// The Wayland compositor `waylandDisplay` names (as WAYLAND_DISPLAY; null for libwayland's
-// default, "wayland-0").
-DisplayAnswer WaylandAnswer(const char* waylandDisplay, DisplayDeadline deadline);
-
-// The same questions, but a display that stayed silent once in this process counts as silent
+// One question, put at once and awaited later, so that several displays are asked together and
+// one deadline covers them all. A display that stayed silent once in this process counts as silent
 // without being asked again: a run that looked at its display before Qt and then starts a Windows
 // program waits for a hung server only once.
-DisplayAnswer X11AnswerOnce(const char* display, DisplayDeadline deadline);
-DisplayAnswer WaylandAnswerOnce(const char* waylandDisplay, DisplayDeadline deadline);
+class DisplayQuestion {
+ public:
+  // The X11 display `display` names (as DISPLAY: ":0", ":0.1", "host:0"; empty or null: none).
+  static DisplayQuestion ToX11(const char* display);
+  // The Wayland compositor `waylandDisplay` names (as WAYLAND_DISPLAY; null for libwayland's
+  // default, "wayland-0"; empty: none).
+  static DisplayQuestion ToWayland(const char* waylandDisplay);
+
+  DisplayQuestion(DisplayQuestion&& other) noexcept;
+  DisplayQuestion(const DisplayQuestion&) = delete;
+  DisplayQuestion& operator=(const DisplayQuestion&) = delete;
+  DisplayQuestion& operator=(DisplayQuestion&&) = delete;
+  ~DisplayQuestion();  // one not awaited is given up: its child is killed
+
+  // The answer, waited for until `deadline` at most; later calls give the same answer.
+  DisplayAnswer Await(DisplayDeadline deadline);
+
+ private:
+  enum class Protocol { kX11, kWayland };
+  DisplayQuestion(Protocol protocol, const char* name);
+
+  std::pair<Protocol, std::string> key_;
+  std::optional<DisplayAnswer> answer_;
+  pid_t child_ = -1;
+  int answerFd_ = -1;
+};
+
+// One question each, awaited at once.
+DisplayAnswer X11Answer(const char* display, DisplayDeadline deadline);
+DisplayAnswer WaylandAnswer(const char* waylandDisplay, DisplayDeadline deadline);
 
 // Whether a Windows program run through Wine has a display to show its window on: the X11
-// display of DISPLAY or the Wayland compositor of WAYLAND_DISPLAY answers (each asked once per
-// process, within kDisplayAnswerTime).
+// display of DISPLAY or the Wayland compositor of WAYLAND_DISPLAY answers (both asked together,
+// within kDisplayAnswerTime).
 bool WindowsProgramsHaveDisplay();
 
 }  // namespace ravelko

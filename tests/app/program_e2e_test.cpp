@@ -724,27 +724,34 @@ TEST_F(DisplayTest, ADisplayThatNeverAnswersOrLacksTheScreenIsGivenUpInTime) {
       std::chrono::seconds(10));
 }
 
-// The platforms are tried in Qt's order: a Wayland display with no compositor behind it gives way
-// to the X11 display, silently, as in Qt itself.
+// The platforms are tried in Qt's order: a Wayland display with no compositor behind it, or with
+// one that never answers, gives way to the X11 display, silently (both are asked together, so the
+// X11 display's answer is there when the Wayland one is given up).
 TEST_F(ProgramTest, AWaylandDisplayWithoutACompositorGivesWayToTheX11Display) {
   if (!XvfbServer::Available()) GTEST_SKIP() << XvfbServer::kProgram << " is not installed";
   XvfbServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  const auto mute = ravelko::testing::MuteSocket::AtPath(box_.runtimeDir() / "mute-wayland-0");
+  ASSERT_TRUE(mute.listening());
   fs::path record = box_.WriteRecordingEditor();
   fs::path a = box_.WriteOnC("comm/send/A.TXT", "a");
   box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.TXT\0"s);
-  WriteSettings();
   box_.env()["DISPLAY"] = server.display();
-  box_.env()["WAYLAND_DISPLAY"] = "ravelko-no-compositor";
-  ProgramRun run = box_.Start({"/a"});
-  ASSERT_EQ(run.Wait(), 0) << run.Stderr();
-  EXPECT_EQ(run.Stderr(), "");
-  const std::vector<std::string> started = WaitForRecord(box_, record, 1);
-  ASSERT_EQ(started.size(), 1u);
-  EXPECT_TRUE(fs::equivalent(started[0], a));
-  // A window was centred on the 1024-pixel screen by its 397-pixel design size (a run without a
-  // window would have written the missing position back as 65535).
-  EXPECT_EQ(Setting("FormLeft"), "313");
+  for (const char* wayland : {"ravelko-no-compositor", "mute-wayland-0"}) {
+    SCOPED_TRACE(wayland);
+    fs::remove(record);
+    WriteSettings();
+    box_.env()["WAYLAND_DISPLAY"] = wayland;
+    ProgramRun run = box_.Start({"/a"});
+    ASSERT_EQ(run.Wait(std::chrono::seconds(10)), 0) << run.Stderr();
+    EXPECT_EQ(run.Stderr(), "");
+    const std::vector<std::string> started = WaitForRecord(box_, record, 1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_TRUE(fs::equivalent(started[0], a));
+    // A window was centred on the 1024-pixel screen by its 397-pixel design size (a run without a
+    // window would have written the missing position back as 65535).
+    EXPECT_EQ(Setting("FormLeft"), "313");
+  }
 }
 
 // --help and --version answer even while another copy runs; they touch no settings.
