@@ -21,6 +21,11 @@ std::string Shown(std::string_view name) {
   return "\"" + shown + "\"";
 }
 
+std::string AnswerTime() {
+  const auto ms = kDisplayAnswerTime.count();
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
 }  // namespace
 
 std::vector<std::string> PlatformCandidates(const char* qpaPlatform, const char* waylandDisplay,
@@ -49,13 +54,19 @@ PlatformKind KindOfPlatform(std::string_view candidate) {
   return PlatformKind::kOther;
 }
 
-std::string X11Unreachable(const char* display) {
-  if (!IsSet(display)) return "DISPLAY names no X11 display";
-  return "the X11 display " + Shown(display) + " does not answer";
+std::string X11Unreachable(const char* display, DisplayAnswer answer) {
+  if (!IsSet(display) || answer == DisplayAnswer::kNotNamed) return "DISPLAY names no X11 display";
+  const std::string named = "the X11 display " + Shown(display);
+  if (answer == DisplayAnswer::kNoScreen) return named + " has no such screen";
+  if (answer == DisplayAnswer::kSilent) return named + " does not answer within " + AnswerTime();
+  return named + " does not answer";
 }
 
-std::string WaylandUnreachable(const char* waylandDisplay) {
-  return "no Wayland compositor answers at " + Shown(IsSet(waylandDisplay) ? waylandDisplay : "wayland-0");
+std::string WaylandUnreachable(const char* waylandDisplay, DisplayAnswer answer) {
+  const std::string named = Shown(IsSet(waylandDisplay) ? waylandDisplay : "wayland-0");
+  if (answer == DisplayAnswer::kSilent)
+    return "the Wayland compositor at " + named + " does not answer within " + AnswerTime();
+  return "no Wayland compositor answers at " + named;
 }
 
 std::string PlatformCannotStart(std::string_view candidate) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/display_answer.h"
+
 namespace ravelko {
 
 // The platforms Qt would try, in its order: QT_QPA_PLATFORM's list when it is set ("wayland;xcb",
@@ -20,10 +22,10 @@ std::vector<std::string> PlatformCandidates(const char* qpaPlatform, const char*
 enum class PlatformKind { kX11, kWayland, kWithoutScreen, kOther };
 PlatformKind KindOfPlatform(std::string_view candidate);
 
-// Why a candidate could not be opened, for the one line below. Names from the environment are
-// shown with their control bytes as control pictures.
-std::string X11Unreachable(const char* display);
-std::string WaylandUnreachable(const char* waylandDisplay);
+// Why a candidate could not be opened (`answer` is not kAnswers), for the one line below. Names
+// from the environment are shown with their control bytes as control pictures.
+std::string X11Unreachable(const char* display, DisplayAnswer answer = DisplayAnswer::kNoServer);
+std::string WaylandUnreachable(const char* waylandDisplay, DisplayAnswer answer = DisplayAnswer::kNoServer);
 std::string PlatformCannotStart(std::string_view candidate);
 
 // The line (without its line end) a start prints when no candidate could be opened: why, then

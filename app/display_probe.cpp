@@ -1,45 +1,36 @@
 #include "app/display_probe.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <wayland-client.h>
-#include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
+#include <optional>
 
 #include "app/display_choice.h"
+#include "platform/display_answer.h"
 
 namespace ravelko {
 namespace {
 
-bool X11Opens() {
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);  // DISPLAY, as Qt's xcb platform
-  const bool opens = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  return opens;
-}
-
-bool WaylandOpens() {
-  // A socket handed down in WAYLAND_SOCKET can be taken only once: it is left for Qt.
-  if (std::getenv("WAYLAND_SOCKET") != nullptr) return true;
-  wl_display* display = wl_display_connect(nullptr);
-  if (display == nullptr) return false;
-  wl_display_disconnect(display);
-  return true;
-}
-
 // Any other platform plugin can only be tried by starting it, which ends a process that it fails
-// in: a child starts it and says by its status whether it came up with a screen.
-bool PlatformStarts(const std::string& candidate) {
-  constexpr auto kLimit = std::chrono::seconds(10);
+// in: a child starts it and says by its status whether it came up with a screen. A child still
+// starting at the deadline is killed: the platform counts as one that cannot start.
+bool PlatformStarts(const std::string& candidate, DisplayDeadline deadline) {
+  int donePipe[2];
+  if (::pipe2(donePipe, O_CLOEXEC) != 0) return false;
   const pid_t child = ::fork();
-  if (child < 0) return false;
+  if (child < 0) {
+    ::close(donePipe[0]);
+    ::close(donePipe[1]);
+    return false;
+  }
   if (child == 0) {
     // A platform that fails aborts: the child then just ends, leaving no core file behind.
     ::signal(SIGABRT, [](int) { ::_exit(1); });
@@ -58,22 +49,44 @@ bool PlatformStarts(const std::string& candidate) {
     QGuiApplication app(argc, argv);
     ::_exit(QGuiApplication::primaryScreen() != nullptr ? 0 : 1);
   }
-  const auto deadline = std::chrono::steady_clock::now() + kLimit;
-  int status = 0;
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ::close(donePipe[1]);  // its end closes when the child ends, however it ends
+  bool ended = false;
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd watch{donePipe[0], POLLIN, 0};
+    const int ready = ::poll(&watch, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    ended = ready > 0;
+    break;
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  ::close(donePipe[0]);
+  if (!ended) ::kill(child, SIGKILL);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
 
 DisplayChoice ChooseDisplay(const std::vector<std::string>& candidates) {
+  // One deadline for every candidate, so no server, however it hangs, holds a start longer. The
+  // X11 and Wayland displays are asked together, so a hung compositor tried first leaves the X11
+  // display its answer; they are then taken in Qt's order.
+  const DisplayDeadline deadline = std::chrono::steady_clock::now() + kDisplayAnswerTime;
+  // A socket handed down in WAYLAND_SOCKET can be taken only once: it is left for Qt.
+  const bool waylandHandedDown = std::getenv("WAYLAND_SOCKET") != nullptr;
+  const char* display = std::getenv("DISPLAY");  // as Qt's platforms take them
+  const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+  std::optional<DisplayQuestion> x11, wayland;
+  for (const std::string& candidate : candidates) {
+    const PlatformKind kind = KindOfPlatform(candidate);
+    if (kind == PlatformKind::kX11 && !x11) x11.emplace(DisplayQuestion::ToX11(display));
+    if (kind == PlatformKind::kWayland && !wayland && !waylandHandedDown)
+      wayland.emplace(DisplayQuestion::ToWayland(waylandDisplay));
+  }
+
   DisplayChoice choice;
   if (candidates.empty()) choice.reasons.push_back(PlatformCannotStart(""));
   for (const std::string& candidate : candidates) {
@@ -83,16 +96,24 @@ DisplayChoice ChooseDisplay(const std::vector<std::string>& candidates) {
         choice.outcome = DisplayChoice::Outcome::kWithoutScreen;
         choice.platform = candidate;
         return choice;
-      case PlatformKind::kX11:
-        opens = X11Opens();
-        if (!opens) choice.reasons.push_back(X11Unreachable(std::getenv("DISPLAY")));
+      case PlatformKind::kX11: {
+        const DisplayAnswer answer = x11->Await(deadline);
+        opens = answer == DisplayAnswer::kAnswers;
+        if (!opens) choice.reasons.push_back(X11Unreachable(display, answer));
         break;
-      case PlatformKind::kWayland:
-        opens = WaylandOpens();
-        if (!opens) choice.reasons.push_back(WaylandUnreachable(std::getenv("WAYLAND_DISPLAY")));
+      }
+      case PlatformKind::kWayland: {
+        if (waylandHandedDown) {
+          opens = true;
+          break;
+        }
+        const DisplayAnswer answer = wayland->Await(deadline);
+        opens = answer == DisplayAnswer::kAnswers;
+        if (!opens) choice.reasons.push_back(WaylandUnreachable(waylandDisplay, answer));
         break;
+      }
       case PlatformKind::kOther:
-        opens = PlatformStarts(candidate);
+        opens = PlatformStarts(candidate, deadline);
         if (!opens) choice.reasons.push_back(PlatformCannotStart(candidate));
         break;
     }

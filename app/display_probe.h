@@ -1,6 +1,8 @@
 // Looks whether the window's display can be opened, before any Qt starts (a Qt platform that
 // cannot connect aborts the process): an X11 connection for xcb, a Wayland connection for the
-// Wayland platforms, and for any other platform a start of it in a child process.
+// Wayland platforms (each must answer a round trip; an X11 one must have the screen named), and for
+// any other platform a start of it in a child process. All of it within one deadline
+// (kDisplayAnswerTime): a display that has not answered by then counts as one that cannot be opened.
 #pragma once
 
 #include <string>

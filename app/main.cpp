@@ -26,6 +26,7 @@
 #include "window/fonts.h"
 #include "window/form1.h"
 #include "window/form_context.h"
+#include "window/qt_notices.h"
 #include "window/rules/window_rules.h"
 #include "window/translations.h"
 
@@ -106,6 +107,7 @@ int Run(int argc, char** argv) {
   std::string platformOption = "-platform";
   int qtArgc = 3;
   char* qtArgv[] = {argv[0], platformOption.data(), display.platform.data(), nullptr};
+  KeepQtEnvironmentNoticesOffStandardError();  // cron's missing XDG_RUNTIME_DIR is no news to mail
   QApplication app(qtArgc, qtArgv);
   LoadQtJapaneseTranslation(app);  // the file dialog's and the message box's own texts
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/ravelko.svg")));

@@ -3,6 +3,8 @@
 #include <cerrno>
 
 #include "platform/cp932_convert.h"
+#include "platform/display_answer.h"
+#include "platform/japanese_locale.h"
 #include "text/host_path.h"
 #include "text/short_text.h"
 
@@ -56,7 +58,12 @@ EditorStarter::EditorStarter(DosNameResolver& resolver, std::string_view editorT
   // Wine takes the program by its DOS name; one with none (an unconvertible host name) by its host path.
   const std::optional<std::string> dos = resolver.driveMap().HostToDos(search_.program->hostPath);
   programDosUtf8_ = dos ? cp932::ToUtf8(*dos) : search_.program->hostPath;
-  if (wineLoader_) locale_ = PlanWineLocale();  // Japanese, whatever the desktop's language
+  if (!wineLoader_) return;
+  locale_ = PlanWineLocale();  // Japanese, whatever the desktop's language
+  if (prefixRefused_) return;
+  // Without a display Wine fails at once ("no driver could be loaded"), and on one that never
+  // answers it would wait for ever: either way the start is a failed one, and Wine is not started.
+  windowsDisplay_ = WindowsProgramsHaveDisplay();
 }
 
 StartResult EditorStarter::Plan(std::string_view fileDos, const std::string& fileHostPath) const {
@@ -75,6 +82,10 @@ StartResult EditorStarter::Plan(std::string_view fileDos, const std::string& fil
   }
   if (prefixRefused_) {
     result.failure = StartFailure::kRefusedPrefix;
+    return result;
+  }
+  if (!windowsDisplay_) {
+    result.failure = StartFailure::kNoDisplay;
     return result;
   }
   // Wine refuses a relative prefix; one is left only when there was no working folder to take it from.

@@ -32,9 +32,9 @@ StartCommand WineStartCommand(const std::string& loader, const std::string& pref
                               const std::vector<std::string>& argumentsUtf8, const std::string& fileDosUtf8,
                               const std::vector<std::pair<std::string, std::string>>& locale);
 
-// The editor of one call-up: its program is found once (and Wine with it, for a Windows program),
-// then planned once per file; a DetachedSpawner carries the plans out, after
-// WithJapaneseLocaleBuilt where a plan names a locale to build.
+// The editor of one call-up: its program is found once (and Wine with it, for a Windows program,
+// and whether a display answers for it), then planned once per file; a DetachedSpawner carries the
+// plans out, after WithJapaneseLocaleBuilt where a plan names a locale to build.
 class EditorStarter {
  public:
   EditorStarter(DosNameResolver& resolver, std::string_view editorText);
@@ -48,6 +48,7 @@ class EditorStarter {
   std::optional<std::string> wineLoader_;
   std::string prefixDir_;
   bool prefixRefused_ = false;
+  bool windowsDisplay_ = false;  // whether a display answers for a Windows program
   std::string programDosUtf8_;
   std::vector<std::string> argumentsUtf8_;
   PlannedWineLocale locale_;

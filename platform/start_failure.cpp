@@ -26,6 +26,8 @@ constexpr Reason kReasons[] = {
      "Windows のプログラムですが、動かす Wine がありません"},
     {StartFailure::kRefusedPrefix, "the Wine prefix is not yours, so it is refused",
      "Wine のプレフィックスが自分のものではないため使えません"},
+    {StartFailure::kNoDisplay, "no display for a Windows program",
+     "Windows のプログラムを表示するディスプレイがありません"},
 };
 
 // The errnos a start commonly meets, in Japanese; any other is shown in the system's own words.

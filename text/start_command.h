@@ -19,8 +19,9 @@ struct StartCommand {
 };
 
 // kRefusedPrefix: a Windows program in a Wine prefix that is not the user's own, which Wine refuses
-// too. kSystem: the system refused the start itself (its errno says why).
-enum class StartFailure { kNone, kNotFound, kNotAProgram, kNoWine, kRefusedPrefix, kSystem };
+// too. kNoDisplay: a Windows program with no display to show on, where Wine would fail at once.
+// kSystem: the system refused the start itself (its errno says why).
+enum class StartFailure { kNone, kNotFound, kNotAProgram, kNoWine, kRefusedPrefix, kNoDisplay, kSystem };
 
 // A planned start: the command to run, or why none can run.
 struct StartResult {

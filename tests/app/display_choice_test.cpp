@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,34 @@ TEST(KindOfPlatformTest, ByTheNameBeforeItsOptions) {
       {"", PlatformKind::kOther},
   };
   for (const Case& c : cases) EXPECT_EQ(KindOfPlatform(c.candidate), c.kind) << c.candidate;
+}
+
+// Each way a display can fail to answer has its own words: a script's reader can tell a server
+// that is gone from one that hangs or one asked for a screen it lacks.
+TEST(DisplayUnreachableTest, SaysHowTheDisplayFailedToAnswer) {
+  struct Case {
+    bool wayland;
+    const char* name;
+    DisplayAnswer answer;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {false, ":7", DisplayAnswer::kNoServer, "the X11 display \":7\" does not answer"},
+      {false, ":137", DisplayAnswer::kSilent, "the X11 display \":137\" does not answer within 2 s"},
+      {false, ":0.1", DisplayAnswer::kNoScreen, "the X11 display \":0.1\" has no such screen"},
+      {false, nullptr, DisplayAnswer::kNotNamed, "DISPLAY names no X11 display"},
+      {false, "", DisplayAnswer::kNoServer, "DISPLAY names no X11 display"},
+      {true, "w-1", DisplayAnswer::kNoServer, "no Wayland compositor answers at \"w-1\""},
+      {true, "w-1", DisplayAnswer::kSilent, "the Wayland compositor at \"w-1\" does not answer within 2 s"},
+      {true, nullptr, DisplayAnswer::kSilent,
+       "the Wayland compositor at \"wayland-0\" does not answer within 2 s"},
+  };
+  ASSERT_EQ(kDisplayAnswerTime, std::chrono::seconds(2)) << "the texts above give the deadline";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name ? c.name : "(unset)");
+    EXPECT_EQ(c.wayland ? WaylandUnreachable(c.name, c.answer) : X11Unreachable(c.name, c.answer),
+              c.expected);
+  }
 }
 
 TEST(CannotOpenDisplayLineTest, SaysWhyForEachCandidateThenWhatHappensInstead) {

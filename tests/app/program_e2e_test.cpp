@@ -28,6 +28,7 @@
 #include "tests/app/child_process.h"
 #include "tests/app/program_runner.h"
 #include "tests/app/xvfb_server.h"
+#include "tests/support/mute_socket.h"
 #include "tests/support/run_command.h"
 
 namespace ravelko {
@@ -272,6 +273,51 @@ TEST_F(ProgramTest, HeadlessAutoRunWithAWindowsEditorAndNoWineReportsEachFailedS
   EXPECT_EQ(Setting("AutoExit"), "1");
 }
 
+// Wine fails at once without a display and waits for ever on one that never answers: from cron
+// without a display (or with one that does not answer) each start of a Windows editor is a failed
+// one with its own reason, status 3, and Wine is never started.
+TEST_F(ProgramTest, AWindowsEditorWithoutADisplayIsAFailedStartAndWineIsNotStarted) {
+  box_.WriteOnC("windows/notepad.exe", "MZ\x90");
+  box_.WriteOnC("comm/send/A.STX", "a");
+  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.STX\0"s);
+  const fs::path wineRecord = box_.dir().path() / "wine-record.txt";
+  const fs::path wine = box_.dir().Write(
+      "wine-bin/wine", "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" + wineRecord.string() + "'\n");
+  fs::permissions(wine, fs::perms::owner_all);
+  box_.env()["WINELOADER"] = wine.string();
+  const ravelko::testing::MuteSocket mute = ravelko::testing::MuteSocket::X11Display();
+  ASSERT_FALSE(mute.display().empty());
+  const std::string failed =
+      "ravelko: could not start \"NOTEPAD.EXE\" for C:\\COMM\\SEND\\A.STX: no display for a Windows program";
+  struct Case {
+    std::optional<std::string> display;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {std::nullopt, {failed}},
+      {mute.display(),
+       {"ravelko: cannot open a display (the X11 display \"" + mute.display() +
+            "\" does not answer within 2 s); running the call-up without a window",
+        failed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display.value_or("no DISPLAY"));
+    std::ofstream(box_.settingsFile(), std::ios::binary) << "[Ravelko]\r\nBolvane=c:\\comm\\log\r\n";
+    if (c.display) box_.env()["DISPLAY"] = *c.display;
+    const auto began = std::chrono::steady_clock::now();
+    ProgramRun run = box_.Start({"/a"});
+    ASSERT_EQ(run.Wait(std::chrono::seconds(10)), 3) << run.Stderr();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10))
+        << "the silent display is waited for once";
+    EXPECT_EQ(Lines(run.Stderr()), c.lines);
+    EXPECT_EQ(run.Stdout(), "");
+    EXPECT_EQ(Setting("AutoExit"), "1") << "the settings written as after any failed start";
+    box_.env().erase("DISPLAY");
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a detached start would have run by now
+  EXPECT_FALSE(fs::exists(wineRecord)) << "Wine was started: " << ReadText(wineRecord);
+}
+
 // A Windows editor under an English desktop, run by a stand-in for Wine that records the locale it
 // gets. LOCPATH names an empty folder, so the system's own locales do not load in the program
 // whichever ones the machine has generated.
@@ -289,9 +335,15 @@ class WindowsEditorLocale : public ProgramTest {
     fs::permissions(wine, fs::perms::owner_all);
     box_.env()["LANG"] = "en_US.UTF-8";
     box_.env()["LOCPATH"] = box_.dir().MakeDir("no-locales").string();
+    // Wine needs a display: a private X server, while the run itself stays without a window.
+    if (!XvfbServer::Available()) GTEST_SKIP() << XvfbServer::kProgram << " is not installed";
+    ASSERT_FALSE(server_.display().empty()) << "Xvfb did not start";
+    box_.env()["DISPLAY"] = server_.display();
+    box_.env()["QT_QPA_PLATFORM"] = "offscreen";
   }
   fs::path home() const { return box_.dir().path() / "home"; }
   const fs::path record_ = box_.dir().path() / "wine-record.txt";
+  const XvfbServer server_;
 };
 
 TEST_F(WindowsEditorLocale, NoneOnTheSystemIsBuiltOnceIntoTheCacheAndHandedOverByLocpath) {
@@ -473,6 +525,32 @@ TEST_F(ProgramTest, OnADisplayTheWindowIsActivatedAndTheAutoRunCloses) {
   EXPECT_TRUE(Setting("FormLeft"));
 }
 
+// A cron job that names the display and nothing else (no XDG_RUNTIME_DIR, no locale): the window
+// opens, the call-up runs and the window closes, and a run that went well says nothing at all on
+// either output, though Qt notices the missing runtime folder.
+TEST_F(ProgramTest, ACronRunOnADisplayWithoutARuntimeFolderPrintsNothing) {
+  if (!XvfbServer::Available()) GTEST_SKIP() << XvfbServer::kProgram << " is not installed";
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  fs::path record = box_.WriteRecordingEditor();
+  fs::path a = box_.WriteOnC("comm/send/A.TXT", "a");
+  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.TXT\0"s);
+  WriteSettings();
+  std::map<std::string, std::string> cron;
+  for (const char* kept : {"HOME", "PATH", "WINEPREFIX", "LSAN_OPTIONS"}) cron[kept] = box_.env()[kept];
+  cron["DISPLAY"] = server.display();
+  box_.env() = cron;
+
+  ProgramRun run = box_.Start({"/a"});
+  ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+  EXPECT_EQ(run.Stderr(), "");
+  EXPECT_EQ(run.Stdout(), "");
+  const std::vector<std::string> started = WaitForRecord(box_, record, 1);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_TRUE(fs::equivalent(started[0], a));
+  EXPECT_EQ(Setting("FormLeft"), "313") << "the window was shown, centred on the 1024-pixel screen";
+}
+
 TEST_F(ProgramTest, SecondCopyEndsAtOnceWhileTheFirstRuns) {
   // No list: the first copy is held where it writes its error, holding its lock. A second copy
   // that went on would fail the same way (exit 1, the error on standard error).
@@ -547,81 +625,133 @@ TEST_F(ProgramTest, SecondCopiesEndAtOnceWithAStatusByWhetherTheyWouldShowAWindo
 
 // A display named that cannot be opened, or a platform that cannot start, never aborts: with "/a"
 // one line says why and the call-up runs without a window; without it, that line and status 2.
-TEST_F(ProgramTest, ADisplayThatCannotBeOpenedGivesOneLineAndTheRunWithoutAWindow) {
-  const fs::path noFramebuffer = box_.dir().path() / "no-framebuffer";
+// Each run ends within `bound`.
+class DisplayTest : public ProgramTest {
+ protected:
   struct Case {
     std::map<std::string, std::string> env;
-    const char* why;  // in the line
+    std::string why;  // in the line
   };
-  const Case cases[] = {
-      {{{"DISPLAY", DeadDisplay()}}, "the X11 display"},
-      {{{"WAYLAND_DISPLAY", "ravelko-no-compositor"}},
-       "no Wayland compositor answers at \"ravelko-no-compositor\""},
-      {{{"WAYLAND_DISPLAY", "ravelko-no-compositor"}, {"DISPLAY", DeadDisplay()}}, "does not answer"},
-      {{{"QT_QPA_PLATFORM", "bogus"}}, "the Qt platform \"bogus\" cannot start"},
-      {{{"QT_QPA_PLATFORM", "xcb"}}, "DISPLAY names no X11 display"},
-      {{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", DeadDisplay()}}, "does not answer"},
-      {{{"QT_QPA_PLATFORM", "wayland"}}, "no Wayland compositor answers"},
-      {{{"QT_QPA_PLATFORM", "linuxfb:fb=" + noFramebuffer.string()}}, "cannot start"},
-  };
-  const std::string start = "ravelko: cannot open a display (";
-  fs::path record = box_.WriteRecordingEditor();
-  fs::path a = box_.WriteOnC("comm/send/A.TXT", "a");
-  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.TXT\0"s);
-  for (const Case& c : cases) {
-    std::string trace;
-    for (const auto& [key, value] : c.env) trace += key + "=" + value + " ";
-    SCOPED_TRACE(trace);
-    for (const auto& [key, value] : c.env) box_.env()[key] = value;
 
-    fs::remove(record);
-    WriteSettings();
-    ProgramRun withA = box_.Start({"/a"});
-    ASSERT_EQ(withA.Wait(), 0) << "never an abort: " << withA.Stderr();
-    const std::string err = withA.Stderr();
-    EXPECT_TRUE(err.starts_with(start)) << err;
-    EXPECT_NE(err.find(c.why), std::string::npos) << err;
-    EXPECT_TRUE(err.ends_with("); running the call-up without a window\n")) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    const std::vector<std::string> started = WaitForRecord(box_, record, 1);
-    ASSERT_EQ(started.size(), 1u) << "the call-up ran";
-    EXPECT_TRUE(fs::equivalent(started[0], a));
-    EXPECT_EQ(Setting("AutoExit"), "1") << "the settings written as at a close";
+  void ExpectOneLineAndTheRunWithoutAWindow(const std::vector<Case>& cases, std::chrono::seconds bound) {
+    const std::string start = "ravelko: cannot open a display (";
+    fs::path record = box_.WriteRecordingEditor();
+    fs::path a = box_.WriteOnC("comm/send/A.TXT", "a");
+    box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.TXT\0"s);
+    for (const Case& c : cases) {
+      std::string trace;
+      for (const auto& [key, value] : c.env) trace += key + "=" + value + " ";
+      SCOPED_TRACE(trace);
+      for (const auto& [key, value] : c.env) box_.env()[key] = value;
 
-    fs::remove(box_.settingsFile());
-    ProgramRun without = box_.Start({});
-    ASSERT_EQ(without.Wait(), 2) << without.Stderr();
-    const std::string line = without.Stderr();
-    EXPECT_TRUE(line.starts_with(start)) << line;
-    EXPECT_NE(line.find(c.why), std::string::npos) << line;
-    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
-    EXPECT_FALSE(fs::exists(box_.settingsFile()));
+      fs::remove(record);
+      WriteSettings();
+      auto began = std::chrono::steady_clock::now();
+      ProgramRun withA = box_.Start({"/a"});
+      ASSERT_EQ(withA.Wait(bound), 0) << "never an abort, never a hang: " << withA.Stderr();
+      EXPECT_LT(std::chrono::steady_clock::now() - began, bound);
+      const std::string err = withA.Stderr();
+      EXPECT_TRUE(err.starts_with(start)) << err;
+      EXPECT_NE(err.find(c.why), std::string::npos) << err;
+      EXPECT_TRUE(err.ends_with("); running the call-up without a window\n")) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      const std::vector<std::string> started = WaitForRecord(box_, record, 1);
+      ASSERT_EQ(started.size(), 1u) << "the call-up ran";
+      EXPECT_TRUE(fs::equivalent(started[0], a));
+      EXPECT_EQ(Setting("AutoExit"), "1") << "the settings written as at a close";
 
-    for (const auto& [key, value] : c.env) box_.env().erase(key);
+      fs::remove(box_.settingsFile());
+      began = std::chrono::steady_clock::now();
+      ProgramRun without = box_.Start({});
+      ASSERT_EQ(without.Wait(bound), 2) << without.Stderr();
+      EXPECT_LT(std::chrono::steady_clock::now() - began, bound);
+      const std::string line = without.Stderr();
+      EXPECT_TRUE(line.starts_with(start)) << line;
+      EXPECT_NE(line.find(c.why), std::string::npos) << line;
+      EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+      EXPECT_FALSE(fs::exists(box_.settingsFile()));
+
+      for (const auto& [key, value] : c.env) box_.env().erase(key);
+    }
   }
+};
+
+TEST_F(DisplayTest, ADisplayThatCannotBeOpenedGivesOneLineAndTheRunWithoutAWindow) {
+  const fs::path noFramebuffer = box_.dir().path() / "no-framebuffer";
+  ExpectOneLineAndTheRunWithoutAWindow(
+      {
+          {{{"DISPLAY", DeadDisplay()}}, "the X11 display"},
+          {{{"WAYLAND_DISPLAY", "ravelko-no-compositor"}},
+           "no Wayland compositor answers at \"ravelko-no-compositor\""},
+          {{{"WAYLAND_DISPLAY", "ravelko-no-compositor"}, {"DISPLAY", DeadDisplay()}}, "does not answer"},
+          {{{"QT_QPA_PLATFORM", "bogus"}}, "the Qt platform \"bogus\" cannot start"},
+          {{{"QT_QPA_PLATFORM", "xcb"}}, "DISPLAY names no X11 display"},
+          {{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", DeadDisplay()}}, "does not answer"},
+          {{{"QT_QPA_PLATFORM", "wayland"}}, "no Wayland compositor answers"},
+          {{{"QT_QPA_PLATFORM", "linuxfb:fb=" + noFramebuffer.string()}}, "cannot start"},
+      },
+      std::chrono::seconds(60));
 }
 
-// The platforms are tried in Qt's order: a Wayland display with no compositor behind it gives way
-// to the X11 display, silently, as in Qt itself.
+// A server that takes the connection and never answers (a socket nobody serves, a stopped X
+// server, a mute Wayland socket) is given up at the probe's deadline, and a screen the server
+// lacks is seen before Qt would abort on it. Each run ends well within a bound far above the
+// deadline, with or without "/a".
+TEST_F(DisplayTest, ADisplayThatNeverAnswersOrLacksTheScreenIsGivenUpInTime) {
+  if (!XvfbServer::Available()) GTEST_SKIP() << XvfbServer::kProgram << " is not installed";
+  const ravelko::testing::MuteSocket muteX11 = ravelko::testing::MuteSocket::X11Display();
+  ASSERT_FALSE(muteX11.display().empty()) << "no free display number for the mute socket";
+  const auto muteWayland = ravelko::testing::MuteSocket::AtPath(box_.runtimeDir() / "mute-wayland-0");
+  ASSERT_TRUE(muteWayland.listening());
+  XvfbServer stopped;
+  ASSERT_FALSE(stopped.display().empty()) << "Xvfb did not start";
+  stopped.Stop();
+  XvfbServer oneScreen;
+  ASSERT_FALSE(oneScreen.display().empty()) << "Xvfb did not start";
+
+  const std::string silent = " does not answer within 2 s";
+  ExpectOneLineAndTheRunWithoutAWindow(
+      {
+          {{{"DISPLAY", muteX11.display()}}, "the X11 display \"" + muteX11.display() + "\"" + silent},
+          {{{"DISPLAY", stopped.display()}}, "the X11 display \"" + stopped.display() + "\"" + silent},
+          {{{"DISPLAY", oneScreen.display() + ".1"}},
+           "the X11 display \"" + oneScreen.display() + ".1\" has no such screen"},
+          {{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", oneScreen.display() + ".1"}}, "has no such screen"},
+          {{{"WAYLAND_DISPLAY", "mute-wayland-0"}}, "the Wayland compositor at \"mute-wayland-0\"" + silent},
+          // Both silent: one deadline for the whole probe, and the line names both.
+          {{{"WAYLAND_DISPLAY", "mute-wayland-0"}, {"DISPLAY", stopped.display()}}, silent},
+      },
+      std::chrono::seconds(10));
+}
+
+// The platforms are tried in Qt's order: a Wayland display with no compositor behind it, or with
+// one that never answers, gives way to the X11 display, silently (both are asked together, so the
+// X11 display's answer is there when the Wayland one is given up).
 TEST_F(ProgramTest, AWaylandDisplayWithoutACompositorGivesWayToTheX11Display) {
   if (!XvfbServer::Available()) GTEST_SKIP() << XvfbServer::kProgram << " is not installed";
   XvfbServer server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  const auto mute = ravelko::testing::MuteSocket::AtPath(box_.runtimeDir() / "mute-wayland-0");
+  ASSERT_TRUE(mute.listening());
   fs::path record = box_.WriteRecordingEditor();
   fs::path a = box_.WriteOnC("comm/send/A.TXT", "a");
   box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.TXT\0"s);
-  WriteSettings();
   box_.env()["DISPLAY"] = server.display();
-  box_.env()["WAYLAND_DISPLAY"] = "ravelko-no-compositor";
-  ProgramRun run = box_.Start({"/a"});
-  ASSERT_EQ(run.Wait(), 0) << run.Stderr();
-  EXPECT_EQ(run.Stderr(), "");
-  const std::vector<std::string> started = WaitForRecord(box_, record, 1);
-  ASSERT_EQ(started.size(), 1u);
-  EXPECT_TRUE(fs::equivalent(started[0], a));
-  // A window was centred on the 1024-pixel screen by its 397-pixel design size (a run without a
-  // window would have written the missing position back as 65535).
-  EXPECT_EQ(Setting("FormLeft"), "313");
+  for (const char* wayland : {"ravelko-no-compositor", "mute-wayland-0"}) {
+    SCOPED_TRACE(wayland);
+    fs::remove(record);
+    WriteSettings();
+    box_.env()["WAYLAND_DISPLAY"] = wayland;
+    ProgramRun run = box_.Start({"/a"});
+    ASSERT_EQ(run.Wait(std::chrono::seconds(10)), 0) << run.Stderr();
+    EXPECT_EQ(run.Stderr(), "");
+    const std::vector<std::string> started = WaitForRecord(box_, record, 1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_TRUE(fs::equivalent(started[0], a));
+    // A window was centred on the 1024-pixel screen by its 397-pixel design size (a run without a
+    // window would have written the missing position back as 65535).
+    EXPECT_EQ(Setting("FormLeft"), "313");
+  }
 }
 
 // --help and --version answer even while another copy runs; they touch no settings.

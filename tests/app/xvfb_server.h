@@ -42,6 +42,7 @@ class XvfbServer {
   }
   ~XvfbServer() {
     if (pid_ > 0) {
+      ::kill(pid_, SIGCONT);  // a stopped server takes its SIGTERM only once it goes on
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);
     }
@@ -50,6 +51,11 @@ class XvfbServer {
   XvfbServer& operator=(const XvfbServer&) = delete;
 
   const std::string& display() const { return display_; }
+
+  // Stops the server (SIGSTOP): it keeps its socket, so clients still connect, but answers none.
+  void Stop() const {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+  }
 
  private:
   pid_t pid_ = -1;

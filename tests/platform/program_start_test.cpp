@@ -14,12 +14,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/detached_spawn.h"
 #include "platform/japanese_locale.h"
+#include "tests/app/xvfb_server.h"
+#include "tests/support/mute_socket.h"
 #include "tests/support/recording_editor.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -131,7 +134,19 @@ class ProgramStart : public ::testing::Test {
         home_("HOME", prefix_.dir().str()),
         path_("PATH", (prefix_.dir().path() / "path").string()),
         loader_("WINELOADER", std::nullopt),
-        cache_("XDG_CACHE_HOME", (prefix_.dir().path() / "cache").string()) {}
+        cache_("XDG_CACHE_HOME", (prefix_.dir().path() / "cache").string()),
+        display_("DISPLAY", std::nullopt),
+        wayland_("WAYLAND_DISPLAY", std::nullopt) {}
+
+  // A Windows program starts only with a display that answers: a private X server, named in DISPLAY
+  // for the rest of the test. False when Xvfb is missing or did not start.
+  bool StartDisplay() {
+    if (!testing::XvfbServer::Available()) return false;
+    server_.emplace();
+    if (server_->display().empty()) return false;
+    displayNamed_.emplace("DISPLAY", server_->display());
+    return true;
+  }
 
   fs::path MakeFile(const fs::path& relative, const std::string& content,
                     fs::perms mode = fs::perms::owner_all) {
@@ -157,6 +172,10 @@ class ProgramStart : public ::testing::Test {
   testing::ScopedEnv path_;
   testing::ScopedEnv loader_;
   testing::ScopedEnv cache_;  // a Japanese locale built for a Windows program lands here
+  testing::ScopedEnv display_;
+  testing::ScopedEnv wayland_;
+  std::optional<testing::XvfbServer> server_;
+  std::optional<testing::ScopedEnv> displayNamed_;
 };
 
 // LOCPATH for a Japanese locale built once for this test program, so that LANG=ja_JP.UTF-8 loads
@@ -169,6 +188,7 @@ std::optional<std::string> JapaneseLocPath() {
 }
 
 TEST_F(ProgramStart, WindowsProgramRunsThroughWineWithTheDosNameAndThePrefix) {
+  if (!StartDisplay()) GTEST_SKIP() << "no X server for the Windows program (Xvfb)";
   MakeFile("drives/c/windows/notepad.exe", "MZ\x90", fs::perms::owner_read);
   const fs::path wine = MakeFile("path/wine", "#!/bin/sh\n");
   testing::ScopedEnv locpath("LOCPATH", JapaneseLocPath());
@@ -182,6 +202,7 @@ TEST_F(ProgramStart, WindowsProgramRunsThroughWineWithTheDosNameAndThePrefix) {
 }
 
 TEST_F(ProgramStart, WineloaderNamesTheLoaderAndWineGetsTheStart) {
+  if (!StartDisplay()) GTEST_SKIP() << "no X server for the Windows program (Xvfb)";
   MakeFile("drives/c/tools/ed.exe", "MZ", fs::perms::owner_read);
   testing::RecordingEditor wine(prefix_.dir().path() / "opt" / "wine");
   testing::ScopedEnv loader("WINELOADER", wine.script().string());
@@ -192,6 +213,54 @@ TEST_F(ProgramStart, WineloaderNamesTheLoaderAndWineGetsTheStart) {
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].args, (Words{"C:\\tools\\ed.exe", "-n", "C:\\MAIL\\A.STX"}));
   EXPECT_EQ(runs[0].winePrefix, prefix_.dir().str());
+  EXPECT_TRUE(NoZombieWithin(std::chrono::seconds(10)));
+}
+
+// Wine fails at once without a display ("no driver could be loaded") and waits for ever on one that
+// never answers: a Windows program's start then fails with its own reason, Wine is never started,
+// and a hung display costs the start no more than the deadline. A native program starts as ever.
+TEST_F(ProgramStart, AWindowsProgramWithoutADisplayThatAnswersIsAFailedStartAndWineNeverRuns) {
+  MakeFile("drives/c/tools/ed.exe", "MZ", fs::perms::owner_read);
+  testing::RecordingEditor wine(prefix_.dir().path() / "opt" / "wine");
+  testing::ScopedEnv loader("WINELOADER", wine.script().string());
+  const std::string host = MakeFile("drives/c/mail/a.stx", "x").string();
+  const testing::MuteSocket muteX11 = testing::MuteSocket::X11Display();
+  ASSERT_FALSE(muteX11.display().empty());
+  const fs::path runtime = prefix_.dir().MakeDir("run");
+  const testing::MuteSocket muteWayland = testing::MuteSocket::AtPath(runtime / "mute-0");
+  ASSERT_TRUE(muteWayland.listening());
+  testing::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.string());
+  struct Case {
+    const char* what;
+    std::optional<std::string> display;
+    std::optional<std::string> wayland;
+  };
+  const Case cases[] = {
+      {"nothing named", std::nullopt, std::nullopt},
+      {"both empty", "", ""},
+      {"a display number no server has", ":6099", std::nullopt},
+      {"a socket that never answers", muteX11.display(), std::nullopt},
+      {"a Wayland socket that never answers", std::nullopt, "mute-0"},
+      {"a Wayland display with no compositor", std::nullopt, "no-compositor-here"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScopedEnv display("DISPLAY", c.display);
+    testing::ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
+    const auto began = std::chrono::steady_clock::now();
+    const TriedStart result = Start("c:\\tools\\ed", "C:\\MAIL\\A.STX", host);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+    EXPECT_FALSE(result.started);
+    EXPECT_EQ(result.failure, StartFailure::kNoDisplay);
+    EXPECT_EQ(result.pid, -1);
+  }
+  EXPECT_TRUE(wine.WaitForRuns(0).empty()) << "Wine was started";
+
+  // The native program needs no display.
+  testing::RecordingEditor native(driveC_ / "bin" / "ed");
+  const TriedStart result = Start("c:\\bin\\ed", "C:\\MAIL\\A.STX", host);
+  ASSERT_TRUE(result.started) << StartFailureText(result.failure, result.error);
+  EXPECT_EQ(native.WaitForRuns(1).size(), 1u);
   EXPECT_TRUE(NoZombieWithin(std::chrono::seconds(10)));
 }
 

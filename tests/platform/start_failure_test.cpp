@@ -25,6 +25,8 @@ TEST(StartFailureText, EachReasonInBothLanguages) {
        "Windows のプログラムですが、動かす Wine がありません"},
       {StartFailure::kRefusedPrefix, 0, "the Wine prefix is not yours, so it is refused",
        "Wine のプレフィックスが自分のものではないため使えません"},
+      {StartFailure::kNoDisplay, 0, "no display for a Windows program",
+       "Windows のプログラムを表示するディスプレイがありません"},
       {StartFailure::kSystem, ENOENT, std::strerror(ENOENT), "ファイルが見つかりません"},
       {StartFailure::kSystem, EACCES, std::strerror(EACCES), "アクセスが拒否されました"},
       {StartFailure::kSystem, ENOMEM, std::strerror(ENOMEM), "メモリが足りません"},

@@ -20,6 +20,7 @@
 #include "callup/host/host_call_up_services.h"
 #include "platform/dos_file.h"
 #include "platform/platform_error.h"
+#include "tests/app/xvfb_server.h"
 #include "tests/support/recording_editor.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -191,6 +192,11 @@ TEST_F(HostCallUp, StartsTheEditorOnEachExistingFileWithItsHostPath) {
 TEST_F(HostCallUp, AWindowsEditorsStartBuildsTheJapaneseLocaleItsPlanNamed) {
   if (!fs::exists("/usr/share/i18n/locales/ja_JP") || !fs::exists("/usr/bin/localedef"))
     GTEST_SKIP() << "localedef or the locale sources (package locales) are missing";
+  if (!testing::XvfbServer::Available()) GTEST_SKIP() << "no X server for the Windows editor (Xvfb)";
+  const testing::XvfbServer server;  // a Windows editor starts only with a display that answers
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  const testing::ScopedEnv display("DISPLAY", server.display());
+  const testing::ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
   prefix_.dir().Write("drives/c/windows/notepad.exe", "MZ");
   testing::RecordingEditor wine(prefix_.dir().path() / "opt" / "wine");
   const testing::ScopedEnv loader("WINELOADER", wine.script().string());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/xvfb_server.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -121,6 +122,9 @@ TEST_F(RavelkoScan, ControlBytesInAPathKeepItOnOneLine) {
 
 // With --editor each file found gets what a call-up would start for it, or why nothing would.
 TEST_F(RavelkoScan, EditorFieldShowsThePlannedStart) {
+  if (!testing::XvfbServer::Available()) GTEST_SKIP() << "no X server for the Windows editor (Xvfb)";
+  const testing::XvfbServer server;  // a Windows editor is planned only with a display that answers
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   const fs::path a = prefix_.dir().Write("drives/c/mail/a.stx", "x");
   prefix_.dir().Write("drives/c/windows/notepad.exe", "MZ");
   const fs::path wine = prefix_.dir().Write("bin/wine", "#!/bin/sh\n");
@@ -134,23 +138,29 @@ TEST_F(RavelkoScan, EditorFieldShowsThePlannedStart) {
   struct Case {
     std::vector<std::string> args;
     std::string path;
+    std::string display;
     std::string field;
   };
   const Case cases[] = {
       {{"--editor", "notepad.exe /w"},
        bin,
+       server.display(),
        "WINEPREFIX=" + prefix_.dir().str() + " " + wine.string() +
            " 'C:\\windows\\notepad.exe' /w 'C:\\MAIL\\A.STX'"},
+      {{"--editor", "notepad.exe /w"}, bin, "", "- no display for a Windows program"},
       {{"--editor=NOTEPAD.EXE"},
        "/nowhere",
+       server.display(),
        "- a Windows program, and no Wine to run it (install wine, or set WINELOADER)"},
-      {{"--editor", "c:\\bin\\ED -s"}, bin, native.string() + " -s " + a.string()},
-      {{"--editor", "no-such-editor"}, bin, "- program not found"},
+      {{"--editor", "c:\\bin\\ED -s"}, bin, "", native.string() + " -s " + a.string()},
+      {{"--editor", "no-such-editor"}, bin, "", "- program not found"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
     args.push_back(list.string());
-    const Outcome outcome = RunScan(args, prefix_.dir().path(), c.path);
+    std::vector<std::string> more;
+    if (!c.display.empty()) more.push_back("DISPLAY=" + c.display);
+    const Outcome outcome = RunScan(args, prefix_.dir().path(), c.path, "", more);
     EXPECT_EQ(outcome.exitCode, 0) << c.args[0];
     EXPECT_EQ(outcome.out, found + c.field + "\n" + missing) << c.args[0];
   }
@@ -161,6 +171,9 @@ TEST_F(RavelkoScan, EditorFieldShowsThePlannedStart) {
 TEST_F(RavelkoScan, AWindowsEditorsPlanBuildsNoLocale) {
   if (!fs::exists("/usr/share/i18n/locales/ja_JP") || !fs::exists("/usr/bin/localedef"))
     GTEST_SKIP() << "localedef or the locale sources (package locales) are missing";
+  if (!testing::XvfbServer::Available()) GTEST_SKIP() << "no X server for the Windows editor (Xvfb)";
+  const testing::XvfbServer server;  // a Windows editor is planned only with a display that answers
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   const fs::path a = prefix_.dir().Write("drives/c/mail/a.stx", "x");
   prefix_.dir().Write("drives/c/windows/notepad.exe", "MZ");
   const fs::path wine = prefix_.dir().Write("bin/wine", "#!/bin/sh\n");
@@ -171,7 +184,7 @@ TEST_F(RavelkoScan, AWindowsEditorsPlanBuildsNoLocale) {
   const fs::path noLocales = prefix_.dir().MakeDir("no-locales");
   const std::string path = (prefix_.dir().path() / "bin").string() + ":/usr/bin:/bin";
   const Outcome outcome = RunScan({"--editor", "notepad.exe", list.string()}, prefix_.dir().path(), path, "",
-                                  {"LOCPATH=" + noLocales.string()});
+                                  {"LOCPATH=" + noLocales.string(), "DISPLAY=" + server.display()});
   EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
   const std::string cache = (prefix_.dir().path() / ".cache" / "ravelko" / "locale").string();
   const std::string head = "9\tC:\\MAIL\\A.STX\t" + a.string() + "\tWINEPREFIX=" + prefix_.dir().str() +
