@@ -132,9 +132,9 @@ void SayNoJapaneseLocale(const std::string& problem) {
   static std::once_flag said;
   std::call_once(said, [&] {
     // The problem names folders from the environment: shown by the one rule for printed lines.
-    const std::string line = "ravelko: Windows editors start without Japanese (no " +
-                             std::string(kJapaneseUtf8Locale) + " locale, and none could be built: " +
-                             problem + "); " + std::string(JapaneseLocaleAdvice());
+    const std::string line =
+        "ravelko: Windows editors start without Japanese (no " + std::string(kJapaneseUtf8Locale) +
+        " locale, and none could be built: " + problem + "); " + std::string(JapaneseLocaleAdvice());
     std::fprintf(stderr, "%s\n", ShownText(line).c_str());
   });
 }
