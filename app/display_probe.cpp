@@ -8,12 +8,12 @@
 #include <wayland-client.h>
 #include <xcb/xcb.h>
 
-#include <QGuiApplication>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
 #include "app/display_choice.h"
+#include "app/window_part_loader.h"
 
 namespace ravelko {
 namespace {
@@ -50,13 +50,8 @@ bool PlatformStarts(const std::string& candidate) {
       ::dup2(null, STDOUT_FILENO);
       ::dup2(null, STDERR_FILENO);
     }
-    char name[] = "ravelko";
-    char option[] = "-platform";
-    std::string platform = candidate;
-    char* argv[] = {name, option, platform.data(), nullptr};
-    int argc = 3;
-    QGuiApplication app(argc, argv);
-    ::_exit(QGuiApplication::primaryScreen() != nullptr ? 0 : 1);
+    const WindowPart window = LoadWindowPart();  // Qt, in the child only
+    ::_exit(window.loaded() && window.platformStarts(candidate.c_str()) != 0 ? 0 : 1);
   }
   const auto deadline = std::chrono::steady_clock::now() + kLimit;
   int status = 0;
