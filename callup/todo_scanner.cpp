@@ -1,5 +1,7 @@
 #include "callup/todo_scanner.h"
 
+#include <algorithm>
+
 #include "callup/scan_forms.h"
 #include "callup/scan_parts.h"
 
@@ -31,6 +33,22 @@ std::vector<TodoCandidate> ScanTodoList(std::span<const unsigned char> data, boo
   // The processor is asked once per process (by cpuid, no system call); a scan only calls.
   static const auto chosen = scan::RunnableScanForms().front().scan;
   return chosen(data, includeHeld);
+}
+
+void ScanTodoListInParts(std::span<const unsigned char> data, bool includeHeld,
+                         const std::function<void(std::span<const TodoCandidate>)>& onPart,
+                         std::size_t partBytes) {
+  // A candidate depends on its dot and the nearest path start below it, however far back: the
+  // search for path starts goes on from part to part, so the parts give the whole list's result.
+  const std::size_t step = partBytes == 0 ? 1 : partBytes;
+  scan::PathStartSearch pathStarts;
+  for (std::size_t from = 0; from < data.size(); from += std::min(step, data.size() - from)) {
+    const std::size_t to = from + std::min(step, data.size() - from);
+    scan::Candidates part(to);
+    scan::ScanRange(data, from, to, includeHeld, pathStarts, part);
+    const std::vector<TodoCandidate> found = part.Take();
+    onPart(found);
+  }
 }
 
 }  // namespace ravelko
