@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -41,8 +42,7 @@ int RunWindow(const RavelkoWindowStart& start) {
   char* qtArgv[] = {programName.data(), platformOption.data(), platform.data(), nullptr};
   QApplication app(qtArgc, qtArgv);
   LoadQtJapaneseTranslation(app);  // the file dialog's and the message box's own texts
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/ravelko.svg")));
-  RegisterFontSubstitutions();  // "ＭＳ ゴシック" stands for IPA Gothic
+  RegisterFontSubstitutions();     // "ＭＳ ゴシック" stands for IPA Gothic
 
   const DriveMap driveMap = DriveMap::FromEnvironment();
   const SettingsLocation settings = ProgramSettingsLocation(driveMap);
@@ -65,6 +65,9 @@ int RunWindow(const RavelkoWindowStart& start) {
                             // a window manager (a bare X server), where nothing else would
   if (FirstShowStandsForActivation(QGuiApplication::platformName().toStdString()))
     Form1->ActivateOnFirstExposure();
+  // The icon is drawn from its SVG at every size the platform asks for, some milliseconds: it
+  // follows once the window is on its way to the screen, and the desktop shows it as it comes.
+  QTimer::singleShot(0, [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/ravelko.svg"))); });
   QApplication::exec();
   delete Form1.data();  // still there when the loop ended otherwise than by its close
   if (EndsWithoutPlatformTeardown(QGuiApplication::platformName().toStdString())) {
