@@ -7,13 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QGuiApplication>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
 
 #include "app/display_choice.h"
+#include "app/window_part_loader.h"
 #include "platform/display_answer.h"
 
 namespace ravelko {
@@ -41,13 +41,8 @@ bool PlatformStarts(const std::string& candidate, DisplayDeadline deadline) {
       ::dup2(null, STDOUT_FILENO);
       ::dup2(null, STDERR_FILENO);
     }
-    char name[] = "ravelko";
-    char option[] = "-platform";
-    std::string platform = candidate;
-    char* argv[] = {name, option, platform.data(), nullptr};
-    int argc = 3;
-    QGuiApplication app(argc, argv);
-    ::_exit(QGuiApplication::primaryScreen() != nullptr ? 0 : 1);
+    const WindowPart window = LoadWindowPart();  // Qt, in the child only
+    ::_exit(window.loaded() && window.platformStarts(candidate.c_str()) != 0 ? 0 : 1);
   }
   ::close(donePipe[1]);  // its end closes when the child ends, however it ends
   bool ended = false;

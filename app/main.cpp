@@ -1,12 +1,9 @@
-// The program's entry: one copy at a time, then the window and its event loop. Without a display,
-// or with one named that cannot be opened (one line says why), "/a" makes it a command for
-// terminals and cron, run without a window and without Qt: one call-up, the settings written as at
-// a close, exit status 0 (1 after an error, 2 without "/a", 3 when an editor start failed, 4 while
-// another copy runs: one line for each on standard error).
-#include <QApplication>
-#include <QGuiApplication>
-#include <QIcon>
-#include <QScreen>
+// The program's entry: one copy at a time, then the window and its event loop, in the window part
+// (app/window/) loaded only then, so that nothing else here loads Qt. Without a display, or with one
+// named that cannot be opened (one line says why), "/a" makes it a command for terminals and cron, run
+// without a window and without Qt: one call-up, the settings written as at a close, exit status 0 (1 after an
+// error, 2 without "/a", 3 when an editor start failed, 4 while another copy runs: one line for each on
+// standard error).
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,27 +13,18 @@
 #include "app/display_probe.h"
 #include "app/headless_run.h"
 #include "app/launch_rules.h"
-#include "callup/call_up.h"
+#include "app/window_entry.h"
+#include "app/window_part_loader.h"
 #include "callup/control_picture.h"
 #include "callup/host/host_call_up_services.h"
 #include "platform/dos_names.h"
 #include "platform/program_path.h"
 #include "platform/single_instance.h"
 #include "settings/settings_location.h"
-#include "window/fonts.h"
-#include "window/form1.h"
-#include "window/form_context.h"
-#include "window/qt_notices.h"
 #include "window/rules/window_rules.h"
-#include "window/translations.h"
 
 namespace ravelko {
 namespace {
-
-QSize PrimaryScreenSize() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->size() : QSize(640, 480);
-}
 
 // Nobody can see a window or press its buttons: only "/a" has something to do.
 int RunHeadless(const std::string& argumentText) {
@@ -102,45 +90,14 @@ int Run(int argc, char** argv) {
   }
   if (withoutWindow) return RunHeadless(argumentText);
 
-  // The command line is the program's own: Qt sees only the program name and the platform that was
-  // found to open, so no argument of ours is taken for a Qt option.
-  std::string platformOption = "-platform";
-  int qtArgc = 3;
-  char* qtArgv[] = {argv[0], platformOption.data(), display.platform.data(), nullptr};
-  KeepQtEnvironmentNoticesOffStandardError();  // cron's missing XDG_RUNTIME_DIR is no news to mail
-  QApplication app(qtArgc, qtArgv);
-  LoadQtJapaneseTranslation(app);  // the file dialog's and the message box's own texts
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/ravelko.svg")));
-  RegisterFontSubstitutions();  // "ＭＳ ゴシック" stands for IPA Gothic
-
-  const DriveMap driveMap = DriveMap::FromEnvironment();
-  const SettingsLocation settings = ProgramSettingsLocation(driveMap);
-
-  FormContext context;
-  context.driveMap = &driveMap;
-  context.programDirectoryDos = ProgramDirectoryDos(driveMap);
-  context.settings = settings;
-  context.argumentText = argumentText;
-  context.errorPresenter = nullptr;  // nullptr: the window's error box
-  context.fileChooser = nullptr;     // nullptr: Qt's file dialog
-  context.makeCallUpServices = [&driveMap]() -> std::unique_ptr<CallUpServices> {
-    return std::make_unique<HostCallUpServices>(driveMap);
-  };
-  context.screenSize = PrimaryScreenSize;
-
-  new TForm1(std::move(context));  // Form1; released by its own close
-  Form1->show();
-  Form1->activateWindow();  // as the old system activates a program's first window; also without
-                            // a window manager (a bare X server), where nothing else would
-  if (FirstShowStandsForActivation(QGuiApplication::platformName().toStdString()))
-    Form1->ActivateOnFirstExposure();
-  QApplication::exec();
-  delete Form1.data();  // still there when the loop ended otherwise than by its close
-  if (EndsWithoutPlatformTeardown(QGuiApplication::platformName().toStdString())) {
-    std::fflush(nullptr);  // the settings are written; the lock goes with the process
-    std::_Exit(kExitDone);
+  // Qt comes only now, with the window part: a run without a window never loads it.
+  const WindowPart window = LoadWindowPart();
+  if (!window.loaded()) {
+    std::fprintf(stderr, "%s\n", window.problem.c_str());
+    return kExitNoDisplay;
   }
-  return kExitDone;
+  const RavelkoWindowStart start{argv[0], display.platform.c_str(), argumentText.c_str()};
+  return window.runWindow(&start);  // the lock is held until the window has closed
 }
 
 }  // namespace

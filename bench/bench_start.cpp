@@ -1,7 +1,8 @@
 // Editor start benchmarks. The ratios are measured within one run, as medians of repetitions, and
 // printed with their goals:
 //   1,000 starts of /bin/true with a 64 MiB list resident / the same with a 1 KiB list  at most 1.2
-//   a call-up of 200 files / 200 bare posix_spawn starts of the same program             at most 1.2
+//   a call-up of 200 files / 200 bare posix_spawn starts of the same program, both with
+//   64 MiB resident                                                                       at most 1.1
 // The first shows that a start does not copy the process (its cost does not grow with the memory
 // the program holds); the second what a call-up costs beyond the plainest start the system has.
 // A third ratio, against 200 starts that each get a session of their own and nothing else, shows
@@ -90,8 +91,16 @@ CallUpFixture& Fixture() {
   return fixture;
 }
 
+// 64 MiB of list data held and touched, as a process holding a large list has them.
+std::vector<unsigned char> Resident64MiB() {
+  std::vector<unsigned char> resident(64u * 1024u * 1024u, 'x');
+  benchmark::DoNotOptimize(resident.data());
+  return resident;
+}
+
 void BM_CallUp200Files(benchmark::State& state) {
   CallUpFixture& f = Fixture();
+  const std::vector<unsigned char> resident = Resident64MiB();
   for (auto _ : state) {
     ravelko::HostCallUpServices services(*f.map);
     const ravelko::CallUpReport report = ravelko::CallUp("C:\\LOG", kProgram, false, services);
@@ -104,6 +113,7 @@ void BM_CallUp200Files(benchmark::State& state) {
 // posix_spawn with no file actions and no attributes, nothing detached.
 void SpawnPlain200(benchmark::State& state, const posix_spawnattr_t* attributes) {
   CallUpFixture& f = Fixture();
+  const std::vector<unsigned char> resident = Resident64MiB();
   std::vector<std::vector<char*>> argvs;
   for (std::string& file : f.hostFiles) argvs.push_back({const_cast<char*>(kProgram), file.data(), nullptr});
   std::vector<pid_t> children;
@@ -151,7 +161,7 @@ int main(int argc, char** argv) {
   if (!ravelko::bench::RunBenchmarks(&argc, argv, reporter)) return 1;
   bool met = true;
   met &= reporter.Ratio("starts 64MiB/1KiB", "BM_Starts1000With64MiB", "BM_Starts1000With1KiB", true, 1.2);
-  met &= reporter.Ratio("callup/bare spawns", "BM_CallUp200Files", "BM_BareSpawn200", true, 1.2);
+  met &= reporter.Ratio("callup/bare spawns", "BM_CallUp200Files", "BM_BareSpawn200", true, 1.1);
   // Not a goal of its own: how much of the call-up's cost is the session that detaches an editor.
   reporter.Figure("callup/session-only spawns", "BM_CallUp200Files", "BM_SessionSpawn200");
   std::printf("%s\n", met ? "all goals met" : "some goals missed");

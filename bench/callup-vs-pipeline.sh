@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A headless "ravelko /a" call-up against a shell pipeline that does the same job, on a 16 MiB
-# to-do list naming 1,000 existing files: grep picks the paths out, sed turns them into host paths
+# to-do list naming 1,000 existing files (FILES and LIST_BYTES change them: FILES=1 LIST_BYTES=4096
+# is one file on a 4 KiB list, where the program's own start counts most): grep picks the paths out, sed turns them into host paths
 # of drive C:, awk finds each file with letter case ignored (the files are lower case, the list
 # upper case) and xargs starts the editor once per file. The editor is /bin/true for both.
-# Goal: the ratio of the wall-time medians at most 1.0.
+# Goal: the ratio of the wall-time medians at most GOAL (default 1.0).
 # RAVELKO_BUILD_DIR picks the build folder (default: build); RUNS the number of runs (default 7).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,8 +21,8 @@ mkdir -p "$work/prog" "$work/prefix/dosdevices" "$work/c/comm/log" "$work/c/comm
 chmod 700 "$work/run"
 ln -s "$work/c" "$work/prefix/dosdevices/c:"
 cp "$build/bin/ravelko" "$work/prog/ravelko"
-files=1000
-list_bytes=$((16 * 1024 * 1024))
+files=${FILES:-1000}
+list_bytes=${LIST_BYTES:-$((16 * 1024 * 1024))}
 "$build/bin/bench_make_list" naming "$files" "$list_bytes" "$work/c/comm/log/todolst2.dat"
 for ((i = 1; i <= files; i++)); do : >"$work/c/comm/send/$(printf 'f%04d.txt' "$i")"; done
 # The settings beside the program copy, with this editor (a DOS name).
@@ -64,4 +65,4 @@ write_ini 'z:\bin\true'
 
 echo "a ${list_bytes}-byte list naming $files files: ravelko /a headless and the pipeline, $runs runs each in turn"
 interleaved_runs "$runs" "ravelko /a (headless)" callup "grep | sed | awk | xargs -n1" pipeline
-ratio "callup/pipeline" 1.0
+ratio "callup/pipeline" "${GOAL:-1.0}"

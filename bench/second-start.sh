@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # A second start while the window is open (on a private Xvfb display) against two yardsticks: a
 # program that only connects to a Unix socket and exits, and qt_linked_idle, which loads the Qt
-# libraries ravelko links and does nothing. The second copy ends as soon as it finds the lock
-# held, before Qt starts: its time is the loading of the program and its libraries. Before the
+# libraries the window part links and does nothing. The second copy ends as soon as it finds the
+# lock held, before any Qt is loaded: its time is the loading of the program and its libraries. Before the
 # timing each side is checked to do its work: the second start exits 0 and prints nothing, and
 # the first copy still runs; the socket program's connection succeeds.
-# Goal: second start / qt_linked_idle at most 1.2 (nothing beyond the loading); the ratio to the
-# socket program has no goal. RAVELKO_BUILD_DIR picks the build folder (default: build); RUNS the
+# Goal: second start / socket program at most 2 (the second copy loads no Qt: the window part is
+# loaded only by a copy that shows a window); the ratio to qt_linked_idle has no goal. RAVELKO_BUILD_DIR picks the build folder (default: build); RUNS the
 # number of runs (default 21).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,7 +30,7 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$work/prog" "$work/prefix/dosdevices" "$work/home" "$work/run"
 chmod 700 "$work/run"
-cp "$build/bin/ravelko" "$work/prog/ravelko"
+cp "$build/bin/ravelko" "$build/bin/ravelko-window.so" "$work/prog/"
 
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
@@ -67,8 +67,10 @@ connect || { echo "the socket program could not connect" >&2; exit 1; }
 
 echo "a second start while the window is open on $display, $runs runs of each pair in turn"
 interleaved_runs "$runs" "second start of ravelko" second_start "connect_once (socket, then exit)" connect
-awk -v a="$(median "${wall_a[*]}")" -v b="$(median "${wall_b[*]}")" \
-  'BEGIN { printf "ratio second start/socket program: %.2f (no goal; medians)\n", a / b }'
+met=0
+ratio "second start/socket program" 2 || met=1
 interleaved_runs "$runs" "second start of ravelko" second_start "qt_linked_idle" qt_idle
 kill -0 "$first" || { echo "the first copy ended during the runs" >&2; exit 1; }
-ratio "second start/qt_linked_idle" 1.2
+awk -v a="$(median "${wall_a[*]}")" -v b="$(median "${wall_b[*]}")" \
+  'BEGIN { printf "ratio second start/qt_linked_idle: %.2f (no goal; medians)\n", a / b }'
+exit "$met"

@@ -22,20 +22,34 @@ CallUpReport CallUp(std::string_view logDirectory, std::string_view editor, bool
   const std::vector<unsigned char> list = services.ReadList(ListPath(logDirectory));
   CallUpReport report;
   CallUpPlanner planner(editor, services);
+  // The plan first, then its starts in one batch: the plan does not depend on how a start went.
+  struct Step {
+    std::string_view name;  // a view of the list
+    StartOutcome cannotStart;
+    bool starts = false;
+  };
+  std::vector<Step> steps;
+  std::vector<StartResult> plans;
   for (const TodoCandidate& candidate : ScanTodoList(list, includeHeld)) {
-    const PlannedStart planned = planner.Next(candidate);
-    StartOutcome outcome;
+    PlannedStart planned = planner.Next(candidate);
     if (planned.step == PlanStep::kStart) {
-      outcome = services.Start(planned.plan);
+      steps.push_back({planned.name, {}, true});
+      plans.push_back(std::move(planned.plan));
     } else if (planned.step == PlanStep::kCannotStart) {
-      outcome = {planned.plan.failure, planned.plan.error};
-    } else {
-      continue;
+      steps.push_back({planned.name, {planned.plan.failure, planned.plan.error}, false});
     }
+  }
+  const std::vector<StartOutcome> started =
+      plans.empty() ? std::vector<StartOutcome>{} : services.StartAll(plans);
+  std::size_t next = 0;
+  for (const Step& step : steps) {
+    const StartOutcome outcome =
+        step.starts ? (next < started.size() ? started[next++] : StartOutcome{StartFailure::kSystem, 0})
+                    : step.cannotStart;
     if (outcome.started()) {
       ++report.started;
     } else {
-      report.failedStarts.push_back({std::string(planned.name), outcome.failure, outcome.error});
+      report.failedStarts.push_back({std::string(step.name), outcome.failure, outcome.error});
     }
   }
   return report;

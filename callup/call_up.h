@@ -34,6 +34,14 @@ class CallUpServices {
                                 const std::string& hostPath) = 0;
   // Carries out a start PlanStart planned (its failure is kNone).
   virtual StartOutcome Start(const StartResult& plan) = 0;
+  // Carries out a call-up's planned starts in their order, an outcome for each. Services that can
+  // start a batch more cheaply than one by one do so here.
+  virtual std::vector<StartOutcome> StartAll(const std::vector<StartResult>& plans) {
+    std::vector<StartOutcome> outcomes;
+    outcomes.reserve(plans.size());
+    for (const StartResult& plan : plans) outcomes.push_back(Start(plan));
+    return outcomes;
+  }
 };
 
 // A start that failed: the file it was for (its DOS path) and why.
@@ -57,8 +65,9 @@ struct CallUpReport {
 // file.
 std::string ListPath(std::string_view logDirectory);
 
-// Runs one call-up: reads the list and carries out its plan (callup/call_up_plan.h), candidate by
-// candidate. Raises PlatformError when the list cannot be opened or read.
+// Runs one call-up: reads the list, plans it candidate by candidate (callup/call_up_plan.h) and
+// then makes the planned starts in their order, in one batch. Raises PlatformError when the list
+// cannot be opened or read.
 CallUpReport CallUp(std::string_view logDirectory, std::string_view editor, bool includeHeld,
                     CallUpServices& services);
 

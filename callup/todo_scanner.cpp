@@ -56,10 +56,9 @@ class PathStartSearch {
   std::size_t nearest_ = kNoStart;
 };
 
-}  // namespace
-
-std::vector<TodoCandidate> ScanTodoList(std::span<const unsigned char> data, bool includeHeld) {
-  std::vector<TodoCandidate> found;
+// Calls onFound for each candidate, in the order of their dots.
+template <typename OnFound>
+void WalkTodoList(std::span<const unsigned char> data, bool includeHeld, OnFound&& onFound) {
   const unsigned char* const bytes = data.data();
   const std::size_t size = data.size();
   PathStartSearch pathStarts(bytes);
@@ -77,12 +76,42 @@ std::vector<TodoCandidate> ScanTodoList(std::span<const unsigned char> data, boo
       const std::size_t start = pathStarts.Before(i);
       if (start != kNoStart) {
         const std::size_t length = std::min(i + 4 - start, kShortTextMax);
-        found.push_back({std::string_view(reinterpret_cast<const char*>(bytes + start), length), i});
+        onFound(TodoCandidate{std::string_view(reinterpret_cast<const char*>(bytes + start), length), i});
       }
     }
     i += 5;
   }
+}
+
+}  // namespace
+
+std::vector<TodoCandidate> ScanTodoList(std::span<const unsigned char> data, bool includeHeld) {
+  std::vector<TodoCandidate> found;
+  WalkTodoList(data, includeHeld, [&](TodoCandidate&& candidate) { found.push_back(std::move(candidate)); });
   return found;
+}
+
+void ScanTodoListInParts(std::span<const unsigned char> data, bool includeHeld,
+                         const std::function<void(std::span<const TodoCandidate>)>& onPart,
+                         std::size_t partBytes) {
+  // The walk is the whole list's; only the handing out goes by parts: each part's candidates are
+  // handed on once the walk has passed the part's end, a part with none as an empty one.
+  const std::size_t step = partBytes == 0 ? 1 : partBytes;
+  std::vector<TodoCandidate> part;
+  std::size_t partEnd = std::min(step, data.size());
+  const auto handOnUpTo = [&](std::size_t position) {
+    while (partEnd < data.size() && position >= partEnd) {
+      onPart(part);
+      part.clear();
+      partEnd += std::min(step, data.size() - partEnd);
+    }
+  };
+  WalkTodoList(data, includeHeld, [&](TodoCandidate&& candidate) {
+    handOnUpTo(candidate.dotPosition);
+    part.push_back(std::move(candidate));
+  });
+  handOnUpTo(data.size());
+  if (!data.empty()) onPart(part);
 }
 
 }  // namespace ravelko

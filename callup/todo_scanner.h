@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -19,5 +20,12 @@ struct TodoCandidate {
 };
 
 std::vector<TodoCandidate> ScanTodoList(std::span<const unsigned char> data, bool includeHeld);
+
+// The same candidates in the same order, handed to `onPart` a part of the list at a time (the
+// candidates whose dots lie in `partBytes` of the list, maybe none), so that a caller printing them
+// holds one part's worth at a time, not a dense list's millions.
+void ScanTodoListInParts(std::span<const unsigned char> data, bool includeHeld,
+                         const std::function<void(std::span<const TodoCandidate>)>& onPart,
+                         std::size_t partBytes = 256u * 1024u);
 
 }  // namespace ravelko

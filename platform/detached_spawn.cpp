@@ -1,15 +1,16 @@
-// The start is a double start done the way glibc's posix_spawn does a single one: a starter process
-// is cloned with CLONE_VM | CLONE_VFORK, sharing our memory and holding our thread until it ends; it
-// clones the program's process the same way and ends as soon as that one has made its exec (or
-// failed to). The program is then the child of no one of ours: the system reparents it and reaps
-// it when it ends, so we keep no descriptor, thread or list entry for it. Only the starter is our
-// child, for the moment between its end and our waitpid on its own pid, which takes no child of
-// Qt's or of any other code.
+// The starts are a double start done the way glibc's posix_spawn does a single one: a starter
+// process is cloned with CLONE_VM | CLONE_VFORK, sharing our memory and holding our thread until it
+// ends; it clones each program's process the same way, one after the other (each holds it until its
+// exec, or its failure), and ends after the last. The programs are then the children of no one of
+// ours: the system reparents them and reaps them when they end, so we keep no descriptor, thread or
+// list entry for them. One starter serves a whole batch (a call-up's files), so a batch costs one
+// process start more than its programs. Only the starter is our child, for the moment between its
+// end and our waitpid on its own pid, which takes no child of Qt's or of any other code.
 //
-// Both clones run on stacks of their own in our address space, with our thread-local storage, while
-// other threads of ours go on: they make raw system calls only, touch no lock and no heap, and run
-// with every signal blocked until the program's handlers are back at their defaults, so no handler
-// of ours can run in them.
+// Both kinds of clone run on stacks of their own in our address space, with our thread-local
+// storage, while other threads of ours go on: they make raw system calls only, touch no lock and no
+// heap, and run with every signal blocked until the program's handlers are back at their defaults,
+// so no handler of ours can run in them.
 #include "platform/detached_spawn.h"
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <string_view>
@@ -35,20 +37,27 @@ constexpr std::size_t kCloneStack = 64 * 1024;
 // The kernel's signal set: 64 signals on most machines, 128 on MIPS.
 constexpr std::size_t kKernelSigsetBytes = (_NSIG - 1) / 8;
 
-// What the parent hands the two clones and what they hand back; it lives in the parent's frame,
-// which stays put while they run.
-struct StartShared {
+// One program of a batch: what it runs, and its pid or the errno of its failure.
+struct ProgramStart {
   const char* program;
   char* const* argv;
   char* const* envp;
+  pid_t pid;
+  int error;
+};
+
+// What the parent hands the clones and what they hand back; it lives in the parent's frame, which
+// stays put while they run.
+struct StartShared {
+  ProgramStart* starts;
+  std::size_t count;
+  ProgramStart* current;  // the one being started: each program's clone holds the starter until its exec
   int devNull;
   char* programStackTop;
   // A kernel sigaction of all zeros is SIG_DFL with no flags and no mask on every architecture; an
   // all-zero set is the empty mask, an all-ones one every signal.
   unsigned char defaultAction[64];
   unsigned char emptySet[16];
-  pid_t programPid;
-  int error;
 };
 
 #define RAVELKO_CLONE_SAFE __attribute__((noinline, no_sanitize("address", "undefined")))
@@ -56,6 +65,7 @@ struct StartShared {
 // The program's process: detach it, give it /dev/null and our signals' defaults, and exec.
 RAVELKO_CLONE_SAFE int RunProgram(void* argument) {
   auto* shared = static_cast<StartShared*>(argument);
+  ProgramStart* start = shared->current;
   for (long signal = 1; signal < _NSIG; ++signal)
     ::syscall(SYS_rt_sigaction, signal, shared->defaultAction, nullptr, kKernelSigsetBytes);
   long failed = ::syscall(SYS_setsid) < 0;
@@ -66,21 +76,25 @@ RAVELKO_CLONE_SAFE int RunProgram(void* argument) {
     ::syscall(SYS_close_range, 3U, ~0U, 0U);
 #endif
     ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, shared->emptySet, nullptr, kKernelSigsetBytes);
-    ::syscall(SYS_execve, shared->program, shared->argv, shared->envp);
+    ::syscall(SYS_execve, start->program, start->argv, start->envp);
   }
-  shared->error = errno;
+  start->error = errno;
   ::syscall(SYS_exit, 127);
   return 127;
 }
 
-// The starter: starts the program and ends, leaving it to the system.
+// The starter: starts the programs one after the other and ends, leaving them to the system.
 RAVELKO_CLONE_SAFE int RunStarter(void* argument) {
   auto* shared = static_cast<StartShared*>(argument);
-  const pid_t pid = ::clone(RunProgram, shared->programStackTop, CLONE_VM | CLONE_VFORK | SIGCHLD, shared);
-  if (pid < 0)
-    shared->error = errno;
-  else
-    shared->programPid = pid;
+  for (std::size_t i = 0; i < shared->count; ++i) {
+    ProgramStart* start = &shared->starts[i];
+    shared->current = start;
+    const pid_t pid = ::clone(RunProgram, shared->programStackTop, CLONE_VM | CLONE_VFORK | SIGCHLD, shared);
+    if (pid < 0)
+      start->error = errno;
+    else if (start->error == 0)
+      start->pid = pid;
+  }
   ::syscall(SYS_exit, 0);
   return 0;
 }
@@ -132,32 +146,49 @@ DetachedSpawner::~DetachedSpawner() {
 }
 
 pid_t DetachedSpawner::Spawn(const StartCommand& command) const {
-  if (setupError_ != 0) return -setupError_;
-  if (command.argv.empty()) return -ENOENT;
-  const std::vector<char*> argv = Pointers(command.argv);
-  std::vector<std::string> environment;
-  std::vector<char*> environmentPointers;
-  char** envp = environ;
-  if (!command.environment.empty()) {
-    environment = EnvironmentWith(command.environment);
-    environmentPointers = Pointers(environment);
-    envp = environmentPointers.data();
+  return SpawnAll({&command, 1}).front();
+}
+
+std::vector<pid_t> DetachedSpawner::SpawnAll(std::span<const StartCommand> commands) const {
+  std::vector<pid_t> pids(commands.size(), -ENOENT);
+  if (commands.empty()) return pids;
+  if (setupError_ != 0) {
+    std::fill(pids.begin(), pids.end(), -setupError_);
+    return pids;
   }
-  // Stacks grow down: each clone is handed the top of its half.
+  // Everything the clones read is made here, before them: they touch no heap.
+  std::vector<std::vector<char*>> argvs(commands.size());
+  std::vector<std::vector<std::string>> environments(commands.size());
+  std::vector<std::vector<char*>> environmentPointers(commands.size());
+  std::vector<ProgramStart> starts;
+  starts.reserve(commands.size());
+  std::vector<std::size_t> startOf(commands.size(), commands.size());  // the index into starts
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    if (commands[i].argv.empty()) continue;
+    argvs[i] = Pointers(commands[i].argv);
+    char** envp = environ;
+    if (!commands[i].environment.empty()) {
+      environments[i] = EnvironmentWith(commands[i].environment);
+      environmentPointers[i] = Pointers(environments[i]);
+      envp = environmentPointers[i].data();
+    }
+    startOf[i] = starts.size();
+    starts.push_back({argvs[i][0], argvs[i].data(), envp, -1, 0});
+  }
+  if (starts.empty()) return pids;
+  // Stacks grow down: each kind of clone is handed the top of its half.
   char* const starterStackTop = static_cast<char*>(stacks_) + kCloneStack;
   char* const programStackTop = static_cast<char*>(stacks_) + 2 * kCloneStack;
 
   StartShared shared{};
-  shared.program = argv[0];
-  shared.argv = argv.data();
-  shared.envp = envp;
+  shared.starts = starts.data();
+  shared.count = starts.size();
   shared.devNull = devNull_.get();
   shared.programStackTop = programStackTop;
-  shared.programPid = -1;
 
   const std::lock_guard<std::mutex> lock(mutex_);
 
-  // Every signal blocked, glibc's own two included, until the program's handlers are defaults.
+  // Every signal blocked, glibc's own two included, until the programs' handlers are defaults.
   unsigned char allSignals[sizeof shared.emptySet];
   unsigned char previous[sizeof shared.emptySet] = {};
   for (unsigned char& byte : allSignals) byte = 0xFF;
@@ -172,9 +203,17 @@ pid_t DetachedSpawner::Spawn(const StartCommand& command) const {
   }
   ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, previous, nullptr, kKernelSigsetBytes);
 
-  if (starter < 0) return -cloneError;
-  if (shared.error != 0) return -shared.error;
-  return shared.programPid;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    if (startOf[i] == commands.size()) continue;
+    const ProgramStart& start = starts[startOf[i]];
+    if (starter < 0)
+      pids[i] = -cloneError;
+    else if (start.error != 0)
+      pids[i] = -start.error;
+    else
+      pids[i] = start.pid;
+  }
+  return pids;
 }
 
 }  // namespace ravelko

@@ -1,13 +1,15 @@
 // Starting a program detached from us: in a session of its own, /dev/null as its input, output and
 // error, no other descriptor of ours, an empty signal mask and every signal at its default; never
-// our child. A short-lived starter process starts it and ends at once, so the program is handed to
-// the system's reaper (init, or the session's subreaper) and we hold nothing for it while it runs:
-// no zombie, no descriptor, no thread, however many programs stay open.
+// our child. A short-lived starter process starts it (or a whole batch of them, one after the other)
+// and ends at once, so the programs are handed to the system's reaper (init, or the session's
+// subreaper) and we hold nothing for them while they run: no zombie, no descriptor, no thread,
+// however many programs stay open. A batch costs one process start beyond its programs' own.
 #pragma once
 
 #include <sys/types.h>
 
 #include <mutex>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +30,8 @@ class DetachedSpawner {
 
   // The program's pid, or -errno when it could not be started (an exec failure included).
   pid_t Spawn(const StartCommand& command) const;
+  // The same for each command, started in their order by one starter.
+  std::vector<pid_t> SpawnAll(std::span<const StartCommand> commands) const;
 
  private:
   UniqueFd devNull_;

@@ -2,7 +2,8 @@
 # Fails when a folder includes from one it must not reach, so the layers stay one-way:
 #   text/ reaches nothing above it; platform/ only text/; the call-up core (callup/) only text/,
 #   its host services (callup/host/) platform/ too; settings/ text/ and platform/; the window's
-#   pure rules (window/rules/) only text/; nothing below the Qt window includes Qt.
+#   pure rules (window/rules/) only text/; nothing below the Qt window includes Qt; the program's
+#   front (app/) reaches no Qt and no Qt window, which only its window part (app/window/) loads.
 # Usage: check-includes.sh [TREE]   (default: the tree this script is in)
 set -euo pipefail
 root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
@@ -18,12 +19,13 @@ declare -A may=(
   [window/rules]="text window/rules"
   [window/model]="text platform callup settings window/rules window/model"
   [window]="text platform callup callup/host settings window/rules window/model window"
-  [app]="text platform callup callup/host settings window/rules window/model window app"
+  [app]="text platform callup callup/host settings window/rules window/model app"
+  [app/window]="text platform callup callup/host settings window/rules window/model window app app/window"
   [tools/scan]="text platform callup callup/host tools/scan"
   [tools/render]="text platform callup settings window/rules window/model window tools/render"
 )
 # The rooms that see no Qt.
-no_qt=" text platform callup callup/host settings window/rules window/model tools/scan "
+no_qt=" text platform callup callup/host settings window/rules window/model app tools/scan "
 
 room_of() {
   local path=$1 best=""

@@ -37,11 +37,23 @@ StartResult HostCallUpServices::PlanStart(const std::string& editor, const std::
 }
 
 StartOutcome HostCallUpServices::Start(const StartResult& plan) {
+  return StartAll({plan}).front();
+}
+
+// One starter for the whole batch (platform/detached_spawn.h).
+std::vector<StartOutcome> HostCallUpServices::StartAll(const std::vector<StartResult>& plans) {
   if (!spawner_) spawner_.emplace();
-  const pid_t pid = spawner_->Spawn(
-      plan.buildLocaleIn.empty() ? plan.command : WithJapaneseLocaleBuilt(plan.command, plan.buildLocaleIn));
-  if (pid < 0) return {StartFailure::kSystem, static_cast<int>(-pid)};
-  return {};
+  std::vector<StartCommand> commands;
+  commands.reserve(plans.size());
+  for (const StartResult& plan : plans)  // a planned locale is built at the first start that needs it
+    commands.push_back(plan.buildLocaleIn.empty() ? plan.command
+                                                  : WithJapaneseLocaleBuilt(plan.command, plan.buildLocaleIn));
+  std::vector<StartOutcome> outcomes;
+  outcomes.reserve(plans.size());
+  for (const pid_t pid : spawner_->SpawnAll(commands))
+    outcomes.push_back(pid < 0 ? StartOutcome{StartFailure::kSystem, static_cast<int>(-pid)}
+                               : StartOutcome{});
+  return outcomes;
 }
 
 }  // namespace ravelko

@@ -24,6 +24,7 @@ class HostCallUpServices : public CallUpServices {
   StartResult PlanStart(const std::string& editor, const std::string& dosPath,
                         const std::string& hostPath) override;
   StartOutcome Start(const StartResult& plan) override;
+  std::vector<StartOutcome> StartAll(const std::vector<StartResult>& plans) override;
 
  private:
   DosNameResolver resolver_;

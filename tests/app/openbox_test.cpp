@@ -149,6 +149,29 @@ class OpenboxTest : public ::testing::Test {
   testing::TestDesktop desktop_;
 };
 
+// The icon follows the window's first showing: it is there soon after, in the sizes the SVG is
+// drawn at (each a width, a height and that many ARGB words).
+TEST_F(OpenboxTest, TheWindowGetsItsIconSoonAfterItIsShown) {
+  ProgramRun run = box_.Start({});
+  const xcb_window_t window = WaitForManaged(kWindowCaption);
+  ASSERT_NE(window, XCB_WINDOW_NONE) << "the window was not managed; " << run.Stderr();
+  std::vector<std::uint32_t> icon;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((icon = desktop_.probe->Words(window, "_NET_WM_ICON")).empty() &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_GE(icon.size(), 3u) << "no icon";
+  std::size_t sizes = 0;
+  for (std::size_t at = 0; at + 2 <= icon.size(); ++sizes) {
+    const std::size_t width = icon[at], height = icon[at + 1];
+    EXPECT_EQ(width, height);
+    EXPECT_GE(width, 16u);
+    at += 2 + width * height;
+    EXPECT_LE(at, icon.size());
+  }
+  EXPECT_GE(sizes, 1u);
+}
+
 TEST_F(OpenboxTest, TheFixedFrameCanNeitherBeResizedNorMaximised) {
   ProgramRun run = box_.Start({});
   const xcb_window_t window = WaitForManaged(kWindowCaption);

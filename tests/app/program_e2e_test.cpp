@@ -440,7 +440,7 @@ TEST_F(ProgramTest, KillsDuringAHeadlessCloseLeaveTheOldOrTheNewSettingsAndNoLit
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(box_.programDir())) {
       const std::string name = entry.path().filename().string();
-      if (name != "ravelko" && name != "ravelko.ini") names.push_back(name);
+      if (name != "ravelko" && name != "ravelko-window.so" && name != "ravelko.ini") names.push_back(name);
     }
     return names;
   };
@@ -549,6 +549,103 @@ TEST_F(ProgramTest, ACronRunOnADisplayWithoutARuntimeFolderPrintsNothing) {
   ASSERT_EQ(started.size(), 1u);
   EXPECT_TRUE(fs::equivalent(started[0], a));
   EXPECT_EQ(Setting("FormLeft"), "313") << "the window was shown, centred on the 1024-pixel screen";
+}
+
+// What the dynamic loader reports with LD_DEBUG=files: one "file=NAME [0]; ..." line for each
+// library it loads, at the start or by dlopen.
+bool LoadsLibrary(const std::string& loaderLines, const std::string& name) {
+  return loaderLines.find("file=" + name) != std::string::npos;
+}
+
+// Qt comes only with the window: --help, --version and a run without a window load none of it,
+// and a window run loads the window part from the program's own folder.
+TEST_F(ProgramTest, OnlyAWindowLoadsQtThroughTheWindowPartBesideTheProgram) {
+  fs::path record = box_.WriteRecordingEditor();
+  box_.WriteOnC("comm/send/A.TXT", "a");
+  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.TXT\0"s);
+  WriteSettings("AutoExit=1\r\n");
+  box_.env()["LD_DEBUG"] = "files";
+  const std::string windowPart = (box_.programDir() / "ravelko-window.so").string();
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool onDisplay;
+    int status;
+    bool window;
+  };
+  const Case cases[] = {
+      {"--version", {"--version"}, false, 0, false},
+      {"--help", {"--help"}, false, 0, false},
+      {"headless /a", {"/a"}, false, 0, false},
+      {"headless without /a", {}, false, 2, false},
+      {"--version on a display", {"--version"}, true, 0, false},
+      {"the window's /a", {"/a"}, true, 0, true},
+  };
+  std::optional<XvfbServer> server;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.onDisplay) {
+      if (!XvfbServer::Available()) GTEST_SKIP() << XvfbServer::kProgram << " is not installed";
+      if (!server) server.emplace();
+      ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
+      box_.env()["DISPLAY"] = server->display();
+    }
+    ProgramRun run = box_.Start(c.args);
+    ASSERT_EQ(run.Wait(), c.status);
+    const std::string loader = run.Stderr();
+    ASSERT_TRUE(LoadsLibrary(loader, "libc.so.6")) << "no loader lines: " << loader;
+    EXPECT_EQ(LoadsLibrary(loader, "libQt6"), c.window);
+    EXPECT_EQ(LoadsLibrary(loader, windowPart), c.window);
+  }
+}
+
+// A copy that is to show a window but cannot load its window part says so in one line and ends
+// with the status of a start without a display, leaving the settings alone; "/a" without a display
+// needs no window part.
+TEST_F(ProgramTest, WithoutItsWindowPartACopySaysSoInOneLineAndEndsAsWithoutADisplay) {
+  if (!XvfbServer::Available()) GTEST_SKIP() << XvfbServer::kProgram << " is not installed";
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  fs::path record = box_.WriteRecordingEditor();
+  fs::path a = box_.WriteOnC("comm/send/A.TXT", "a");
+  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.TXT\0"s);
+  const fs::path windowPart = box_.programDir() / "ravelko-window.so";
+
+  struct Case {
+    const char* what;
+    std::optional<std::string> content;  // nullopt: no window part
+    const char* says;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, "ravelko: cannot open the window: its part is missing: "},
+      {"not a library", "not a library\n", "ravelko: cannot load the window: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSettings("AutoExit=1\r\n");
+    const std::string before = ReadText(box_.settingsFile());
+    fs::remove(windowPart);
+    if (c.content) std::ofstream(windowPart, std::ios::binary) << *c.content;
+    box_.env()["DISPLAY"] = server.display();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"/a"}}) {
+      ProgramRun run = box_.Start(args);
+      ASSERT_EQ(run.Wait(), 2) << run.Stderr();
+      const std::vector<std::string> lines = Lines(run.Stderr());
+      ASSERT_EQ(lines.size(), 1u) << run.Stderr();
+      EXPECT_EQ(lines[0].rfind(c.says, 0), 0u) << lines[0];
+      EXPECT_NE(lines[0].find(windowPart.string()), std::string::npos) << lines[0];
+      EXPECT_EQ(ReadText(box_.settingsFile()), before);
+    }
+    box_.env().erase("DISPLAY");
+    ProgramRun headless = box_.Start({"/a"});
+    ASSERT_EQ(headless.Wait(), 0) << headless.Stderr();
+    std::vector<std::string> started = WaitForRecord(box_, record, 1);
+    ASSERT_FALSE(started.empty());
+    EXPECT_TRUE(fs::equivalent(started.back(), a));
+    fs::remove(record);
+  }
 }
 
 TEST_F(ProgramTest, SecondCopyEndsAtOnceWhileTheFirstRuns) {
@@ -1115,6 +1212,29 @@ TEST(ProgramInstallTest, InstallsTheProgramsTheirManPagesTheIconTheDesktopEntryA
   for (const char* line :
        {"Type=Application", "Name=Ravelko", "Exec=ravelko", "Icon=ravelko", "Categories=Utility;"})
     EXPECT_NE(std::find(entry.begin(), entry.end(), line), entry.end()) << line;
+
+  // The installed program finds its window part in the private library folder and opens the window.
+  const fs::path windowPart = prefix.path() / RAVELKO_WINDOW_PART_DIR / "ravelko-window.so";
+  ASSERT_TRUE(fs::is_regular_file(windowPart));
+  if (!XvfbServer::Available()) GTEST_SKIP() << XvfbServer::kProgram << " is not installed";
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  ProgramSandbox box(kProgramBinary);
+  box.UseInstalled(program);
+  const fs::path record = box.WriteRecordingEditor();
+  const fs::path a = box.WriteOnC("comm/send/A.TXT", "a");
+  box.WriteOnC("comm/log/todolst2.dat", "C:\\COMM\\SEND\\A.TXT\0"s);
+  std::ofstream(box.settingsFile(), std::ios::binary)
+      << "[Ravelko]\r\nBolvane=c:\\comm\\log\r\nEditor=c:\\bin\\record.sh\r\nAutoExit=1\r\n";
+  box.env()["DISPLAY"] = server.display();
+  box.env()["LD_DEBUG"] = "files";
+  ProgramRun run = box.Start({"/a"});
+  ASSERT_EQ(run.Wait(), 0);
+  EXPECT_TRUE(LoadsLibrary(run.Stderr(), windowPart.lexically_normal().string())) << run.Stderr();
+  const std::vector<std::string> started = WaitForRecord(box, record, 1);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_TRUE(fs::equivalent(started[0], a));
+  EXPECT_TRUE(ReadProfileString(box.settingsFile().string(), "Ravelko", "FormLeft"));
 }
 
 }  // namespace

@@ -130,11 +130,15 @@ class ProgramRun {
 
 class ProgramSandbox {
  public:
-  // programBinary: the built ravelko; it is copied so that its folder is a temporary one.
+  // programBinary: the built ravelko; it is copied with its window part beside it (as a portable
+  // folder holds them) so that its folder is a temporary one.
   explicit ProgramSandbox(const std::filesystem::path& programBinary) {
     programDir_ = dir_.MakeDir("prog");
     program_ = programDir_ / "ravelko";
     std::filesystem::copy_file(programBinary, program_);
+    const std::filesystem::path windowPart = programBinary.parent_path() / "ravelko-window.so";
+    if (std::filesystem::exists(windowPart))
+      std::filesystem::copy_file(windowPart, programDir_ / windowPart.filename());
     driveC_ = prefix_.MapDrive('c');
     home_ = dir_.MakeDir("home");
     runtime_ = dir_.MakeDir("run");
@@ -153,6 +157,12 @@ class ProgramSandbox {
 
   ProgramSandbox(const ProgramSandbox&) = delete;
   ProgramSandbox& operator=(const ProgramSandbox&) = delete;
+
+  // Runs the program installed at `installed` instead of the copy (its folder holds the settings).
+  void UseInstalled(const std::filesystem::path& installed) {
+    program_ = installed;
+    programDir_ = installed.parent_path();
+  }
 
   const std::filesystem::path& program() const { return program_; }
   const std::filesystem::path& programDir() const { return programDir_; }

@@ -37,12 +37,32 @@ void PrintTo(const ScanCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// The candidates of ScanTodoListInParts, the parts joined, checking that each part's dots lie in it.
+std::vector<TodoCandidate> InParts(std::span<const unsigned char> data, bool held, std::size_t partBytes) {
+  std::vector<TodoCandidate> joined;
+  std::size_t from = 0;
+  ScanTodoListInParts(
+      data, held,
+      [&](std::span<const TodoCandidate> part) {
+        for (const TodoCandidate& candidate : part) {
+          EXPECT_GE(candidate.dotPosition, from);
+          EXPECT_LT(candidate.dotPosition, from + partBytes);
+        }
+        joined.insert(joined.end(), part.begin(), part.end());
+        from += partBytes;
+      },
+      partBytes);
+  return joined;
+}
+
 class ScanTable : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScanTable, FindsExactlyTheListedCandidates) {
   const ScanCase& c = GetParam();
   EXPECT_EQ(ScanTodoList(AsBytes(c.input), c.includeHeld), c.expected);
   EXPECT_EQ(testing::LiteralScan(AsBytes(c.input), c.includeHeld), c.expected) << "reference disagrees";
+  for (std::size_t partBytes : {1u, 2u, 3u, 5u, 8u, 256u * 1024u})
+    EXPECT_EQ(InParts(AsBytes(c.input), c.includeHeld, partBytes), c.expected) << "in parts of " << partBytes;
 }
 
 // clang-format off
@@ -171,6 +191,8 @@ TEST_P(Differential, RandomBytesFromASmallAlphabet) {
     for (bool held : {false, true}) {
       const auto expected = testing::LiteralScan(data, held);
       ASSERT_EQ(ScanTodoList(data, held), expected) << "round " << round;
+      const std::size_t partBytes = 1 + rng() % 40;
+      ASSERT_EQ(InParts(data, held, partBytes), expected) << "round " << round << ", parts of " << partBytes;
     }
   }
 }

@@ -65,6 +65,20 @@ TEST_F(Package, HoldsTheProgramsTheirManualPagesTheEntryTheIconAndTheMetadata) {
   }
 }
 
+// The program itself links no Qt; its window part, which does, lies in the package's own library
+// folder, where the program looks for it.
+TEST_F(Package, HoldsTheWindowPartInItsPrivateLibraryFolderAndTheProgramLinksNoQt) {
+  const std::string multiarch = Trimmed(RunCommand({"dpkg-architecture", "-qDEB_HOST_MULTIARCH"}).output);
+  const fs::path windowPart = Installed("usr/lib/" + multiarch + "/ravelko/ravelko-window.so");
+  ASSERT_TRUE(fs::is_regular_file(windowPart)) << windowPart;
+  const CommandResult program = RunCommand({"readelf", "--dynamic", Installed("usr/bin/ravelko").string()});
+  ASSERT_EQ(program.exitCode, 0) << program.output;
+  EXPECT_NE(program.output.find("(NEEDED)"), std::string::npos) << program.output;
+  EXPECT_EQ(program.output.find("libQt6"), std::string::npos) << program.output;
+  const CommandResult part = RunCommand({"readelf", "--dynamic", windowPart.string()});
+  EXPECT_NE(part.output.find("libQt6Widgets"), std::string::npos) << part.output;
+}
+
 // A PNG's width and height stand big-endian at bytes 16 and 20 of its IHDR chunk.
 TEST_F(Package, EachPngIconIsDrawnAtTheSizeOfItsFolder) {
   for (int size : kIconSizes) {

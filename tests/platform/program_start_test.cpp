@@ -535,5 +535,59 @@ TEST(DetachedStarts, ParallelStartsOfProgramsThatEndAtOnceLeaveNoZombie) {
   EXPECT_TRUE(NoZombieWithin(std::chrono::seconds(20)));
 }
 
+// A batch is started in its order by one starter: each command gets its own outcome (a failure in
+// the middle stops none after it), and every program started runs in a session of its own, is not
+// our child, and leaves no zombie.
+TEST(DetachedStarts, ABatchGivesEachCommandItsOwnOutcomeAndLeavesNothingOfOurs) {
+  testing::TempDir dir;
+  const fs::path notAProgram = dir.Write("plain.txt", "x");
+  const fs::path marks = dir.MakeDir("marks");
+  // Each records its session id (field 6 of its stat) under its pid, written whole by a rename.
+  const fs::path stay =
+      dir.Write("stay.sh", "#!/bin/sh\ncut -d' ' -f6 /proc/$$/stat > '" + dir.str() + "'/$$ && mv '" +
+                               dir.str() + "'/$$ '" + marks.string() + "'/$$\nexec sleep 60\n");
+  fs::permissions(stay, fs::perms(0755));
+  struct Case {
+    std::string program;
+    int error;  // 0: started
+  };
+  const Case cases[] = {
+      {stay.string(), 0}, {"/nonexistent/editor", ENOENT},
+      {stay.string(), 0}, {notAProgram.string(), EACCES},
+      {"/bin/true", 0},   {stay.string(), 0},
+  };
+  std::vector<StartCommand> commands;
+  for (const Case& c : cases) commands.push_back(NativeStartCommand(c.program, {}, "/some/file.txt"));
+  const DetachedSpawner spawner;
+  const std::vector<pid_t> pids = spawner.SpawnAll(commands);
+  ASSERT_EQ(pids.size(), std::size(cases));
+  std::vector<pid_t> staying;
+  for (std::size_t i = 0; i < pids.size(); ++i) {
+    SCOPED_TRACE(cases[i].program);
+    if (cases[i].error == 0) {
+      EXPECT_GT(pids[i], 0);
+      if (cases[i].program == stay.string()) staying.push_back(pids[i]);
+    } else {
+      EXPECT_EQ(pids[i], -cases[i].error);
+    }
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto recorded = [&] {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(marks), fs::directory_iterator()));
+  };
+  while (recorded() < staying.size() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::vector<pid_t> children = ChildrenOfOurs();
+  for (pid_t pid : staying) {
+    EXPECT_EQ(std::find(children.begin(), children.end(), pid), children.end()) << pid << " is our child";
+    std::ifstream mark(marks / std::to_string(pid));
+    const std::string sid((std::istreambuf_iterator<char>(mark)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(sid, std::to_string(pid) + "\n") << "not in a session of its own";
+    ::kill(pid, SIGKILL);
+  }
+  EXPECT_TRUE(NoZombieWithin(std::chrono::seconds(10)));
+  EXPECT_TRUE(spawner.SpawnAll({}).empty());
+}
+
 }  // namespace
 }  // namespace ravelko

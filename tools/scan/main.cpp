@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,53 +32,6 @@
 namespace {
 
 constexpr int kUsageError = 2;
-
-// Output is gathered line by line in one buffer and written out once it holds 64 KiB: a large list
-// prints a line per candidate, and nothing of it needs to be kept.
-class Output {
- public:
-  static constexpr std::size_t kBlock = 64u * 1024u;
-
-  Output() { text_.reserve(kBlock + 1024u); }
-
-  // The text not yet written; a line is appended to it whole.
-  std::string& text() { return text_; }
-
-  void Append(std::string_view text) { text_.append(text); }
-
-  void AppendNumber(std::size_t number) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    text_.append(digits, static_cast<std::size_t>(end - digits));
-  }
-
-  // Called after each line.
-  void LineDone() {
-    if (text_.size() >= kBlock) Flush();
-  }
-
-  // False when a write failed.
-  bool Flush() {
-    if (ok_ && !text_.empty()) ok_ = std::fwrite(text_.data(), 1, text_.size(), stdout) == text_.size();
-    text_.clear();
-    return ok_;
-  }
-
- private:
-  std::string text_;
-  bool ok_ = true;
-};
-
-// How many candidates ahead the path bytes are asked for. The scan has run over the whole list
-// before the first candidate is looked at, so a large list's paths have left the cache by then;
-// asking for them a few candidates early lets their reads overlap instead of each waiting alone.
-constexpr std::size_t kPrefetchAhead = 16;
-
-void Prefetch(std::string_view path) {
-  if (path.empty()) return;
-  __builtin_prefetch(path.data());
-  __builtin_prefetch(path.data() + path.size() - 1);
-}
 
 int Usage(const std::string& problem) {
   std::cerr << ravelko::ShownText("ravelko-scan: " + problem) << "\n"
@@ -123,12 +77,10 @@ int main(int argc, char** argv) {
   if (arguments.editor)
     planner.emplace(ravelko::CutShort(ravelko::EditorTextShown(ravelko::cp932::FromUtf8(*arguments.editor))),
                     services);
-  std::setvbuf(stdout, nullptr, _IONBF, 0);  // the output buffer above is the only one
-  Output out;
-  const std::vector<ravelko::TodoCandidate> candidates = ravelko::ScanTodoList(list, includeHeld);
-  for (std::size_t k = 0; k < candidates.size(); ++k) {
-    if (k + kPrefetchAhead < candidates.size()) Prefetch(candidates[k + kPrefetchAhead].path);
-    const ravelko::TodoCandidate& candidate = candidates[k];
+  // Each line is printed as soon as its candidate is looked at; stdio's own buffer is the only one,
+  // and only one part of the list's candidates is held at a time.
+  std::string line;
+  auto print = [&](const ravelko::TodoCandidate& candidate) {
     std::optional<ravelko::PlannedStart> planned;
     std::optional<std::string> hostPath;
     if (planner) {
@@ -141,20 +93,26 @@ int main(int argc, char** argv) {
       // A candidate the call-up would not start (cut to a name without its extension) names no file.
       hostPath = resolver.FindOrdinaryFile(*name);
     }
-    out.AppendNumber(candidate.dotPosition);
-    out.Append("\t");
-    ravelko::AppendDisplayPath(candidate.path, out.text());
-    out.Append("\t");
+    line.clear();
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, candidate.dotPosition).ptr;
+    line.append(digits, static_cast<std::size_t>(end - digits));
+    line += '\t';
+    ravelko::AppendDisplayPath(candidate.path, line);
+    line += '\t';
     if (hostPath)
-      ravelko::AppendShownText(*hostPath, out.text());
+      ravelko::AppendShownText(*hostPath, line);
     else
-      out.Append("-");
+      line += '-';
     if (planned) {
-      out.Append("\t");
-      out.Append(ravelko::EditorField(*planned));
+      line += '\t';
+      line += ravelko::EditorField(*planned);
     }
-    out.Append("\n");
-    out.LineDone();
-  }
-  return out.Flush() ? 0 : 1;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  };
+  ravelko::ScanTodoListInParts(list, includeHeld, [&](std::span<const ravelko::TodoCandidate> part) {
+    for (const ravelko::TodoCandidate& candidate : part) print(candidate);
+  });
+  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }

@@ -89,10 +89,10 @@ std::span<const unsigned char> ListBytes(const std::string& list) {
 class RecordedStarts : public HostCallUpServices {
  public:
   using HostCallUpServices::HostCallUpServices;
-  // A native editor's start ends with the file's host path.
-  StartOutcome Start(const StartResult& plan) override {
-    started.push_back(plan.command.argv.back());
-    return {};
+  // A native editor's start ends with the file's host path. A call-up makes its starts in one batch.
+  std::vector<StartOutcome> StartAll(const std::vector<StartResult>& plans) override {
+    for (const StartResult& plan : plans) started.push_back(plan.command.argv.back());
+    return std::vector<StartOutcome>(plans.size());
   }
   std::vector<std::string> started;
 };
