@@ -46,8 +46,9 @@ std::vector<StartOutcome> HostCallUpServices::StartAll(const std::vector<StartRe
   std::vector<StartCommand> commands;
   commands.reserve(plans.size());
   for (const StartResult& plan : plans)  // a planned locale is built at the first start that needs it
-    commands.push_back(plan.buildLocaleIn.empty() ? plan.command
-                                                  : WithJapaneseLocaleBuilt(plan.command, plan.buildLocaleIn));
+    commands.push_back(plan.buildLocaleIn.empty()
+                           ? plan.command
+                           : WithJapaneseLocaleBuilt(plan.command, plan.buildLocaleIn));
   std::vector<StartOutcome> outcomes;
   outcomes.reserve(plans.size());
   for (const pid_t pid : spawner_->SpawnAll(commands))
