@@ -7,7 +7,9 @@
 
 #include "platform/cp932_convert.h"
 #include "text/cp932_bytes.h"
-#include "text/fnv1a.h"
+#include "text/short_name.h"
+#include "text/utf16_text.h"
+#include "text/wide_case.h"
 
 namespace ravelko {
 namespace {
@@ -21,22 +23,36 @@ bool IsOneComponent(std::string_view name) {
 }  // namespace
 
 bool SameHostNameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (cp932::AsciiUpper(a[i]) != cp932::AsciiUpper(b[i])) return false;
+  return a == b || FoldHostNameCase(a) == FoldHostNameCase(b);
+}
+
+std::string FolderListing::FoldedName(std::string_view hostName) {
+  return FoldHostNameCase(hostName);
+}
+
+std::string FolderListing::FoldedShortName(std::string_view dosName) {
+  return cp932::AsciiUpper(dosName);
+}
+
+bool FolderListing::MakeEntry(std::string_view hostName, EntryKind kind, Entry& entry) {
+  const auto wide = Utf16FromUtf8(hostName);
+  if (!wide) return false;
+  entry.hostName.assign(hostName);
+  entry.shortName = WineShortName(*wide).value_or(std::string());
+  entry.kind = kind;
+  if (auto dosName = cp932::FromUtf8Strict(hostName)) {
+    if (!IsOneComponent(*dosName)) return false;
+    entry.dosName = std::move(*dosName);
+  } else if (!entry.shortName.empty()) {
+    entry.dosName = entry.shortName;  // as Wine names what code page 932 cannot spell
+  } else {
+    return false;
   }
   return true;
 }
 
-// FNV-1a over the bytes with every a-z folded: names that are equal under SameHostNameNoCase fold
-// to the same bytes, so they hash alike.
-std::uint64_t HostNameHashNoCase(std::string_view name) {
-  const std::uint64_t hash = Fnv1a64(name, [](char c) { return cp932::AsciiUpper(c); });
-  return hash ^ (hash >> 29);
-}
-
 FolderListing::FolderListing(std::vector<Entry> entries) : entries_(std::move(entries)) {
-  BuildTable();
+  BuildIndex();
 }
 
 FolderListing FolderListing::Read(const std::string& hostPath) {
@@ -55,8 +71,6 @@ FolderListing FolderListing::Read(const std::string& hostPath) {
     }
     const std::string_view hostName(entry->d_name, std::strlen(entry->d_name));
     if (hostName == "." || hostName == "..") continue;
-    auto dosName = cp932::FromUtf8Strict(hostName);
-    if (!dosName || !IsOneComponent(*dosName)) continue;
     EntryKind kind = EntryKind::Other;
     switch (entry->d_type) {
       case DT_REG:
@@ -72,24 +86,23 @@ FolderListing FolderListing::Read(const std::string& hostPath) {
       default:
         break;
     }
-    listing.entries_.push_back({std::string(hostName), std::move(*dosName), kind});
+    Entry made;
+    if (MakeEntry(hostName, kind, made)) listing.entries_.push_back(std::move(made));
   }
   ::closedir(dir);
   // Half a folder is no answer: a read that failed partway lists nothing.
   if (listing.error_ != 0) listing.entries_.clear();
-  listing.BuildTable();
+  listing.BuildIndex();
   return listing;
 }
 
-void FolderListing::BuildTable() {
-  std::size_t size = 8;
-  while (size < entries_.size() * 2) size *= 2;
-  slots_.assign(size, 0);
-  mask_ = size - 1;
+void FolderListing::BuildIndex() {
+  byName_.clear();
+  byShortName_.clear();
+  byName_.reserve(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    std::size_t slot = HostNameHashNoCase(entries_[i].hostName) & mask_;
-    while (slots_[slot] != 0) slot = (slot + 1) & mask_;
-    slots_[slot] = static_cast<std::uint32_t>(i + 1);
+    byName_.emplace(FoldedName(entries_[i].hostName), i);
+    if (!entries_[i].shortName.empty()) byShortName_.emplace(FoldedShortName(entries_[i].shortName), i);
   }
 }
 
