@@ -15,6 +15,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/cp932_convert.h"
 #include "platform/unique_fd.h"
 #include "text/host_path.h"
 #include "text/ini_text.h"
@@ -221,6 +222,13 @@ bool ReplaceFile(const std::string& target, std::string_view content, std::optio
   return true;
 }
 
+// The values as the file holds its text: UTF-8 in a file that begins with the UTF-8 mark.
+std::vector<ProfileEntry> InFileEncoding(std::string_view content, std::vector<ProfileEntry> entries) {
+  if (IsUtf8Profile(content))
+    for (ProfileEntry& entry : entries) entry.value = cp932::ToUtf8(entry.value);
+  return entries;
+}
+
 }  // namespace
 
 std::optional<std::string> ReadProfileString(const std::string& hostPath, std::string_view section,
@@ -231,7 +239,10 @@ std::optional<std::string> ReadProfileString(const std::string& hostPath, std::s
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   std::string content;
   if (!ReadAll(fd.get(), content)) return std::nullopt;
-  return ReadProfileStringFrom(content, section, key);
+  auto value = ReadProfileStringFrom(content, section, key);
+  // A file marked as UTF-8 holds its values in UTF-8: handed out in code page 932, as Wine does.
+  if (value && IsUtf8Profile(content)) value = cp932::FromUtf8(*value).substr(0, kProfileValueMax);
+  return value;
 }
 
 bool IsProfileTempFileName(std::string_view name, std::string_view settingsName) {
@@ -291,7 +302,8 @@ int WriteProfileStrings(const std::string& hostPath, std::string_view section,
   } else if (errno != ENOENT) {
     return errno;
   }
-  if (!ReplaceFile(*target, SetProfileStrings(content, section, entries), keep, kind))
+  if (!ReplaceFile(*target, SetProfileStrings(content, section, InFileEncoding(content, entries)), keep,
+                   kind))
     return errno != 0 ? errno : EIO;
   return 0;
 }
