@@ -56,12 +56,10 @@ bool IsDotComponent(const std::string& part) {
   return part.empty() || part == "." || part == "..";
 }
 
-// Trailing dots and blanks of a component drop out ("dotdir." is dotdir), then '.' and empty
-// components, and '..' drops the one before (never above the root).
+// '.' and empty components drop out, '..' drops the one before (never above the root).
 std::vector<std::string> Normalize(std::vector<std::string> parts) {
   std::vector<std::string> out;
   for (auto& part : parts) {
-    part.resize(WithoutTrailingDotsAndBlanks(part).size());
     if (part.empty() || part == ".") continue;
     if (part == "..") {
       if (!out.empty()) out.pop_back();
@@ -528,7 +526,11 @@ DosNameResolver::Impl::Folder* DosNameResolver::Impl::ParentFolder(DosNameResolv
       folder = known->second;
       continue;
     }
-    const auto host = Find(*folder, part, Want::Folder);
+    auto host = Find(*folder, part, Want::Folder);
+    // "dotdir." names dotdir when no folder is named so exactly.
+    if (!host.path && host.error == DosError::kNone)
+      if (const auto withoutDot = FolderWithoutFinalDot(part))
+        host = Find(*folder, *withoutDot, Want::Folder);
     if (!host.path) {
       // A listing that could not be read is read again next time.
       if (host.error != DosError::kNone) {

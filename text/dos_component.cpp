@@ -12,6 +12,13 @@ std::string_view WithoutTrailingDotsAndBlanks(std::string_view component) {
   return end == std::string_view::npos ? std::string_view() : component.substr(0, end + 1);
 }
 
+std::optional<std::string_view> FolderWithoutFinalDot(std::string_view component) {
+  if (component.size() < 2 || component.back() != '.') return std::nullopt;
+  const char before = component[component.size() - 2];
+  if (before == '.' || before == ' ') return std::nullopt;
+  return component.substr(0, component.size() - 1);
+}
+
 bool IsDeviceName(std::string_view component) {
   std::string_view base = component.substr(0, component.find('.'));
   base = base.substr(0, base.find_last_not_of(' ') + 1);

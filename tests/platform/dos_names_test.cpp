@@ -502,8 +502,11 @@ TEST_F(ResolverTest, WineShortNamesLettersOfAnyCaseDotsAndDevices) {
       {"C:\\MAIL\\фАИЛ.TXT", "mail/Фаил.txt"},
       {"C:\\MAIL\\BAD_~413.TXT", "mail/bad€.txt"},
       {"C:\\DOTDIR.\\X.TXT", "dotdir/x.txt"},
-      {"C:\\DOTDIR. .\\X.TXT. ", "dotdir/x.txt"},
-      {"C:\\DOTDIR  \\X.TXT..", "dotdir/x.txt"},
+      {"C:\\DOTDIR\\X.TXT. ", "dotdir/x.txt"},
+      {"C:\\DOTDIR.\\X.TXT..", "dotdir/x.txt"},
+      {"C:\\DOTDIR. .\\X.TXT", ""},  // a folder on the way loses one dot alone
+      {"C:\\DOTDIR..\\X.TXT", ""},
+      {"C:\\DOTDIR  \\X.TXT", ""},
       {"C:\\MAIL\\NUL", ""},
       {"C:\\MAIL\\CON.TXT", ""},
       {"C:\\MAIL\\NUL\\X.TXT", ""},

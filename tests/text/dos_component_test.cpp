@@ -27,6 +27,24 @@ TEST(DosComponent, TrailingDotsAndBlanksDropOut) {
     EXPECT_EQ(WithoutTrailingDotsAndBlanks(row.component), row.kept) << row.component;
 }
 
+TEST(DosComponent, AFolderLosesOneFinalDot) {
+  const struct {
+    const char* component;
+    const char* kept;  // "" for none
+  } rows[] = {
+      {"dotdir.", "dotdir"},
+      {"dotdir..", ""},
+      {"dotdir .", ""},
+      {"dotdir", ""},
+      {".", ""},
+      {"..", ""},
+      {"a.b.", "a.b"},
+      {"\x95\x5c.", "\x95\x5c"},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(FolderWithoutFinalDot(row.component).value_or(""), row.kept) << row.component;
+}
+
 TEST(DosComponent, DeviceNamesWithAnyExtension) {
   for (const char* name : {"NUL", "nul", "nul.txt", "CON.TXT", "AUX", "PRN.a.b", "COM1", "com9.x", "LPT1",
                            "LPT9.x", "NUL .txt", "Con"})
