@@ -35,10 +35,14 @@ std::string FolderListing::FoldedShortName(std::string_view dosName) {
 }
 
 bool FolderListing::MakeEntry(std::string_view hostName, EntryKind kind, Entry& entry) {
-  const auto wide = Utf16FromUtf8(hostName);
-  if (!wide) return false;
+  // Most names are short already, and only a name that is not needs its UTF-16 form.
+  entry.shortName.clear();
+  if (!IsShortName(hostName)) {
+    const auto wide = Utf16FromUtf8(hostName);
+    if (!wide) return false;
+    entry.shortName = WineShortName(*wide).value_or(std::string());
+  }
   entry.hostName.assign(hostName);
-  entry.shortName = WineShortName(*wide).value_or(std::string());
   entry.kind = kind;
   if (auto dosName = cp932::FromUtf8Strict(hostName)) {
     if (!IsOneComponent(*dosName)) return false;

@@ -1,5 +1,8 @@
 #include "text/short_name.h"
 
+#include <cstdint>
+#include <type_traits>
+
 #include "text/wide_case.h"
 
 namespace ravelko {
@@ -41,18 +44,32 @@ std::size_t ExtensionDot(std::u16string_view name) {
 
 }  // namespace
 
-bool IsShortName(std::u16string_view name) {
+namespace {
+
+template <typename Char>
+bool IsShortNameOf(std::basic_string_view<Char> name) {
   if (name.empty()) return false;
-  const std::size_t dot = name.find(u'.');
-  const std::u16string_view base = name.substr(0, dot);
-  const std::u16string_view extension = dot == std::u16string_view::npos ? u"" : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
-  if (dot != std::u16string_view::npos && extension.empty()) return false;
-  for (char16_t c : base)
-    if (!IsShortNameChar(c)) return false;
-  for (char16_t c : extension)
-    if (!IsShortNameChar(c)) return false;
+  const std::size_t dot = name.find(Char('.'));
+  const std::size_t baseSize = dot == std::basic_string_view<Char>::npos ? name.size() : dot;
+  const std::size_t extensionSize = dot == std::basic_string_view<Char>::npos ? 0 : name.size() - dot - 1;
+  if (baseSize == 0 || baseSize > 8 || extensionSize > 3) return false;
+  if (dot != std::basic_string_view<Char>::npos && extensionSize == 0) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (i == dot) continue;
+    const auto c = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Char>>(name[i]));
+    if (c >= 0x80 || !IsShortNameChar(static_cast<char16_t>(c))) return false;
+  }
   return true;
+}
+
+}  // namespace
+
+bool IsShortName(std::string_view utf8Name) {
+  return IsShortNameOf(utf8Name);
+}
+
+bool IsShortName(std::u16string_view name) {
+  return IsShortNameOf(name);
 }
 
 std::optional<std::string> WineShortName(std::u16string_view name) {

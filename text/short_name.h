@@ -14,6 +14,8 @@ namespace ravelko {
 // first character) followed by at most 3 characters, and only characters of the 8.3 set (ASCII,
 // no blank and none of "*+,/:;<=>?[\]|). Letter case does not count.
 bool IsShortName(std::u16string_view name);
+// The same for a UTF-8 name: a byte of 0x80 or above (any character beyond ASCII) is never short.
+bool IsShortName(std::string_view utf8Name);
 
 // The short name Wine makes for a name that is not one (ASCII, upper case); nullopt for a name
 // that is its own short name, and for the empty name.

@@ -47,8 +47,12 @@ TEST(WineShortName, AsWineMakesThem) {
 
 TEST(WineShortName, NamesThatAreShortAlreadyHaveNoOther) {
   for (const char* name : {"lower.txt", "Ab~1", "abcdefgh.tx~", "abcdefgh", "aaaaaaaa.aaa", "~", "a!b",
-                           "a.b_", "a@b", "a{b}", "a-b"})
+                           "a.b_", "a@b", "a{b}", "a-b"}) {
     EXPECT_FALSE(ShortOf(name).has_value()) << name;
+    EXPECT_TRUE(IsShortName(std::string_view(name))) << name;  // the UTF-8 form agrees
+  }
+  for (const char* name : {"Program Files", "café.txt", "表.txt", "a.b.c", ".a", "abcdefghi", "a.abcd", ""})
+    EXPECT_FALSE(IsShortName(std::string_view(name))) << name;
   EXPECT_FALSE(WineShortName(u"").has_value());
 }
 
