@@ -7,6 +7,7 @@
 
 #include "platform/cp932_convert.h"
 #include "text/cp932_bytes.h"
+#include "text/fnv1a.h"
 #include "text/short_name.h"
 #include "text/utf16_text.h"
 #include "text/wide_case.h"
@@ -20,18 +21,32 @@ bool IsOneComponent(std::string_view name) {
   return name.find('\\') == std::string_view::npos || cp932::FindChar(name, "\\") == std::string_view::npos;
 }
 
+bool IsAscii(std::string_view name) {
+  for (char c : name)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
 bool SameHostNameNoCase(std::string_view a, std::string_view b) {
-  return a == b || FoldHostNameCase(a) == FoldHostNameCase(b);
+  if (a == b) return true;
+  if (IsAscii(a) && IsAscii(b)) return cp932::EqualIgnoringCase(a, b);
+  return FoldHostNameCase(a) == FoldHostNameCase(b);
 }
 
-std::string FolderListing::FoldedName(std::string_view hostName) {
-  return FoldHostNameCase(hostName);
+// FNV-1a over the folded name; names of ASCII alone, the common case, are folded byte by byte.
+std::uint64_t HostNameHashNoCase(std::string_view name) {
+  if (IsAscii(name)) return Fnv1a64(name, [](char c) { return cp932::AsciiUpper(c); });
+  return Fnv1a64(FoldHostNameCase(name));
 }
 
-std::string FolderListing::FoldedShortName(std::string_view dosName) {
-  return cp932::AsciiUpper(dosName);
+std::uint64_t FolderListing::ShortNameHash(std::string_view dosName) {
+  return Fnv1a64(dosName, [](char c) { return cp932::AsciiUpper(c); });
+}
+
+bool FolderListing::SameShortName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && cp932::EqualIgnoringCase(a, b);
 }
 
 bool FolderListing::MakeEntry(std::string_view hostName, EntryKind kind, Entry& entry) {
@@ -105,8 +120,9 @@ void FolderListing::BuildIndex() {
   byShortName_.clear();
   byName_.reserve(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    byName_.emplace(FoldedName(entries_[i].hostName), i);
-    if (!entries_[i].shortName.empty()) byShortName_.emplace(FoldedShortName(entries_[i].shortName), i);
+    const auto index = static_cast<std::uint32_t>(i);
+    byName_.emplace(HostNameHashNoCase(entries_[i].hostName), index);
+    if (!entries_[i].shortName.empty()) byShortName_.emplace(ShortNameHash(entries_[i].shortName), index);
   }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +20,9 @@ enum class EntryKind : unsigned char { Unchecked, File, Folder, Other, Missing, 
 
 // Equal as host names (UTF-8) with letter case ignored as Wine ignores it.
 bool SameHostNameNoCase(std::string_view a, std::string_view b);
+
+// A hash that agrees with SameHostNameNoCase.
+std::uint64_t HostNameHashNoCase(std::string_view name);
 
 class FolderListing {
  public:
@@ -48,26 +52,26 @@ class FolderListing {
   // case ignored, in no particular order.
   template <typename Visit>
   void ForEachNoCase(std::string_view hostName, Visit&& visit) {
-    VisitAll(byName_, FoldedName(hostName), visit);
+    const auto [first, last] = byName_.equal_range(HostNameHashNoCase(hostName));
+    for (auto it = first; it != last; ++it)
+      if (SameHostNameNoCase(entries_[it->second].hostName, hostName)) visit(entries_[it->second]);
   }
 
   // Calls visit(Entry&) for every entry whose short name is `dosName` (ASCII case ignored).
   template <typename Visit>
   void ForEachShortName(std::string_view dosName, Visit&& visit) {
-    VisitAll(byShortName_, FoldedShortName(dosName), visit);
+    const auto [first, last] = byShortName_.equal_range(ShortNameHash(dosName));
+    for (auto it = first; it != last; ++it)
+      if (SameShortName(entries_[it->second].shortName, dosName)) visit(entries_[it->second]);
   }
 
  private:
-  using Index = std::unordered_multimap<std::string, std::size_t>;
+  // Entry indexes by the hash of the name they are looked up by; a look-up compares the names of
+  // the entries of its hash, so the index keeps no copy of a name.
+  using Index = std::unordered_multimap<std::uint64_t, std::uint32_t>;
 
-  static std::string FoldedName(std::string_view hostName);
-  static std::string FoldedShortName(std::string_view dosName);
-
-  template <typename Visit>
-  void VisitAll(const Index& index, const std::string& key, Visit& visit) {
-    const auto [first, last] = index.equal_range(key);
-    for (auto it = first; it != last; ++it) visit(entries_[it->second]);
-  }
+  static std::uint64_t ShortNameHash(std::string_view dosName);
+  static bool SameShortName(std::string_view a, std::string_view b);
 
   void BuildIndex();
 

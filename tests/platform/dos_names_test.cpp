@@ -537,6 +537,9 @@ TEST(FolderListingTest, NamesCompareWithCaseIgnoredAsWineIgnoresIt) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.a + " / " + row.b);
     EXPECT_EQ(SameHostNameNoCase(row.a, row.b), row.same);
+    if (row.same) {
+      EXPECT_EQ(HostNameHashNoCase(row.a), HostNameHashNoCase(row.b));
+    }
   }
 }
 
