@@ -26,6 +26,7 @@
 #include "platform/folder_listing.h"
 #include "platform/user_home.h"
 #include "text/cp932_bytes.h"
+#include "text/dos_component.h"
 #include "text/dos_error.h"
 #include "text/dos_pattern.h"
 #include "text/env_value.h"
@@ -251,13 +252,13 @@ std::optional<std::string> DriveMap::HostToDos(std::string_view hostPath) const 
   const std::string rest = full.substr(std::min(full.size(), bestRoot == "/" ? 1 : bestRoot.size() + 1));
   bool first = true;
   for (const auto& part : std::filesystem::path(rest)) {
-    const auto name = cp932::FromUtf8Strict(part.string());
-    if (!name || name->empty()) return std::nullopt;
-    // A host name holding a backslash of its own has no DOS name.
-    const auto split = SplitComponents(*name);
-    if (split.size() != 1) return std::nullopt;
+    // A name code page 932 cannot spell goes by its short name, as under Wine; a host name holding
+    // a backslash of its own has no DOS name.
+    FolderListing::Entry entry;
+    if (part.empty() || !FolderListing::MakeEntry(part.string(), EntryKind::Unchecked, entry))
+      return std::nullopt;
     if (!first) dos.push_back('\\');
-    dos += *name;
+    dos += entry.dosName;
     first = false;
   }
   return dos;
@@ -287,7 +288,8 @@ struct DosNameResolver::Impl {
   std::array<std::optional<std::optional<std::string>>, 26> driveRoots;
   std::unordered_map<std::string, std::optional<std::string>> uncRoots;
   std::unordered_map<std::string, std::unique_ptr<Folder>> foldersByHost;
-  // The folder of each DOS folder already walked, by its normalised, upper-cased name.
+  // The folder of each DOS folder already walked, by its normalised name as it was spelt: another
+  // spelling is walked on its own, exact names first, as it would be alone.
   std::unordered_map<std::string, Folder*> foldersByDosKey;
   // What each absolute parent text already gave, byte for byte as it was given, so that the next
   // name in the same folder skips the walk: its folder, or the error of a way that cannot lead
@@ -351,9 +353,9 @@ struct DosNameResolver::Impl {
   };
 
   // The host path of the entry of `folder` named `part`, matched as its host (UTF-8) name: the
-  // exact name first, then the entries whose name differs only in ASCII letter case (the smallest
-  // host name, for a stable choice). Before a folder is listed the exact name is tried with one
-  // stat; once it is listed, the listing answers alone, with the same answer.
+  // exact name first, then the entries whose name differs only in letter case (the smallest host
+  // name, for a stable choice), then the entries whose short name it is. Before a folder is listed the exact
+  // name is tried with one stat; once it is listed, the listing answers alone, with the same answer.
   static Found Find(Folder& folder, std::string_view part, Want want) {
     const auto hostName = cp932::ToUtf8Strict(part);
     if (!hostName) return {};  // no host name can have these bytes
@@ -371,6 +373,13 @@ struct DosNameResolver::Impl {
       if (!Accepts(want, KindOf(folder, entry), entry.hostName)) return;
       if (best == nullptr || TakenOver(entry.hostName, best->hostName, *hostName)) best = &entry;
     });
+    // No long name matches: the short name Wine gives a long one (PROG~FBU for "Program Files").
+    if (best == nullptr) {
+      listing->ForEachShortName(part, [&](FolderListing::Entry& entry) {
+        if (!Accepts(want, KindOf(folder, entry), entry.hostName)) return;
+        if (best == nullptr || entry.hostName < best->hostName) best = &entry;
+      });
+    }
     if (best == nullptr) return {};
     return {JoinHost(folder.hostPath, best->hostName), DosError::kNone};
   }
@@ -510,13 +519,19 @@ DosNameResolver::Impl::Folder* DosNameResolver::Impl::ParentFolder(DosNameResolv
   std::string key = start.rootKey;
   for (const auto& part : Normalize(std::move(start.parts))) {
     key.push_back('\\');
-    key += cp932::AnsiUpper(part);
+    key += part;
+    // A device (NUL, CON, COM1...) is no folder.
+    if (IsDeviceName(part)) return learn(nullptr, DosError::kPathNotFound);
     const auto known = impl.foldersByDosKey.find(key);
     if (known != impl.foldersByDosKey.end()) {
       folder = known->second;
       continue;
     }
-    const auto host = Find(*folder, part, Want::Folder);
+    auto host = Find(*folder, part, Want::Folder);
+    // "dotdir." names dotdir when no folder is named so exactly.
+    if (!host.path && host.error == DosError::kNone)
+      if (const auto withoutDot = FolderWithoutFinalDot(part))
+        host = Find(*folder, *withoutDot, Want::Folder);
     if (!host.path) {
       // A listing that could not be read is read again next time.
       if (host.error != DosError::kNone) {
@@ -546,7 +561,9 @@ DosResolution DosNameResolver::Resolve(std::string_view dosName) {
   DosError error = DosError::kNone;
   Impl::Folder* folder = Impl::ParentFolder(*this, dosName, last, error);
   if (folder == nullptr) return {error, {}};
+  last.resize(WithoutTrailingDotsAndBlanks(last).size());
   if (last.empty()) return {DosError::kNone, folder->hostPath};
+  if (IsDeviceName(last)) return {DosError::kFileNotFound, {}};  // a device, no file
   auto host = Impl::Find(*folder, last, Want::Any);
   if (!host.path) return {host.error != DosError::kNone ? host.error : DosError::kFileNotFound, {}};
   return {DosError::kNone, std::move(*host.path)};
@@ -558,7 +575,11 @@ std::optional<std::string> DosNameResolver::FindOrdinaryFile(std::string_view do
   Impl::Folder* folder = Impl::ParentFolder(*this, dosName, last, error);
   // A folder that cannot be read holds no file this test can see.
   if (folder == nullptr || last.empty()) return std::nullopt;
-  if (!HasWildcard(last)) return Impl::Find(*folder, last, Want::VisibleFile).path;
+  if (!HasWildcard(last)) {
+    last.resize(WithoutTrailingDotsAndBlanks(last).size());
+    if (last.empty() || IsDeviceName(last)) return std::nullopt;  // a device is no ordinary file
+    return Impl::Find(*folder, last, Want::VisibleFile).path;
+  }
 
   // With wildcards: the matching ordinary file with the smallest DOS name, for a stable answer.
   DosError listError = DosError::kNone;

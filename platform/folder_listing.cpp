@@ -8,6 +8,9 @@
 #include "platform/cp932_convert.h"
 #include "text/cp932_bytes.h"
 #include "text/fnv1a.h"
+#include "text/short_name.h"
+#include "text/utf16_text.h"
+#include "text/wide_case.h"
 
 namespace ravelko {
 namespace {
@@ -18,25 +21,57 @@ bool IsOneComponent(std::string_view name) {
   return name.find('\\') == std::string_view::npos || cp932::FindChar(name, "\\") == std::string_view::npos;
 }
 
+bool IsAscii(std::string_view name) {
+  for (char c : name)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
 bool SameHostNameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (cp932::AsciiUpper(a[i]) != cp932::AsciiUpper(b[i])) return false;
+  if (a == b) return true;
+  if (IsAscii(a) && IsAscii(b)) return cp932::EqualIgnoringCase(a, b);
+  return FoldHostNameCase(a) == FoldHostNameCase(b);
+}
+
+// FNV-1a over the folded name; names of ASCII alone, the common case, are folded byte by byte.
+std::uint64_t HostNameHashNoCase(std::string_view name) {
+  if (IsAscii(name)) return Fnv1a64(name, [](char c) { return cp932::AsciiUpper(c); });
+  return Fnv1a64(FoldHostNameCase(name));
+}
+
+std::uint64_t FolderListing::ShortNameHash(std::string_view dosName) {
+  return Fnv1a64(dosName, [](char c) { return cp932::AsciiUpper(c); });
+}
+
+bool FolderListing::SameShortName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && cp932::EqualIgnoringCase(a, b);
+}
+
+bool FolderListing::MakeEntry(std::string_view hostName, EntryKind kind, Entry& entry) {
+  // Most names are short already, and only a name that is not needs its UTF-16 form.
+  entry.shortName.clear();
+  if (!IsShortName(hostName)) {
+    const auto wide = Utf16FromUtf8(hostName);
+    if (!wide) return false;
+    entry.shortName = WineShortName(*wide).value_or(std::string());
+  }
+  entry.hostName.assign(hostName);
+  entry.kind = kind;
+  if (auto dosName = cp932::FromUtf8Strict(hostName)) {
+    if (!IsOneComponent(*dosName)) return false;
+    entry.dosName = std::move(*dosName);
+  } else if (!entry.shortName.empty()) {
+    entry.dosName = entry.shortName;  // as Wine names what code page 932 cannot spell
+  } else {
+    return false;
   }
   return true;
 }
 
-// FNV-1a over the bytes with every a-z folded: names that are equal under SameHostNameNoCase fold
-// to the same bytes, so they hash alike.
-std::uint64_t HostNameHashNoCase(std::string_view name) {
-  const std::uint64_t hash = Fnv1a64(name, [](char c) { return cp932::AsciiUpper(c); });
-  return hash ^ (hash >> 29);
-}
-
 FolderListing::FolderListing(std::vector<Entry> entries) : entries_(std::move(entries)) {
-  BuildTable();
+  BuildIndex();
 }
 
 FolderListing FolderListing::Read(const std::string& hostPath) {
@@ -55,8 +90,6 @@ FolderListing FolderListing::Read(const std::string& hostPath) {
     }
     const std::string_view hostName(entry->d_name, std::strlen(entry->d_name));
     if (hostName == "." || hostName == "..") continue;
-    auto dosName = cp932::FromUtf8Strict(hostName);
-    if (!dosName || !IsOneComponent(*dosName)) continue;
     EntryKind kind = EntryKind::Other;
     switch (entry->d_type) {
       case DT_REG:
@@ -72,24 +105,24 @@ FolderListing FolderListing::Read(const std::string& hostPath) {
       default:
         break;
     }
-    listing.entries_.push_back({std::string(hostName), std::move(*dosName), kind});
+    Entry made;
+    if (MakeEntry(hostName, kind, made)) listing.entries_.push_back(std::move(made));
   }
   ::closedir(dir);
   // Half a folder is no answer: a read that failed partway lists nothing.
   if (listing.error_ != 0) listing.entries_.clear();
-  listing.BuildTable();
+  listing.BuildIndex();
   return listing;
 }
 
-void FolderListing::BuildTable() {
-  std::size_t size = 8;
-  while (size < entries_.size() * 2) size *= 2;
-  slots_.assign(size, 0);
-  mask_ = size - 1;
+void FolderListing::BuildIndex() {
+  byName_.clear();
+  byShortName_.clear();
+  byName_.reserve(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    std::size_t slot = HostNameHashNoCase(entries_[i].hostName) & mask_;
-    while (slots_[slot] != 0) slot = (slot + 1) & mask_;
-    slots_[slot] = static_cast<std::uint32_t>(i + 1);
+    const auto index = static_cast<std::uint32_t>(i);
+    byName_.emplace(HostNameHashNoCase(entries_[i].hostName), index);
+    if (!entries_[i].shortName.empty()) byShortName_.emplace(ShortNameHash(entries_[i].shortName), index);
   }
 }
 

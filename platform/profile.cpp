@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/cp932_convert.h"
 #include "platform/unique_fd.h"
 #include "text/host_path.h"
 #include "text/ini_text.h"
@@ -122,6 +123,13 @@ bool ReplaceFile(int folder, const std::string& base, std::string_view content,
   return true;
 }
 
+// The values as the file holds its text: UTF-8 in a file that begins with the UTF-8 mark.
+std::vector<ProfileEntry> InFileEncoding(std::string_view content, std::vector<ProfileEntry> entries) {
+  if (IsUtf8Profile(content))
+    for (ProfileEntry& entry : entries) entry.value = cp932::ToUtf8(entry.value);
+  return entries;
+}
+
 }  // namespace
 
 std::optional<std::string> ReadProfileString(const std::string& hostPath, std::string_view section,
@@ -132,13 +140,21 @@ std::optional<std::string> ReadProfileString(const std::string& hostPath, std::s
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   const std::optional<std::string> content = ReadProfileContent(fd.get());
   if (!content) return std::nullopt;
-  return ReadProfileStringFrom(*content, section, key);
+  return ProfileValueFrom(*content, section, key);
 }
 
 std::optional<std::string> ReadProfileContent(int fd) {
   std::string content;
   if (!ReadAll(fd, content)) return std::nullopt;
   return content;
+}
+
+std::optional<std::string> ProfileValueFrom(std::string_view content, std::string_view section,
+                                            std::string_view key) {
+  auto value = ReadProfileStringFrom(content, section, key);
+  // A file marked as UTF-8 holds its values in UTF-8: handed out in code page 932, as Wine does.
+  if (value && IsUtf8Profile(content)) value = cp932::FromUtf8(*value).substr(0, kProfileValueMax);
+  return value;
 }
 
 bool IsProfileTempFileName(std::string_view name, std::string_view settingsName) {
@@ -180,7 +196,7 @@ int WriteProfileStringsAt(int folder, const std::string& name, std::string_view 
   } else if (errno != ENOENT) {
     return errno;
   }
-  if (!ReplaceFile(folder, name, SetProfileStrings(content, section, entries), keep))
+  if (!ReplaceFile(folder, name, SetProfileStrings(content, section, InFileEncoding(content, entries)), keep))
     return errno != 0 ? errno : EIO;
   return 0;
 }

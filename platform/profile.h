@@ -12,13 +12,18 @@
 
 namespace ravelko {
 
-// The value of one key in the file at hostPath, as ReadProfileStringFrom reads it. A file that
+// The value of one key in the file at hostPath, as ProfileValueFrom reads it. A file that
 // cannot be read, or that is no ordinary file (a folder), reads as missing.
 std::optional<std::string> ReadProfileString(const std::string& hostPath, std::string_view section,
                                              std::string_view key);
 
 // The whole content of a profile file open as fd; nullopt when it cannot be read.
 std::optional<std::string> ReadProfileContent(int fd);
+
+// The value of one key in a profile file's content as Wine's reader hands it out: as
+// ReadProfileStringFrom finds it, and in a file marked as UTF-8 converted to code page 932.
+std::optional<std::string> ProfileValueFrom(std::string_view content, std::string_view section,
+                                            std::string_view key);
 
 // Writes the keys of one section, changing only their lines, with one replacement of the file: it is
 // created when missing (its folder must exist) and otherwise replaced atomically, keeping its

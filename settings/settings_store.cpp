@@ -82,12 +82,12 @@ SettingsStore::SettingsStore(std::string hostPath, std::string dosName, Settings
 
 std::string SettingsStore::ReadString(std::string_view section, std::string_view key,
                                       std::string_view def) const {
-  return ReadProfileStringFrom(content_, section, key).value_or(std::string(def));
+  return ProfileValueFrom(content_, section, key).value_or(std::string(def));
 }
 
 std::int32_t SettingsStore::ReadInteger(std::string_view section, std::string_view key,
                                         std::int32_t def) const {
-  std::optional<std::string> text = ReadProfileStringFrom(content_, section, key);
+  std::optional<std::string> text = ProfileValueFrom(content_, section, key);
   if (!text) return def;
   return ParseStoredInteger(*text).value_or(def);
 }

@@ -6,9 +6,12 @@ namespace ravelko {
 namespace {
 
 constexpr std::string_view kNewLine = "\r\n";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+// What the reader trims around names and values: blanks, tabs, 0x0B, 0x0C, a CR that does not end
+// the line, and the end-of-file mark 0x1A that DOS editors leave.
 constexpr bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\x1A';
 }
 
 std::string_view Trim(std::string_view s) {
@@ -49,9 +52,13 @@ ParsedLine ParseLine(std::string_view text) {
   if (rest.empty()) {
     parsed.kind = LineKind::kBlank;
   } else if (rest.front() == '[') {
+    // A section only with its ']' ("[Ravelko" is no section, and does not end the one before).
     rest.remove_prefix(1);
-    parsed.kind = LineKind::kSection;
-    parsed.name = Trim(rest.substr(0, cp932::FindChar(rest, "]")));
+    const std::size_t close = cp932::FindChar(rest, "]");
+    if (close != std::string_view::npos) {
+      parsed.kind = LineKind::kSection;
+      parsed.name = Trim(rest.substr(0, close));
+    }
   } else if (rest.front() != ';') {
     // '=' lies below the second-byte range of code page 932, so a plain search is exact.
     std::size_t eq = text.find('=');
@@ -106,7 +113,8 @@ struct KeyPlace {
 KeyPlace FindKey(std::string_view content, std::string_view section, std::string_view key) {
   KeyPlace place;
   bool inSection = false;
-  for (std::size_t pos = 0; pos < content.size();) {
+  // The byte order mark is no part of the first line.
+  for (std::size_t pos = IsUtf8Profile(content) ? kUtf8Bom.size() : 0; pos < content.size();) {
     const Line line = LineAt(content, pos);
     pos = line.end;
     const ParsedLine parsed = ParseLine(content.substr(line.begin, line.textEnd - line.begin));
@@ -124,6 +132,10 @@ KeyPlace FindKey(std::string_view content, std::string_view section, std::string
 }
 
 }  // namespace
+
+bool IsUtf8Profile(std::string_view content) {
+  return content.substr(0, kUtf8Bom.size()) == kUtf8Bom;
+}
 
 std::optional<std::string> ReadProfileStringFrom(std::string_view content, std::string_view section,
                                                  std::string_view key) {

@@ -14,8 +14,13 @@ namespace ravelko {
 
 inline constexpr std::size_t kProfileValueMax = 255;
 
-// The value of one key (cut at a zero byte, trimmed of blanks and tabs, one pair of matching
-// quotes removed, cut at 255 bytes); nullopt when the section or the key is missing.
+// True for a file that begins with the UTF-8 byte order mark: its text is UTF-8, and the mark is
+// no part of its first line.
+bool IsUtf8Profile(std::string_view content);
+
+// The value of one key (cut at a zero byte, trimmed of blanks, tabs, 0x0B, 0x0C, 0x0D and 0x1A,
+// one pair of matching quotes removed, cut at 255 bytes) as the bytes of the file; nullopt when the
+// section or the key is missing. A section line needs its ']'; names are trimmed as values are.
 // Only the first of duplicate sections, and the first of duplicate keys in it, is looked at.
 std::optional<std::string> ReadProfileStringFrom(std::string_view content, std::string_view section,
                                                  std::string_view key);

@@ -22,6 +22,7 @@
 
 #include "platform/cp932_convert.h"
 #include "platform/dos_names.h"
+#include "platform/folder_listing.h"
 #include "text/cp932_bytes.h"
 #include "text/host_path.h"
 #include "text/name_choice.h"
@@ -46,24 +47,25 @@ class DosPatternFilter : public QSortFilterProxyModel {
     if (files == nullptr) return true;
     const QModelIndex index = files->index(row, 0, parent);
     if (files->isDir(index)) return true;
-    return DialogListsFile(patterns_, cp932::FromUtf8Strict(files->fileName(index).toStdString()));
+    // A name code page 932 cannot spell is listed by its short name, the name it goes by.
+    FolderListing::Entry entry;
+    const bool named =
+        FolderListing::MakeEntry(files->fileName(index).toStdString(), EntryKind::Unchecked, entry);
+    return DialogListsFile(patterns_, named ? std::optional<std::string>(entry.dosName) : std::nullopt);
   }
 
  private:
   std::vector<std::string> patterns_;
 };
 
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && cp932::AsciiUpper(a) == cp932::AsciiUpper(b);
-}
-
-// The entry spelled exactly as wanted, else the first (by name) that differs only in ASCII case.
+// The entry spelled exactly as wanted, else the first (by name) that differs only in letter case
+// (as Wine ignores it).
 const FolderEntry* FindName(const std::vector<FolderEntry>& entries, std::string_view wanted,
                             bool filesOnly) {
   const FolderEntry* found = nullptr;
   for (const FolderEntry& entry : entries) {
     if (filesOnly && entry.isFolder) continue;
-    if (SameIgnoringAsciiCase(entry.name, wanted) &&
+    if (SameHostNameNoCase(entry.name, wanted) &&
         (found == nullptr || TakenOver(entry.name, found->name, wanted)))
       found = &entry;
   }

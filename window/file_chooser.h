@@ -39,7 +39,7 @@ struct FolderEntry {
 };
 
 // What a name typed into the file dialog stands for among a folder's entries (files and folders),
-// the way the list treats names: ASCII letter case ignored, an entry spelled exactly as typed
+// the way the list treats names: letter case ignored as Wine ignores it, an entry spelled exactly as typed
 // preferred. A name without a dot is taken as typed when such an entry exists, else with the
 // default extension appended (a file only). Nothing when neither exists.
 std::optional<FolderEntry> ResolveTypedName(const std::vector<FolderEntry>& entries, std::string_view typed,

@@ -9,11 +9,16 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
+#include <filesystem>
+#include <system_error>
 
 #include "callup/call_up.h"
 #include "platform/cp932_convert.h"
+#include "platform/dos_names.h"
 #include "settings/ravelko_settings.h"
 #include "settings/settings_store.h"
+#include "text/editor_words.h"
+#include "text/host_path.h"
 #include "text/short_text.h"
 #include "window/check_box_style.h"
 #include "window/direct_input_edit.h"
@@ -373,35 +378,68 @@ void TForm1::Button3Click() {
   if (ClosesAfterCallUp(outcome, CheckBox2->isChecked())) close();
 }
 
-std::optional<std::string> TForm1::Browse(const BrowseSettings& browse) {
+namespace {
+
+// The host folder the dialog opens in for its initial directory: a host path as it is; a DOS name
+// through the drive map, and the folder of a file when it names one (the log directory box may
+// name the list file itself). Empty when there is none.
+std::string InitialHostFolder(const DriveMap* map, const std::string& initialDirectory) {
+  if (initialDirectory.empty()) return {};
+  if (IsHostPath(initialDirectory)) {
+    std::string folder = cp932::ToUtf8(initialDirectory);
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+  }
+  if (map == nullptr) return {};
+  DosNameResolver resolver(*map);
+  const DosResolution found = resolver.Resolve(initialDirectory);
+  if (found.error != DosError::kNone) return {};
+  std::error_code error;
+  if (std::filesystem::is_directory(found.hostPath, error)) return found.hostPath;
+  return std::filesystem::path(found.hostPath).parent_path().string();
+}
+
+// True when the DOS name, read back, names this host entry (links followed).
+bool NamesHostEntry(const DriveMap& map, std::string_view dosName, const std::string& hostPath) {
+  DosNameResolver resolver(map);
+  const DosResolution found = resolver.Resolve(dosName);
+  if (found.error != DosError::kNone) return false;
+  std::error_code error;
+  return std::filesystem::equivalent(found.hostPath, hostPath, error);
+}
+
+}  // namespace
+
+std::optional<TForm1::ChosenFile> TForm1::Browse(const BrowseSettings& browse) {
   FileChooserRequest request;
   request.title = DialogTitle(browse.title);
   request.filters = ParseFilter(browse.filter);
   request.defaultExtension = DialogDefaultExtension(browse.defaultExtension);
   request.initialDirectoryDos = DialogInitialDirectory(browse.initialDirectory);
-  if (!request.initialDirectoryDos.empty() && context_.driveMap != nullptr) {
-    DosNameResolver resolver(*context_.driveMap);
-    const DosResolution folder = resolver.Resolve(request.initialDirectoryDos);
-    if (folder.error == DosError::kNone) request.initialHostFolder = folder.hostPath;
-  }
+  // A host path is the host's own, whole; the 79-byte cut is the DOS dialog's.
+  request.initialHostFolder =
+      InitialHostFolder(context_.driveMap, IsHostPath(browse.initialDirectory) ? browse.initialDirectory
+                                                                               : request.initialDirectoryDos);
   const std::optional<std::string> chosenHost = OpenDialog1->ChooseFile(request);
   if (!chosenHost || context_.driveMap == nullptr) return std::nullopt;
-  return context_.driveMap->HostToDos(*chosenHost);
+  const std::optional<std::string> dos = context_.driveMap->HostToDos(*chosenHost);
+  if (!dos) return std::nullopt;
+  return ChosenFile{*chosenHost, *dos};
 }
 
 void TForm1::Button1Click() {
-  BrowseInto(LogDirectoryBrowse(Edit1Text()), LogDirectoryFromChosen, &TForm1::SetEdit1Text);
+  BrowseInto(LogDirectoryBrowse(Edit1Text()), BrowseFor::kLogDirectory, &TForm1::SetEdit1Text);
 }
 
 void TForm1::Button2Click() {
-  BrowseInto(EditorBrowse(Edit2Text()), EditorFromChosen, &TForm1::SetEdit2Text);
+  BrowseInto(EditorBrowse(Edit2Text()), BrowseFor::kEditor, &TForm1::SetEdit2Text);
 }
 
-void TForm1::BrowseInto(const BrowseSettings& browse, std::string (*fromChosen)(std::string_view),
+void TForm1::BrowseInto(const BrowseSettings& browse, BrowseFor what,
                         void (TForm1::*setText)(std::string_view)) {
   HandlerScope scope(*this);
   const QPointer<TForm1> self(this);
-  std::optional<std::string> chosen;
+  std::optional<ChosenFile> chosen;
   try {
     chosen = Browse(browse);
   } catch (const std::exception& error) {
@@ -410,7 +448,22 @@ void TForm1::BrowseInto(const BrowseSettings& browse, std::string (*fromChosen)(
   }
   // The dialog runs its own event loop: the window may have been closed meanwhile.
   if (!self || released_ || !chosen) return;
-  (this->*setText)(fromChosen(*chosen));
+  // The text as the DOS name gives it, unless that name, upper-cased, would name another entry
+  // (myed beside MyEd): then the host path, which names the chosen one whatever its case.
+  const std::optional<std::string> hostText = cp932::FromUtf8Strict(
+      what == BrowseFor::kEditor ? chosen->hostPath
+                                 : std::filesystem::path(chosen->hostPath).parent_path().string());
+  if (what == BrowseFor::kEditor) {
+    std::string text = EditorFromChosen(chosen->dosName);
+    if (hostText && !NamesHostEntry(*context_.driveMap, SplitEditorText(text).program, chosen->hostPath))
+      text = EditorFromChosenHost(*hostText);
+    (this->*setText)(text);
+    return;
+  }
+  std::string text = LogDirectoryFromChosen(chosen->dosName);
+  if (hostText && !NamesHostEntry(*context_.driveMap, text, cp932::ToUtf8(*hostText)))
+    text = CutShort(*hostText);
+  (this->*setText)(text);
 }
 
 bool TForm1::FormClose() {

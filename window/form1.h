@@ -106,11 +106,18 @@ class TForm1 : public QDialog {
   void AutoSizeLabel(QLabel* label);
   void FitEditHeight(DirectInputEdit* edit);
   void ReleaseWhenIdle();
-  // Shows the browse dialog as the dialog component sets it up; the chosen file's DOS name.
-  std::optional<std::string> Browse(const BrowseSettings& settings);
-  // A browse command: shows the dialog and on OK writes fromChosen(the chosen DOS name) into an edit box.
-  void BrowseInto(const BrowseSettings& browse, std::string (*fromChosen)(std::string_view),
-                  void (TForm1::*setText)(std::string_view));
+  // What the browse dialog gave: the chosen file's host path and DOS name.
+  struct ChosenFile {
+    std::string hostPath;
+    std::string dosName;
+  };
+  // Shows the browse dialog as the dialog component sets it up.
+  std::optional<ChosenFile> Browse(const BrowseSettings& settings);
+  // A browse command: shows the dialog and on OK writes the new text into an edit box: the log
+  // directory (the chosen file's folder) or the editor (the chosen file). The text names what was
+  // chosen when it is read back: the host path where the DOS name would name another entry.
+  enum class BrowseFor { kLogDirectory, kEditor };
+  void BrowseInto(const BrowseSettings& browse, BrowseFor what, void (TForm1::*setText)(std::string_view));
   void ApplyWindowFont(int height);
   void ApplyOwnFont(int height);
   // The stored font size, or the nearest one whose laid-out window the window system can show.

@@ -191,7 +191,7 @@ TEST_F(DosFileTest, FolderThatCannotBeListedIsAccessDenied) {
       {"C:\\LOG\\a.txt", 0},                                    // the exact name needs no listing
       {"C:\\LOG\\A.TXT", 5},      {"C:\\LOG\\MISSING.TXT", 5},  // whether it is there cannot be told
       {"C:\\LOG\\SUB\\B.TXT", 5}, {"C:\\LOG\\sub\\b.txt", 0},
-      {"C:\\LOG\\SUB\\B.TXT", 0},  // the folder is known now, from the walk by its exact name
+      {"C:\\LOG\\SUB\\B.TXT", 5},  // as alone: another spelling's walk does not answer for it
   };
   for (const auto& row : rows) EXPECT_EQ(ReadError(resolver, row.dos), row.code) << row.dos;
   // The existence test never raises: a file it cannot see is not there.

@@ -183,7 +183,8 @@ TEST(DriveMapTest, HostToDosTakesTheLongestDrivePrefix) {
   EXPECT_EQ(map.HostToDos((inner / "x").string()), "D:\\x");
   EXPECT_EQ(map.HostToDos((c / "Win/../Win/").string()), "C:\\Win");
   EXPECT_EQ(map.HostToDos("/usr/bin"), "Z:\\usr\\bin");
-  EXPECT_EQ(map.HostToDos((c / "bad€").string()), std::nullopt);  // no code page 932 name
+  EXPECT_EQ(map.HostToDos((c / "bad€").string()), "C:\\BAD_~G0V");  // no code page 932 name: the short one
+  EXPECT_EQ(map.HostToDos((c / "café/x.txt").string()), "C:\\CAF_~EZK\\x.txt");
   {
     ScopedCwd cwd(c / "Win");
     EXPECT_EQ(map.HostToDos("a.txt"), "C:\\Win\\a.txt");
@@ -482,16 +483,77 @@ TEST_F(ResolverTest, EverySpellingOfAHostNameFindsItListedOrNot) {
   EXPECT_EQ(resolver.Resolve("C:\\\xFA\x5C\\A.TXT").hostPath, Host("纊/a.txt"));
 }
 
-TEST(FolderListingTest, NamesCompareWithAsciiCaseIgnored) {
+// Every name resolves as it would alone: a folder walked under one spelling does not answer for
+// another spelling that names a folder of its own.
+TEST_F(ResolverTest, EachSpellingOfAFolderIsWalkedOnItsOwn) {
+  Write("t4/Log/a.txt");
+  Write("t4/LOG/a.txt");
+  Write("t4/LOG/b.txt");
+  DosNameResolver resolver(map_);
+  ExpectExistence(resolver, "C:\\t4\\Log\\a.txt", "t4/Log/a.txt");
+  ExpectExistence(resolver, "C:\\t4\\LOG\\b.txt", "t4/LOG/b.txt");
+  ExpectExistence(resolver, "C:\\t4\\LOG\\a.txt", "t4/LOG/a.txt");
+  ExpectExistence(resolver, "C:\\t4\\Log\\a.txt", "t4/Log/a.txt");
+  ExpectExistence(resolver, "C:\\T4\\log\\B.TXT", "t4/LOG/b.txt");  // only LOG holds it
+  EXPECT_EQ(resolver.Resolve("C:\\t4\\LOG").hostPath, Host("t4/LOG"));
+}
+
+TEST_F(ResolverTest, WineShortNamesLettersOfAnyCaseDotsAndDevices) {
+  Write("Program Files/Long Folder Name/notes for sending.txt");
+  Write("mail/ＡＢＣ.txt");
+  Write("mail/Ωmega.txt");
+  Write("mail/Фаил.txt");
+  Write("mail/bad€.txt");
+  Write("mail/PROG~FBU.TXT");  // a host name that looks made: its own exact name
+  Write("dotdir/x.txt");
+  Write("mail/NUL");
+  Write("mail/con.txt");
+  Write("mail/nul/x.txt");
+  const struct {
+    std::string dos;
+    std::string host;  // "" for none
+  } rows[] = {
+      {"C:\\PROG~FBU\\LONG~ZAT\\NOTE~EFN.TXT", "Program Files/Long Folder Name/notes for sending.txt"},
+      {"c:\\prog~fbu\\long folder name\\note~efn.txt",
+       "Program Files/Long Folder Name/notes for sending.txt"},
+      {"C:\\MAIL\\PROG~FBU.TXT", "mail/PROG~FBU.TXT"},
+      {"C:\\PROG~FBX\\LONG~ZAT\\NOTE~EFN.TXT", ""},
+      {"C:\\MAIL\\ａｂｃ.TXT", "mail/ＡＢＣ.txt"},
+      {"C:\\MAIL\\ωMEGA.TXT", "mail/Ωmega.txt"},
+      {"C:\\MAIL\\фАИЛ.TXT", "mail/Фаил.txt"},
+      {"C:\\MAIL\\BAD_~413.TXT", "mail/bad€.txt"},
+      {"C:\\DOTDIR.\\X.TXT", "dotdir/x.txt"},
+      {"C:\\DOTDIR\\X.TXT. ", "dotdir/x.txt"},
+      {"C:\\DOTDIR.\\X.TXT..", "dotdir/x.txt"},
+      {"C:\\DOTDIR. .\\X.TXT", ""},  // a folder on the way loses one dot alone
+      {"C:\\DOTDIR..\\X.TXT", ""},
+      {"C:\\DOTDIR  \\X.TXT", ""},
+      {"C:\\MAIL\\NUL", ""},
+      {"C:\\MAIL\\CON.TXT", ""},
+      {"C:\\MAIL\\NUL\\X.TXT", ""},
+  };
+  DosNameResolver resolver(map_);
+  for (const auto& row : rows) ExpectExistence(resolver, cp932::FromUtf8(row.dos), row.host);
+  EXPECT_EQ(CodeOf(resolver.Resolve("C:\\MAIL\\CON.TXT").error), 2);
+  EXPECT_EQ(CodeOf(resolver.Resolve("C:\\MAIL\\NUL\\X.TXT").error), 3);
+}
+
+TEST(FolderListingTest, NamesCompareWithCaseIgnoredAsWineIgnoresIt) {
   const struct {
     std::string a, b;
     bool same;
   } rows[] = {
-      {"a.txt", "A.TXT", true}, {"Mixed.Stx", "mIXED.sTX", true},
+      {"a.txt", "A.TXT", true},
+      {"Mixed.Stx", "mIXED.sTX", true},
       {"纊a", "纊A", true},  // a letter after a character whose last byte is a code page 932 lead
-      {"表a", "表A", true},     {"Ａ", "ａ", false},  // full-width letters are no ASCII letters
-      {"é", "É", false},        {"a.txt", "a.txt ", false},
-      {"", "", true},           {"[", "{", false},  // not letters
+      {"表a", "表A", true},
+      {"Ａ", "ａ", true},  // full-width letters have their case too
+      {"é", "É", true},
+      {"Ωф", "ωФ", true},
+      {"a.txt", "a.txt ", false},
+      {"ア", "ｱ", false},  // other widths are other letters
+      {"", "", true},
+      {"[", "{", false},  // not letters
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.a + " / " + row.b);
@@ -505,11 +567,11 @@ TEST(FolderListingTest, NamesCompareWithAsciiCaseIgnored) {
 TEST(FolderListingTest, LooksUpEveryCaseVariant) {
   std::vector<FolderListing::Entry> entries;
   for (int i = 0; i < 100; ++i)
-    entries.push_back({"f" + std::to_string(i), "F" + std::to_string(i), EntryKind::File});
-  entries.push_back({"a.txt", "a.txt", EntryKind::File});
-  entries.push_back({"A.TXT", "A.TXT", EntryKind::Folder});
-  entries.push_back({"a.Txt", "a.Txt", EntryKind::Unchecked});
-  entries.push_back({"纊a.txt", "\xFA\x5C\x61.txt", EntryKind::File});
+    entries.push_back({"f" + std::to_string(i), "F" + std::to_string(i), "", EntryKind::File});
+  entries.push_back({"a.txt", "a.txt", "", EntryKind::File});
+  entries.push_back({"A.TXT", "A.TXT", "", EntryKind::Folder});
+  entries.push_back({"a.Txt", "a.Txt", "", EntryKind::Unchecked});
+  entries.push_back({"纊a.txt", "\xFA\x5C\x61.txt", "____~ABC.TXT", EntryKind::File});
   FolderListing listing(std::move(entries));
   std::vector<std::string> found;
   listing.ForEachNoCase("A.txt", [&](FolderListing::Entry& entry) { found.push_back(entry.hostName); });
@@ -527,7 +589,14 @@ TEST(FolderListingTest, LooksUpEveryCaseVariant) {
     ++count;
   });
   EXPECT_EQ(count, 1);
+  count = 0;
+  listing.ForEachShortName("____~abc.txt", [&](FolderListing::Entry& entry) {
+    EXPECT_EQ(entry.hostName, "纊a.txt");
+    ++count;
+  });
+  EXPECT_EQ(count, 1);
   listing.ForEachNoCase("B.TXT", [&](FolderListing::Entry&) { ADD_FAILURE(); });
+  listing.ForEachShortName("A.TXT", [&](FolderListing::Entry&) { ADD_FAILURE(); });
   FolderListing().ForEachNoCase("A.TXT", [&](FolderListing::Entry&) { ADD_FAILURE(); });
 }
 
@@ -535,14 +604,14 @@ TEST(FolderListingTest, ReadsHostNamesThatHaveADosName) {
   TempDir dir;
   dir.Write("plain.txt", "x");
   dir.Write("表.txt", "x");
-  dir.Write("bad€.txt", "x");     // no code page 932 name
+  dir.Write("bad€.txt", "x");     // no code page 932 name: its short name
   dir.Write("back\\slash", "x");  // would read as two DOS components
   dir.MakeDir("sub");
   FolderListing listing = FolderListing::Read(dir.str());
   std::vector<std::string> dosNames;
   for (const auto& entry : listing.entries()) dosNames.push_back(entry.dosName);
   std::sort(dosNames.begin(), dosNames.end());
-  EXPECT_EQ(dosNames, (std::vector<std::string>{"plain.txt", "sub", kHyo + ".txt"}));
+  EXPECT_EQ(dosNames, (std::vector<std::string>{"BAD_~413.TXT", "plain.txt", "sub", kHyo + ".txt"}));
   EXPECT_EQ(listing.error(), 0);
   const FolderListing none = FolderListing::Read((dir.path() / "none").string());
   EXPECT_TRUE(none.entries().empty());

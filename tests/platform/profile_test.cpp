@@ -78,6 +78,17 @@ TEST(ProfileFile, MissingFileReadsAsMissingAndIsCreatedOnWrite) {
   EXPECT_EQ(FilesIn(dir.path()), 1u);  // no temporary file left behind
 }
 
+// A file that begins with the UTF-8 mark holds UTF-8 text: values come out in code page 932 and go
+// back in UTF-8, in the one section the file has.
+TEST(ProfileFile, AUtf8MarkedFileIsReadAndWrittenInUtf8) {
+  TempDir dir;
+  const auto path = dir.Write("ravelko.ini", "\xEF\xBB\xBF[Ravelko]\r\nEditor=表.exe\r\nFontSize=12\x1a\r\n");
+  EXPECT_EQ(ReadProfileString(path.string(), "Ravelko", "Editor"), "\x95\x5c.exe");
+  EXPECT_EQ(ReadProfileString(path.string(), "Ravelko", "FontSize"), "12");
+  ASSERT_TRUE(WriteProfileString(path.string(), "Ravelko", "Editor", "\x95\x5c\x8e\xa6.exe"));  // 表示.exe
+  EXPECT_EQ(Slurp(path.string()), "\xEF\xBB\xBF[Ravelko]\r\nEditor=表示.exe\r\nFontSize=12\x1a\r\n");
+}
+
 TEST(ProfileFile, NewFileGetsTheUsualModeLessUmask) {
   TempDir dir;
   std::string path = (dir.path() / "p.ini").string();

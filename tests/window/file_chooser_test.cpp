@@ -362,10 +362,12 @@ TEST_F(QtFileChooserTest, TheListFilterShowsOnlyListFiles) {
 }
 
 // The dialog matches a host name by its DOS (cp932) form: a Japanese name is listed under "*.*",
-// a name no DOS name can spell is not.
+// so is a name code page 932 cannot spell, by its short name (as under Wine); a name holding a
+// backslash has no DOS form and is not.
 TEST_F(QtFileChooserTest, ListsOnlyNamesThatHaveADosForm) {
   dir_.Write("表.txt", "");
   dir_.Write("\xF0\x9F\x98\x80.txt", "");
+  dir_.Write("back\\slash.txt", "");
   Run(EditorRequest(), [&](QFileDialog* dialog) {
     auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
     ASSERT_NE(types, nullptr);
@@ -373,7 +375,8 @@ TEST_F(QtFileChooserTest, ListsOnlyNamesThatHaveADosForm) {
     emit types->activated(2);
     emit types->textActivated(types->itemText(2));
     EXPECT_TRUE(ProcessEventsUntil([&] { return Listed(dialog).count("表.txt") == 1; }));
-    EXPECT_EQ(Listed(dialog).count("\xF0\x9F\x98\x80.txt"), 0u);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return Listed(dialog).count("\xF0\x9F\x98\x80.txt") == 1; }));
+    EXPECT_EQ(Listed(dialog).count("back\\slash.txt"), 0u);
     dialog->reject();
   });
 }

@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <filesystem>
 
+#include "platform/cp932_convert.h"
+#include "platform/dos_names.h"
 #include "tests/window/form_fixture.h"
 
 namespace ravelko::testing {
@@ -90,6 +92,65 @@ TEST_F(FormBrowseTest, ALongChosenPathIsNotCut) {
   TForm1* form = Create();
   form->Button2Click();
   EXPECT_EQ(form->Edit2Text(), "C:\\" + std::string(100, 'P') + "\\ED.EXE");
+}
+
+// What a browse writes names what was chosen when it is read back: the upper-cased DOS name where
+// it names that entry, else the host path (the DOS name would name the entry beside it).
+TEST_F(FormBrowseTest, TheTextWrittenNamesTheChosenEntry) {
+  const auto lower = prefix_.dir().Write("drives/c/bin/myed", "");
+  const auto mixed = prefix_.dir().Write("drives/c/bin/MyEd", "");
+  const auto logMixed = prefix_.dir().Write("drives/c/Logs/todolst2.dat", "");
+  const auto logUpper = prefix_.dir().Write("drives/c/LOGS/todolst2.dat", "");
+  const auto cafe = prefix_.dir().Write("drives/c/café/todolst2.dat", "");
+  const auto blank = prefix_.dir().Write("drives/c/my tools/ed.exe", "");
+  prefix_.dir().Write("drives/c/my tools/Ed.exe", "");
+  chooser_.answers = {lower.string(), mixed.string(), blank.string()};
+  TForm1* form = Create();
+  form->Button2Click();
+  EXPECT_EQ(form->Edit2Text(), cp932::FromUtf8(lower.string())) << "C:\\BIN\\MYED is MyEd";
+  form->Button2Click();
+  EXPECT_EQ(form->Edit2Text(), "C:\\BIN\\MYED");
+  form->Button2Click();
+  EXPECT_EQ(form->Edit2Text(), "\"" + cp932::FromUtf8(blank.string()) + "\"") << "quoted, one program word";
+
+  chooser_.answers = {logMixed.string(), logUpper.string(), cafe.string()};
+  form->Button1Click();
+  EXPECT_EQ(form->Edit1Text(), cp932::FromUtf8(logMixed.parent_path().string()));
+  form->Button1Click();
+  EXPECT_EQ(form->Edit1Text(), "C:\\LOGS");
+  // A folder code page 932 cannot spell goes by its short name, which finds it again.
+  form->Button1Click();
+  EXPECT_EQ(form->Edit1Text(), "C:\\CAF_~EZK");
+  DosNameResolver resolver(map_);
+  EXPECT_EQ(resolver.Resolve(form->Edit1Text()).hostPath, cafe.parent_path().string());
+}
+
+// The dialog opens in the editor's folder for a quoted editor with options and for a host path, and
+// in the list file's folder when the log directory box names that file.
+TEST_F(FormBrowseTest, TheDialogsOpenInTheFolderOfWhatTheBoxesName) {
+  prefix_.dir().Write("drives/c/Program Files/Ed/edit.exe", "");
+  const auto hostEditor = prefix_.dir().Write("drives/c/host/ed", "");
+  const struct {
+    std::string editor;
+    std::string log;
+    std::filesystem::path editorFolder;
+    std::filesystem::path logFolder;
+  } rows[] = {
+      {"\"C:\\PROGRAM FILES\\ED\\EDIT.EXE\" -N", "c:\\log\\todolst2.dat", c_ / "Program Files/Ed",
+       c_ / "log"},
+      {hostEditor.string() + " -x", "c:\\log", c_ / "host", c_ / "log"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.editor);
+    WriteSettings("Editor=" + row.editor + "\r\nBolvane=" + row.log + "\r\n");
+    chooser_.requests.clear();
+    TForm1* form = Create();
+    form->Button2Click();
+    form->Button1Click();
+    ASSERT_EQ(chooser_.requests.size(), 2u);
+    EXPECT_EQ(std::filesystem::path(chooser_.requests[0].initialHostFolder), row.editorFolder);
+    EXPECT_EQ(std::filesystem::path(chooser_.requests[1].initialHostFolder), row.logFolder);
+  }
 }
 
 }  // namespace

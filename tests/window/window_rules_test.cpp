@@ -254,6 +254,23 @@ TEST(BrowseSettings, EditorCommand) {
   EXPECT_EQ(DialogInitialDirectory(EditorBrowse("C:ED.EXE").initialDirectory), "C:");
 }
 
+TEST(BrowseSettings, TheEditorFolderIsThatOfTheProgramWord) {
+  const struct {
+    const char* editor;
+    const char* folder;
+  } rows[] = {
+      {"C:\\TOOLS\\ED.EXE", "C:\\TOOLS\\"},
+      {"\"C:\\PROGRAM FILES\\ED\\EDIT.EXE\" -N", "C:\\PROGRAM FILES\\ED\\"},
+      {"C:\\TOOLS\\ED.EXE /X C:\\OTHER\\", "C:\\TOOLS\\"},
+      {"/usr/bin/gedit", "/usr/bin/"},
+      {"/usr/bin/gedit --new-window", "/usr/bin/"},
+      {"\"/opt/my ed/ed\" -n", "/opt/my ed/"},
+      {"NOTEPAD.EXE", ""},
+      {"", ""},
+  };
+  for (const auto& row : rows) EXPECT_EQ(EditorFolder(row.editor), row.folder) << row.editor;
+}
+
 TEST(DialogComponent, CutsWhatItHandsToTheSystemDialog) {
   const std::string longFolder = "C:\\" + std::string(90, 'D') + "\\";
   EXPECT_EQ(DialogInitialDirectory(longFolder), longFolder.substr(0, 79));
@@ -277,6 +294,9 @@ TEST(ChosenFile, BecomesTheEditText) {
   EXPECT_EQ(EditorFromChosen(std::string(300, 'a')).size(), 255u);
   // A blank would split the program word: the chosen path goes in quotes.
   EXPECT_EQ(EditorFromChosen("C:\\Program Files\\Ed\\ed.exe"), "\"C:\\PROGRAM FILES\\ED\\ED.EXE\"");
+  // A host path keeps its letter case; quoted as well when it holds a blank.
+  EXPECT_EQ(EditorFromChosenHost("/home/me/bin/myed"), "/home/me/bin/myed");
+  EXPECT_EQ(EditorFromChosenHost("/home/me/my ed"), "\"/home/me/my ed\"");
 }
 
 TEST(DialogPosition, CentresAcrossAndPutsAThirdAbove) {

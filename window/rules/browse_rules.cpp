@@ -5,6 +5,7 @@
 #include "text/cp932_bytes.h"
 #include "text/dos_pattern.h"
 #include "text/editor_words.h"
+#include "text/host_path.h"
 #include "text/short_text.h"
 #include "window/rules/normalize_dir.h"
 
@@ -46,7 +47,7 @@ BrowseSettings EditorBrowse(std::string_view edit2Text) {
           "(*.com;*.bat)|*.com;*.bat|"
           "\x82\xB7\x82\xD7\x82\xC4\x82\xCC\xCC\xA7\xB2\xD9"  // すべてのﾌｧｲﾙ
           "(*.*)|*.*",
-          "EXE", cp932::DirectoryPart(edit2Text)};
+          "EXE", EditorFolder(edit2Text)};
 }
 
 std::string DialogTitle(std::string_view title) {
@@ -70,6 +71,17 @@ std::string DialogDefaultExtension(std::string_view extension) {
 
 std::string LogDirectoryFromChosen(std::string_view chosenDos) {
   return CutShort(NormalizeDirectory(cp932::DirectoryPart(chosenDos)));
+}
+
+std::string EditorFolder(std::string_view edit2Text) {
+  const std::string program = SplitEditorText(edit2Text).program;
+  if (IsHostPath(program)) return program.substr(0, program.rfind('/') + 1);
+  return cp932::DirectoryPart(program);
+}
+
+std::string EditorFromChosenHost(std::string_view chosenHost) {
+  if (SplitCommandWords(chosenHost).size() <= 1) return CutShort(chosenHost);
+  return CutShort("\"" + std::string(chosenHost) + "\"");
 }
 
 std::string EditorFromChosen(std::string_view chosenDos) {

@@ -31,8 +31,12 @@ struct BrowseSettings {
 
 // Button1Click: the log directory; the initial directory is the directory part of Edit1 + '\'.
 BrowseSettings LogDirectoryBrowse(std::string_view edit1Text);
-// Button2Click: the editor; the initial directory is the directory part of Edit2.
+// Button2Click: the editor; the initial directory is the folder of Edit2's program word (quotes
+// and options aside): its directory part, or for a host path ("/usr/bin/gedit") the host folder.
 BrowseSettings EditorBrowse(std::string_view edit2Text);
+
+// The folder of the editor text's program word, as EditorBrowse opens the dialog in it.
+std::string EditorFolder(std::string_view edit2Text);
 
 // What the dialog component hands to the system dialog.
 inline constexpr std::size_t kDialogTextMax = 79;
@@ -45,6 +49,9 @@ std::string LogDirectoryFromChosen(std::string_view chosenDos);
 // The new Edit2 text after choosing a file: its ANSI upper case, in double quotes when it holds a
 // blank, so that it stays one program word.
 std::string EditorFromChosen(std::string_view chosenDos);
+// The new Edit2 text for a chosen file named by its host path (cp932), where its DOS name would
+// name another file: the path as it is, in double quotes when it holds a blank.
+std::string EditorFromChosenHost(std::string_view chosenHost);
 
 // The dialog's top-left corner: (screen - dialog) div 2 across, div 3 down.
 struct DialogPoint {
