@@ -24,11 +24,13 @@ int RunWithoutWindow(const HeadlessRun& run, std::FILE* errors) {
   }
   const FormValues form = FormValuesFromSettings(
       LoadRavelkoSettings(SettingsStore(run.settings.hostPath, run.settings.dosName, run.settings.folder)),
-      std::nullopt, run.programDirectoryDos);
+      std::nullopt, run.programDirectoryDos, run.firstRun);
 
   const CallUpOutcome outcome = RunFormCallUp(form, run.makeServices);
   if (outcome.failed()) {
-    PrintLine(ListErrorLine(outcome.listPath, *outcome.errorText), errors);
+    PrintLine(
+        ListErrorLine(outcome.listPath, ListErrorText(*outcome.errorText, outcome.listPath, run.winePrefix)),
+        errors);
     return HeadlessExitStatus(true, false, false);
   }
   for (const FailedStart& failed : outcome.report.failedStarts)

@@ -14,15 +14,18 @@
 
 #include "app/display_choice.h"
 #include "app/display_probe.h"
+#include "app/first_run.h"
 #include "app/headless_run.h"
 #include "app/launch_rules.h"
 #include "callup/call_up.h"
 #include "callup/control_picture.h"
 #include "callup/host/host_call_up_services.h"
+#include "platform/cp932_convert.h"
 #include "platform/dos_names.h"
 #include "platform/program_path.h"
 #include "platform/single_instance.h"
 #include "settings/settings_location.h"
+#include "text/host_path.h"
 #include "window/fonts.h"
 #include "window/form1.h"
 #include "window/form_context.h"
@@ -31,6 +34,16 @@
 
 namespace ravelko {
 namespace {
+
+// What the first run found, named as the window and the call-up name it: the list's folder by its
+// DOS name in the prefix's drive map.
+FirstRunFinding FirstRunFindingIn(const DriveMap& map, const WineStart& wine) {
+  FirstRunFinding finding;
+  if (!wine.foundListFolder.empty())
+    finding.logDirectoryDos = map.HostToDos(wine.foundListFolder).value_or(std::string());
+  finding.winePrefix = cp932::FromUtf8Kept(wine.prefixToKeep);
+  return finding;
+}
 
 QSize PrimaryScreenSize() {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -46,10 +59,13 @@ int RunHeadless(const std::string& argumentText) {
         stderr);
     return kExitNoDisplay;
   }
-  const DriveMap driveMap = DriveMap::FromEnvironment();
+  const WineStart wine = ChooseWineStart(ProgramHostPath());
+  const DriveMap driveMap(JoinHost(wine.prefix, "dosdevices"));
   HeadlessRun run;
   run.settings = ProgramSettingsLocation(driveMap);
   run.programDirectoryDos = ProgramDirectoryDos(driveMap);
+  run.firstRun = FirstRunFindingIn(driveMap, wine);
+  run.winePrefix = wine.prefix;
   run.makeServices = [&driveMap]() -> std::unique_ptr<CallUpServices> {
     return std::make_unique<HostCallUpServices>(driveMap);
   };
@@ -110,12 +126,14 @@ int Run(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/ravelko.svg")));
   RegisterFontSubstitutions();  // "ＭＳ ゴシック" stands for IPA Gothic
 
-  const DriveMap driveMap = DriveMap::FromEnvironment();
+  const WineStart wine = ChooseWineStart(ProgramHostPath());
+  const DriveMap driveMap(JoinHost(wine.prefix, "dosdevices"));
   const SettingsLocation settings = ProgramSettingsLocation(driveMap);
 
   FormContext context;
   context.driveMap = &driveMap;
   context.programDirectoryDos = ProgramDirectoryDos(driveMap);
+  context.firstRun = FirstRunFindingIn(driveMap, wine);
   context.settings = settings;
   context.argumentText = argumentText;
   context.errorPresenter = nullptr;  // nullptr: the window's error box

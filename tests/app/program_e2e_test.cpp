@@ -85,13 +85,16 @@ class ProgramTest : public ::testing::Test {
   }
 
   // The line for a missing list in the program's folder (the log directory when none is stored):
-  // its DOS name through drive Z:, the host root, shown in upper case as the window shows it.
-  std::string MissingListLine() const {
+  // its DOS name through drive Z:, the host root, shown in upper case as the window shows it, and
+  // the Wine prefix whose drive map it went through.
+  std::string MissingListLine() {
     std::string dos = "Z:" + box_.programDir().string();
     std::replace(dos.begin(), dos.end(), '/', '\\');
     std::transform(dos.begin(), dos.end(), dos.begin(),
                    [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-    return dos + "\\todolst2.dat: ファイルが見つかりません。\n";
+    return dos +
+           "\\todolst2.dat: ファイルが見つかりません (Wine プレフィックス: " + box_.env()["WINEPREFIX"] +
+           ")。\n";
   }
 
   // True once the running copy holds the single-instance lock. Read from /proc/locks, so that
