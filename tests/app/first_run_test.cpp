@@ -1,0 +1,60 @@
+#include "app/first_run.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/cp932_convert.h"
+#include "window/model/form_model.h"
+
+namespace ravelko {
+namespace {
+
+TEST(PrefixInUseTest, WineprefixThenTheKeptOneThenTheHomesWine) {
+  struct Case {
+    const char* named;
+    const char* stored;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/env", "/kept", "/env"},
+      {"", "/kept", "/kept"},
+      {"", "", "/h/.wine"},
+      {"", "relative", "/h/.wine"},  // a kept text that is no host path is no prefix
+  };
+  for (const Case& c : cases) EXPECT_EQ(PrefixInUse(c.named, c.stored, "/h/.wine"), c.expected) << c.stored;
+}
+
+TEST(LooksForBolvaneTest, OnlyWithoutAStoredLogFolderAndWithoutAListBesideTheProgram) {
+  EXPECT_TRUE(LooksForBolvane("", false));
+  EXPECT_FALSE(LooksForBolvane("", true));
+  EXPECT_FALSE(LooksForBolvane("c:\\log", false));
+  EXPECT_FALSE(LooksForBolvane("c:\\log", true));
+}
+
+TEST(FirstRunPlacesTest, ThePrefixNamedOrKeptAloneElseEveryUsualPlace) {
+  const std::vector<PrefixPlace> only{{"/env", false}};
+  EXPECT_EQ(FirstRunPlaces("/env", "/kept", "/h", ""), only);
+  EXPECT_EQ(FirstRunPlaces("", "/kept", "/h", ""), (std::vector<PrefixPlace>{{"/kept", false}}));
+  EXPECT_EQ(FirstRunPlaces("", "", "/h", ""), WinePrefixPlaces("", "/h", ""));
+}
+
+TEST(ListErrorTextTest, AListWithADosNameNamesThePrefixItsDriveMapBelongsTo) {
+  const std::string invalid = cp932::Literal("無効なドライブです");
+  struct Case {
+    const char* listPath;
+    const char* prefix;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Q:\\LOG\\todolst2.dat", "/home/me/.wine",
+       cp932::Literal("無効なドライブです (Wine プレフィックス: /home/me/.wine)")},
+      {"/home/me/log/todolst2.dat", "/home/me/.wine", invalid},  // a host path goes through no drive map
+      {"Q:\\LOG\\todolst2.dat", "", invalid},
+      {"C:\\todolst2.dat", "/home/me/ワイン",
+       cp932::Literal("無効なドライブです (Wine プレフィックス: /home/me/ワイン)")},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ListErrorText(invalid, c.listPath, c.prefix), c.expected) << c.listPath;
+}
+
+}  // namespace
+}  // namespace ravelko
