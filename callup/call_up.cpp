@@ -22,9 +22,17 @@ CallUpReport CallUp(std::string_view logDirectory, std::string_view editor, bool
   const std::vector<unsigned char> list = services.ReadList(ListPath(logDirectory));
   CallUpReport report;
   CallUpPlanner planner(editor, services);
+  // An editor that takes all files (%F) gets them in one start after the scan.
+  std::vector<StartResult> together;
+  std::vector<std::string> togetherNames;
   for (const TodoCandidate& candidate : ScanTodoList(list, includeHeld)) {
     const PlannedStart planned = planner.Next(candidate);
     StartOutcome outcome;
+    if (planned.step == PlanStep::kStart && planned.plan.takesAllFiles) {
+      together.push_back(planned.plan);
+      togetherNames.emplace_back(planned.name);
+      continue;
+    }
     if (planned.step == PlanStep::kStart) {
       outcome = services.Start(planned.plan);
     } else if (planned.step == PlanStep::kCannotStart) {
@@ -37,6 +45,14 @@ CallUpReport CallUp(std::string_view logDirectory, std::string_view editor, bool
     } else {
       report.failedStarts.push_back({std::string(planned.name), outcome.failure, outcome.error});
     }
+  }
+  if (together.empty()) return report;
+  const StartOutcome outcome = services.Start(JoinStarts(together));
+  if (outcome.started()) {
+    report.started += together.size();
+  } else {
+    for (const std::string& name : togetherNames)
+      report.failedStarts.push_back({name, outcome.failure, outcome.error});
   }
   return report;
 }

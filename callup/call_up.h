@@ -58,7 +58,9 @@ struct CallUpReport {
 std::string ListPath(std::string_view logDirectory);
 
 // Runs one call-up: reads the list and carries out its plan (callup/call_up_plan.h), candidate by
-// candidate. Raises PlatformError when the list cannot be opened or read.
+// candidate; the starts of an editor that takes all files (%F) are joined into one after the last
+// candidate (JoinStarts), and when that one fails, each of its files is a failed start. Raises PlatformError
+// when the list cannot be opened or read.
 CallUpReport CallUp(std::string_view logDirectory, std::string_view editor, bool includeHeld,
                     CallUpServices& services);
 

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,10 @@ struct StartResult {
   StartFailure failure = StartFailure::kNone;
   int error = 0;  // errno of a kSystem failure
   StartCommand command;
+  // The editor takes every file of a call-up in one start (%F): this start's file is
+  // command.argv[fileIndex], where the others go after it.
+  bool takesAllFiles = false;
+  std::size_t fileIndex = 0;
 };
 
 }  // namespace ravelko
