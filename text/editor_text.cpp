@@ -22,12 +22,13 @@ struct EncodingRule {
 };
 
 const std::vector<EncodingRule>& EncodingRules() {
-  // gedit's list of encodings has SHIFT_JIS but no CP932; the others take CP932 itself. Qt's codec
-  // for kate and kwrite is Shift_JIS. vim reads with the first of 'fileencodings' that fits, emacs
+  // Each editor's own name among those its --list-encodings gives: mousepad knows SHIFT_JIS but not
+  // CP932 (which it ignores), gedit and pluma know CP932 itself. Qt's codec for kate and kwrite is
+  // Shift_JIS. vim reads with the first of 'fileencodings' that fits, emacs
   // prefers the coding system for what it detects.
   static const std::vector<EncodingRule> rules{
-      {"mousepad", {"--encoding=CP932"}, {"--encoding", "-e"}, {}},
-      {"gedit", {"--encoding=SHIFT_JIS"}, {"--encoding"}, {}},
+      {"mousepad", {"--encoding=SHIFT_JIS"}, {"--encoding", "-e"}, {}},
+      {"gedit", {"--encoding=CP932"}, {"--encoding"}, {}},
       {"pluma", {"--encoding=CP932"}, {"--encoding"}, {}},
       {"xed", {"--encoding=CP932"}, {"--encoding"}, {}},
       {"kate", {"--encoding=Shift_JIS"}, {"--encoding", "-e"}, {}},
