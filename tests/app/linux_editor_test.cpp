@@ -93,7 +93,9 @@ TEST_P(LinuxEditorTest, OpensTheSendTextWithItsJapaneseText) {
   })) << c.program
       << " showed no window for the file";
   for (const std::string& pid : Xdotool({"getwindowpid", windows.front()}))
-    if (!pid.empty()) editors_.push_back(static_cast<pid_t>(std::stol(pid)));
+    if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos)
+      editors_.push_back(static_cast<pid_t>(std::stol(pid)));
+  ASSERT_FALSE(editors_.empty()) << c.program << "'s window names no process";
   // Whatever the editor shows beside it (an encoding dialog) is looked at by the copy below: the
   // text must be in the document, whole.
   std::optional<std::string> copied;

@@ -190,6 +190,43 @@ TEST_F(ProgramTest, HeadlessAutoRunFindsAnEditorAndAListNamedByHostPathsAsSpelt)
   EXPECT_EQ(Setting("Editor"), editorText);
 }
 
+// Field codes of a desktop entry in the editor text: %F gives every file to one start, %f one file
+// a start at its place, %% a percent sign; the recording editor writes one line per start.
+TEST_F(ProgramTest, FieldCodesInTheEditorTextPlaceTheFilesOfOneCallUp) {
+  const fs::path record = box_.dir().path() / "args.txt";
+  const fs::path editor =
+      box_.WriteOnC("bin/args.sh", "#!/bin/sh\nfor a; do printf '%s|' \"$a\"; done >> '" + record.string() +
+                                       "'\necho >> '" + record.string() + "'\n");
+  fs::permissions(editor, fs::perms::owner_all);
+  const fs::path a = box_.WriteOnC("comm/send/A.TXT", "a");
+  const fs::path b = box_.WriteOnC("comm/send/B.STX", "b");
+  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.TXT\0C:\\COMM\\SEND\\B.STX\0"s);
+  struct Case {
+    const char* words;
+    std::vector<std::string> lines;
+  };
+  const std::string pa = a.string(), pb = b.string();
+  const Case cases[] = {
+      {" %F --x", {pa + "|" + pb + "|--x|"}},
+      {" -l %f 100%%", {"-l|" + pa + "|100%|", "-l|" + pb + "|100%|"}},
+      {" 100%", {"100%|" + pa + "|", "100%|" + pb + "|"}},  // no field code: as before
+  };
+  for (const Case& c : cases) {
+    fs::remove(record);
+    std::ofstream(box_.settingsFile(), std::ios::binary)
+        << "[Ravelko]\r\nBolvane=c:\\comm\\log\r\nEditor=" << editor.string() << c.words << "\r\n";
+    ProgramRun run = box_.Start({"/a"});
+    ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::vector<std::string> lines;
+    while (((lines = Lines(ReadText(record))).size() < c.lines.size() || testing::ScriptRunning(editor)) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, c.lines) << c.words;
+  }
+}
+
 TEST_F(ProgramTest, HeadlessAutoRunClosesEvenWithTheAutomaticExitOff) {
   fs::path record = box_.WriteRecordingEditor();
   fs::path held = box_.WriteOnC("comm/send/HELD.TXT", "h");
