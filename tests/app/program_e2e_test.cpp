@@ -194,9 +194,10 @@ TEST_F(ProgramTest, HeadlessAutoRunFindsAnEditorAndAListNamedByHostPathsAsSpelt)
 // a start at its place, %% a percent sign; the recording editor writes one line per start.
 TEST_F(ProgramTest, FieldCodesInTheEditorTextPlaceTheFilesOfOneCallUp) {
   const fs::path record = box_.dir().path() / "args.txt";
-  const fs::path editor =
-      box_.WriteOnC("bin/args.sh", "#!/bin/sh\nfor a; do printf '%s|' \"$a\"; done >> '" + record.string() +
-                                       "'\necho >> '" + record.string() + "'\n");
+  // One write a start, so that starts running at once do not mix their lines.
+  const fs::path editor = box_.WriteOnC(
+      "bin/args.sh", "#!/bin/sh\nline=\nfor a; do line=\"$line$a|\"; done\nprintf '%s\\n' \"$line\" >> '" +
+                         record.string() + "'\n");
   fs::permissions(editor, fs::perms::owner_all);
   const fs::path a = box_.WriteOnC("comm/send/A.TXT", "a");
   const fs::path b = box_.WriteOnC("comm/send/B.STX", "b");
