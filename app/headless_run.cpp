@@ -34,7 +34,7 @@ int RunWithoutWindow(const HeadlessRun& run, std::FILE* errors) {
     return HeadlessExitStatus(true, false, false);
   }
   for (const FailedStart& failed : outcome.report.failedStarts)
-    std::fprintf(errors, "%s\n", FailedStartLine(form.editor, failed).c_str());
+    std::fprintf(errors, "%s\n", FailedStartLine(form.editor, failed, run.winePrefix).c_str());
   std::fflush(errors);
   const bool startFailed = !outcome.report.failedStarts.empty();
 

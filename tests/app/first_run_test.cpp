@@ -56,5 +56,32 @@ TEST(ListErrorTextTest, AListWithADosNameNamesThePrefixItsDriveMapBelongsTo) {
     EXPECT_EQ(ListErrorText(invalid, c.listPath, c.prefix), c.expected) << c.listPath;
 }
 
+TEST(StartFailureNamesPrefixTest, OnlyFailuresThatCameOfTheDriveMap) {
+  struct Case {
+    const char* editor;
+    StartFailure failure;
+    bool names;
+  };
+  const Case cases[] = {
+      {"NOTEPAD.EXE", StartFailure::kNotFound, true},       // looked for in C:\windows, then PATH
+      {"C:\\BIN\\ED.EXE", StartFailure::kNotFound, true},   // a DOS name
+      {"/usr/bin/nosuch", StartFailure::kNotFound, false},  // a host path: no drive map
+      {"\"/opt/my ed/ed\" -n", StartFailure::kNotFound, false},
+      {"C:\\BIN\\ED.EXE", StartFailure::kRefusedPrefix, true},
+      {"NOTEPAD.EXE", StartFailure::kNoWine, false},
+      {"NOTEPAD.EXE", StartFailure::kNotAProgram, false},
+      {"NOTEPAD.EXE", StartFailure::kSystem, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StartFailureNamesPrefix(c.editor, c.failure), c.names) << c.editor;
+  const std::vector<FailedStart> failed{{"C:\\A.TXT", StartFailure::kNotFound, 0},
+                                        {"C:\\B.TXT", StartFailure::kNoWine, 0}};
+  EXPECT_EQ(
+      FailedStartsText("NOTEPAD.EXE", failed, "/home/me/.wine"),
+      cp932::Literal(
+          "エディタを起動できません: NOTEPAD.EXE (プログラムが見つかりません、Wine プレフィックス: "
+          "/home/me/.wine)。\nエディタを起動できません: NOTEPAD.EXE (Windows のプログラムですが、動かす "
+          "Wine がありません)"));
+}
+
 }  // namespace
 }  // namespace ravelko

@@ -383,7 +383,8 @@ TEST_F(ProgramTest, AFailedStartLineShowsTheControlBytesOfANameAsPictures) {
   const std::string err = run.Stderr();
   EXPECT_EQ(err,
             "ravelko: could not start \"C:\\BIN\\MISSING␛[2J\" for C:\\COMM\\SEND\\␛]0;X␇.TXT: program not "
-            "found\n");
+            "found (Wine prefix: " +
+                box_.env()["WINEPREFIX"] + ")\n");
   EXPECT_EQ(
       std::count_if(err.begin(), err.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }), 1);
 }

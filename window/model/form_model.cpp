@@ -79,7 +79,13 @@ CallUpOutcome RunFormCallUp(const FormValues& form, const CallUpServicesFactory&
   return outcome;
 }
 
-std::optional<std::string> FailedStartsText(std::string_view editor, const std::vector<FailedStart>& failed) {
+bool StartFailureNamesPrefix(std::string_view editor, StartFailure failure) {
+  if (failure == StartFailure::kRefusedPrefix) return true;
+  return failure == StartFailure::kNotFound && !IsHostPath(SplitEditorText(editor).program);
+}
+
+std::optional<std::string> FailedStartsText(std::string_view editor, const std::vector<FailedStart>& failed,
+                                            std::string_view winePrefix) {
   if (failed.empty()) return std::nullopt;
   // The editor is the same for every start of a call-up; the reasons may differ (the system's own
   // errors).
@@ -108,6 +114,8 @@ std::optional<std::string> FailedStartsText(std::string_view editor, const std::
             StartFailureTextJapanese(line.failure, line.error);
     if (line.files > 1)
       text += cp932::Literal("、ファイル ") + std::to_string(line.files) + cp932::Literal(" 件");
+    if (!winePrefix.empty() && StartFailureNamesPrefix(editor, line.failure))
+      text += cp932::Literal("、Wine プレフィックス: ") + cp932::FromUtf8Kept(winePrefix);
     text += ")";
   }
   return text;
@@ -123,7 +131,7 @@ std::string ListErrorText(std::string_view errorText, std::string_view listPath,
 std::optional<std::string> CallUpBoxText(const CallUpOutcome& outcome, std::string_view editor,
                                          std::string_view winePrefix) {
   if (outcome.failed()) return ListErrorText(*outcome.errorText, outcome.listPath, winePrefix);
-  return FailedStartsText(editor, outcome.report.failedStarts);
+  return FailedStartsText(editor, outcome.report.failedStarts, winePrefix);
 }
 
 bool ClosesAfterCallUp(const CallUpOutcome& outcome, bool autoExit) {

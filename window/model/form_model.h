@@ -91,7 +91,15 @@ CallUpOutcome RunFormCallUp(const FormValues& form, const CallUpServicesFactory&
 // failed, "エディタを起動できません: NOTEPAD.EXE (プログラムが見つかりません)", with the number of files
 // when more than one; each line but the last ends in "。" of its own. nullopt when none failed.
 // editor: the editor text of the call-up, whose program word names the program as the user gave it.
-std::optional<std::string> FailedStartsText(std::string_view editor, const std::vector<FailedStart>& failed);
+// A failure that names the Wine prefix (winePrefix, a host path; empty: none) is one that came of
+// the prefix's drive map: a program looked for by a DOS or bare name that was not found, or a
+// prefix refused ("(プログラムが見つかりません、Wine プレフィックス: /home/me/.wine)").
+std::optional<std::string> FailedStartsText(std::string_view editor, const std::vector<FailedStart>& failed,
+                                            std::string_view winePrefix = {});
+
+// Whether a failed start came of the drive map: kNotFound for a program word that is no host path,
+// or kRefusedPrefix.
+bool StartFailureNamesPrefix(std::string_view editor, StartFailure failure);
 
 // A list error as it is shown: a list with a DOS name was looked for through the drive map of a Wine
 // prefix, so its error names that prefix (a host path, UTF-8), "無効なドライブです (Wine プレフィックス:
