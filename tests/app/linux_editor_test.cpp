@@ -6,11 +6,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/app/openbox_session.h"
@@ -43,11 +45,11 @@ struct EditorCase {
   bool readsJapanese;
 };
 
-class LinuxEditorTest : public ::testing::TestWithParam<EditorCase> {
+class LinuxEditorDesktop : public ::testing::Test {
  protected:
-  LinuxEditorTest() : box_(kProgramBinary) {}
+  LinuxEditorDesktop() : box_(kProgramBinary) {}
 
-  ~LinuxEditorTest() override {
+  ~LinuxEditorDesktop() override {
     for (pid_t pid : editors_) ::kill(pid, SIGTERM);
   }
 
@@ -63,10 +65,66 @@ class LinuxEditorTest : public ::testing::TestWithParam<EditorCase> {
     return lines;
   }
 
+  // Runs "ravelko /a" on the desktop with this editor text, the list naming each of `names` in
+  // C:\SEND (each holding the Japanese text).
+  void CallUp(const std::string& editorText, const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) {
+      box_.WriteOnC("SEND/" + name, kTextCp932 + "\r\n");
+      list += "\x01 C:\\SEND\\" + name + "\0"s;
+    }
+    box_.WriteOnC("LOG/todolst2.dat", list);
+    std::ofstream(box_.settingsFile(), std::ios::binary)
+        << "[Ravelko]\r\nBolvane=c:\\log\r\nEditor=" << editorText << "\r\nAutoExit=1\r\n";
+    box_.env()["DISPLAY"] = desktop_.server->display();
+    box_.env()["GSETTINGS_BACKEND"] = "memory";  // no dconf of the machine's user
+    box_.env()["NO_AT_BRIDGE"] = "1";
+    ProgramRun run = box_.Start({"/a"});
+    ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+  }
+
+  // Kills the editors of these windows when the test ends.
+  void Owns(const std::vector<std::string>& windows) {
+    for (const std::string& window : windows)
+      for (const std::string& pid : Xdotool({"getwindowpid", window}))
+        if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos)
+          editors_.push_back(static_cast<pid_t>(std::stol(pid)));
+  }
+
   ProgramSandbox box_;
   TestDesktop desktop_;
   std::vector<pid_t> editors_;
 };
+
+class LinuxEditorTest : public LinuxEditorDesktop, public ::testing::WithParamInterface<EditorCase> {};
+
+// %F gives mousepad both files in one start: one window with two tabs; without it, one window a
+// file.
+TEST_F(LinuxEditorDesktop, MousepadWithFieldCodeFOpensTheFilesOfACallUpInOneWindow) {
+  if (::access("/usr/bin/mousepad", X_OK) != 0) GTEST_SKIP() << "/usr/bin/mousepad is not installed";
+  if (::access(kXdotool, X_OK) != 0) GTEST_SKIP() << kXdotool << " is not installed";
+  if (!testing::OpenboxAvailable()) GTEST_SKIP() << testing::kOpenbox << " is not installed";
+  ASSERT_EQ(desktop_.Start(box_.dir(), true), "");
+  struct Case {
+    const char* editor;
+    const char* prefix;  // of the files' names
+    std::size_t windows;
+  };
+  for (const Case& c : {Case{"/usr/bin/mousepad %F", "ONE", 1}, Case{"/usr/bin/mousepad", "TWO", 2}}) {
+    const std::string a = c.prefix + "_A.STX"s, b = c.prefix + "_B.STX"s;
+    CallUp(c.editor, {a, b});
+    // Each window is named after the file of its current tab; the other tab's name is not shown.
+    std::vector<std::string> windows;
+    WaitUntil([&] {
+      windows = Xdotool({"search", "--onlyvisible", "--name", std::string(c.prefix) + "_"});
+      return windows.size() >= c.windows;
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // a second window would be up by now
+    windows = Xdotool({"search", "--onlyvisible", "--name", std::string(c.prefix) + "_"});
+    Owns(windows);
+    EXPECT_EQ(windows.size(), c.windows) << c.editor;
+  }
+}
 
 TEST_P(LinuxEditorTest, OpensTheSendTextWithItsJapaneseText) {
   const EditorCase& c = GetParam();
@@ -76,15 +134,7 @@ TEST_P(LinuxEditorTest, OpensTheSendTextWithItsJapaneseText) {
   if (!testing::OpenboxAvailable()) GTEST_SKIP() << testing::kOpenbox << " is not installed";
   ASSERT_EQ(desktop_.Start(box_.dir(), true), "");
 
-  box_.WriteOnC("SEND/NEWS.STX", kTextCp932 + "\r\n");
-  box_.WriteOnC("LOG/todolst2.dat", "\x01 C:\\SEND\\NEWS.STX\0"s);
-  std::ofstream(box_.settingsFile(), std::ios::binary)
-      << "[Ravelko]\r\nBolvane=c:\\log\r\nEditor=" << program << c.extra << "\r\nAutoExit=1\r\n";
-  box_.env()["DISPLAY"] = desktop_.server->display();
-  box_.env()["GSETTINGS_BACKEND"] = "memory";  // no dconf of the machine's user
-  box_.env()["NO_AT_BRIDGE"] = "1";
-  ProgramRun run = box_.Start({"/a"});
-  ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+  CallUp(program + c.extra, {"NEWS.STX"});
 
   // The editor's window names the file.
   std::vector<std::string> windows;
@@ -92,9 +142,7 @@ TEST_P(LinuxEditorTest, OpensTheSendTextWithItsJapaneseText) {
     return !(windows = Xdotool({"search", "--onlyvisible", "--name", "NEWS.STX"})).empty();
   })) << c.program
       << " showed no window for the file";
-  for (const std::string& pid : Xdotool({"getwindowpid", windows.front()}))
-    if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos)
-      editors_.push_back(static_cast<pid_t>(std::stol(pid)));
+  Owns({windows.front()});
   ASSERT_FALSE(editors_.empty()) << c.program << "'s window names no process";
   // Whatever the editor shows beside it (an encoding dialog) is looked at by the copy below: the
   // text must be in the document, whole.
