@@ -51,6 +51,15 @@ class LinuxEditorDesktop : public ::testing::Test {
 
   ~LinuxEditorDesktop() override {
     for (pid_t pid : editors_) ::kill(pid, SIGTERM);
+    // An editor whose window never named it (a dialog in its place) is found by the files of
+    // this test on its command line.
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (testing::ReadText(entry.path() / "cmdline").find(box_.dir().str()) != std::string::npos)
+        ::kill(static_cast<pid_t>(std::stol(name)), SIGTERM);
+    }
   }
 
   std::vector<std::string> Xdotool(std::vector<std::string> words) const {
@@ -136,20 +145,26 @@ TEST_P(LinuxEditorTest, OpensTheSendTextWithItsJapaneseText) {
 
   CallUp(program + c.extra, {"NEWS.STX"});
 
-  // The editor's window names the file.
-  std::vector<std::string> windows;
+  // The editor's window names the file and its process (a toolkit may show windows of its own
+  // by that name first, or set the process a moment later).
+  std::string window;
   ASSERT_TRUE(WaitUntil([&] {
-    return !(windows = Xdotool({"search", "--onlyvisible", "--name", "NEWS.STX"})).empty();
+    for (const std::string& found : Xdotool({"search", "--onlyvisible", "--name", "NEWS.STX"})) {
+      Owns({found});
+      if (!editors_.empty()) {
+        window = found;
+        return true;
+      }
+    }
+    return false;
   })) << c.program
-      << " showed no window for the file";
-  Owns({windows.front()});
-  ASSERT_FALSE(editors_.empty()) << c.program << "'s window names no process";
+      << " showed no window of its own for the file";
   // Whatever the editor shows beside it (an encoding dialog) is looked at by the copy below: the
   // text must be in the document, whole.
   std::optional<std::string> copied;
   WaitUntil(
       [&] {
-        Xdotool({"windowactivate", "--sync", windows.front()});
+        Xdotool({"windowactivate", "--sync", window});
         Xdotool({"key", "--clearmodifiers", "ctrl+a", "ctrl+c"});
         copied = desktop_.probe->ClipboardText();
         return copied && copied->find(kText) != std::string::npos;
