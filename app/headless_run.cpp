@@ -27,15 +27,17 @@ int RunWithoutWindow(const HeadlessRun& run, std::FILE* errors) {
     return HeadlessExitStatus(false, true, false);
   }
   const FormValues form =
-      FormValuesFromSettings(LoadRavelkoSettings(read), std::nullopt, run.programDirectoryDos);
+      FormValuesFromSettings(LoadRavelkoSettings(read), std::nullopt, run.programDirectoryDos, run.firstRun);
 
   const CallUpOutcome outcome = RunFormCallUp(form, run.makeServices);
   if (outcome.failed()) {
-    PrintLine(ListErrorLine(outcome.listPath, *outcome.errorText), errors);
+    PrintLine(
+        ListErrorLine(outcome.listPath, ListErrorText(*outcome.errorText, outcome.listPath, run.winePrefix)),
+        errors);
     return HeadlessExitStatus(true, false, false);
   }
   for (const FailedStart& failed : outcome.report.failedStarts)
-    std::fprintf(errors, "%s\n", FailedStartLine(form.editor, failed).c_str());
+    std::fprintf(errors, "%s\n", FailedStartLine(form.editor, failed, run.winePrefix).c_str());
   std::fflush(errors);
   const bool startFailed = !outcome.report.failedStarts.empty();
 

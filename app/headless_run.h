@@ -15,6 +15,8 @@ namespace ravelko {
 struct HeadlessRun {
   SettingsLocation settings;        // the settings file, read at the start and written at the close
   std::string programDirectoryDos;  // the log directory when none is stored (cp932)
+  FirstRunFinding firstRun;         // what a first run found, taken before the program directory
+  std::string winePrefix;           // the prefix of the drive map (host path), named by list errors
   CallUpServicesFactory makeServices;
   std::string refusedPrefix;  // the Wine prefix when the drive map refused it (host path), else empty
 };

@@ -7,6 +7,7 @@
 #include "platform/cp932_convert.h"
 #include "platform/start_failure.h"
 #include "text/env_value.h"
+#include "window/model/form_model.h"
 #include "window/rules/window_rules.h"
 
 namespace ravelko {
@@ -98,9 +99,13 @@ int HeadlessExitStatus(bool callUpFailed, bool closeAbandoned, bool startFailed)
   return startFailed ? kExitStartFailed : kExitDone;
 }
 
-std::string FailedStartLine(std::string_view editorCp932, const FailedStart& failed) {
-  return ShownText("ravelko: could not start \"" + cp932::ToUtf8(editorCp932) + "\" for " +
-                   cp932::ToUtf8(failed.dosPath) + ": " + StartFailureText(failed.failure, failed.error));
+std::string FailedStartLine(std::string_view editorCp932, const FailedStart& failed,
+                            std::string_view winePrefix) {
+  std::string line = "ravelko: could not start \"" + cp932::ToUtf8(editorCp932) + "\" for " +
+                     cp932::ToUtf8(failed.dosPath) + ": " + StartFailureText(failed.failure, failed.error);
+  if (!winePrefix.empty() && StartFailureNamesPrefix(editorCp932, failed.failure))
+    line += " (Wine prefix: " + std::string(winePrefix) + ")";
+  return ShownText(line);
 }
 
 std::string ErrorLine(std::string_view errorTextCp932) {

@@ -59,7 +59,8 @@ int HeadlessExitStatus(bool callUpFailed, bool closeAbandoned, bool startFailed)
 // shown as a picture (callup/control_picture.h), so that no name from a list or a folder reaches
 // the terminal raw.
 // A failed editor start: the editor text, the file and why.
-std::string FailedStartLine(std::string_view editorCp932, const FailedStart& failed);
+std::string FailedStartLine(std::string_view editorCp932, const FailedStart& failed,
+                            std::string_view winePrefix = {});
 // An error that ends the run: its text and "。".
 std::string ErrorLine(std::string_view errorTextCp932);
 // An error of the call-up: the DOS name of the list it tried, then the error's text and "。".

@@ -11,16 +11,19 @@
 
 #include "app/display_choice.h"
 #include "app/display_probe.h"
+#include "app/first_run.h"
 #include "app/headless_run.h"
 #include "app/launch_rules.h"
 #include "app/window_entry.h"
 #include "app/window_part_loader.h"
 #include "callup/control_picture.h"
 #include "callup/host/host_call_up_services.h"
+#include "platform/cp932_convert.h"
 #include "platform/dos_names.h"
 #include "platform/program_path.h"
 #include "platform/single_instance.h"
 #include "settings/settings_location.h"
+#include "text/host_path.h"
 #include "window/rules/window_rules.h"
 
 namespace ravelko {
@@ -35,11 +38,14 @@ int RunHeadless(const std::string& argumentText) {
         stderr);
     return kExitNoDisplay;
   }
-  const DriveMap driveMap = DriveMap::FromEnvironment();
+  const WineStart wine = ChooseWineStart(ProgramHostPath());
+  const DriveMap driveMap(JoinHost(wine.prefix, "dosdevices"));
   HeadlessRun run;
   run.settings = ProgramSettingsLocation(driveMap);
   run.programDirectoryDos = ProgramDirectoryDos(driveMap);
   if (driveMap.prefixRefused()) run.refusedPrefix = driveMap.prefixDir();
+  run.firstRun = FirstRunFindingIn(driveMap, wine);
+  run.winePrefix = wine.prefix;
   run.makeServices = [&driveMap]() -> std::unique_ptr<CallUpServices> {
     return std::make_unique<HostCallUpServices>(driveMap);
   };

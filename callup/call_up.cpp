@@ -30,27 +30,43 @@ CallUpReport CallUp(std::string_view logDirectory, std::string_view editor, bool
   };
   std::vector<Step> steps;
   std::vector<StartResult> plans;
+  // An editor that takes all files (%F) gets them in one start, the batch's last.
+  std::vector<StartResult> together;
+  std::vector<std::string_view> togetherNames;
   for (const TodoCandidate& candidate : ScanTodoList(list, includeHeld)) {
     PlannedStart planned = planner.Next(candidate);
-    if (planned.step == PlanStep::kStart) {
+    if (planned.step == PlanStep::kStart && planned.plan.takesAllFiles) {
+      together.push_back(std::move(planned.plan));
+      togetherNames.push_back(planned.name);
+    } else if (planned.step == PlanStep::kStart) {
       steps.push_back({planned.name, {}, true});
       plans.push_back(std::move(planned.plan));
     } else if (planned.step == PlanStep::kCannotStart) {
       steps.push_back({planned.name, {planned.plan.failure, planned.plan.error}, false});
     }
   }
+  if (!together.empty()) plans.push_back(JoinStarts(together));
   const std::vector<StartOutcome> started =
       plans.empty() ? std::vector<StartOutcome>{} : services.StartAll(plans);
   std::size_t next = 0;
+  const auto nextOutcome = [&] {
+    return next < started.size() ? started[next++] : StartOutcome{StartFailure::kSystem, 0};
+  };
   for (const Step& step : steps) {
-    const StartOutcome outcome =
-        step.starts ? (next < started.size() ? started[next++] : StartOutcome{StartFailure::kSystem, 0})
-                    : step.cannotStart;
+    const StartOutcome outcome = step.starts ? nextOutcome() : step.cannotStart;
     if (outcome.started()) {
       ++report.started;
     } else {
       report.failedStarts.push_back({std::string(step.name), outcome.failure, outcome.error});
     }
+  }
+  if (together.empty()) return report;
+  const StartOutcome outcome = nextOutcome();
+  if (outcome.started()) {
+    report.started += together.size();
+  } else {
+    for (const std::string_view name : togetherNames)
+      report.failedStarts.push_back({std::string(name), outcome.failure, outcome.error});
   }
   return report;
 }

@@ -66,8 +66,9 @@ struct CallUpReport {
 std::string ListPath(std::string_view logDirectory);
 
 // Runs one call-up: reads the list, plans it candidate by candidate (callup/call_up_plan.h) and
-// then makes the planned starts in their order, in one batch. Raises PlatformError when the list
-// cannot be opened or read.
+// then makes the planned starts in their order, in one batch; the starts of an editor that takes
+// all files (%F) are joined into one, the batch's last (JoinStarts), and when that one fails, each
+// of its files is a failed start. Raises PlatformError when the list cannot be opened or read.
 CallUpReport CallUp(std::string_view logDirectory, std::string_view editor, bool includeHeld,
                     CallUpServices& services);
 

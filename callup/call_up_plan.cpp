@@ -36,6 +36,15 @@ PlannedStart CallUpPlanner::Next(const TodoCandidate& candidate) {
   return planned;
 }
 
+StartResult JoinStarts(std::span<const StartResult> plans) {
+  StartResult joined = plans.front();
+  std::vector<std::string>& argv = joined.command.argv;
+  for (std::size_t i = 1; i < plans.size(); ++i)
+    argv.insert(argv.begin() + static_cast<std::ptrdiff_t>(joined.fileIndex + i),
+                plans[i].command.argv[plans[i].fileIndex]);
+  return joined;
+}
+
 std::vector<PlannedStart> PlanCallUp(std::span<const unsigned char> list, bool includeHeld,
                                      std::string_view editor, CallUpServices& services) {
   CallUpPlanner planner(editor, services);

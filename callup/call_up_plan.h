@@ -49,6 +49,10 @@ class CallUpPlanner {
   std::string lastStarted_;  // a start that fails counts as started: its repeat is not tried
 };
 
+// The one start of an editor that takes all files (%F): the first plan's command with the other
+// plans' files after its own, in their order. `plans` is not empty; each takes all files.
+StartResult JoinStarts(std::span<const StartResult> plans);
+
 // The whole plan of a list's bytes.
 std::vector<PlannedStart> PlanCallUp(std::span<const unsigned char> list, bool includeHeld,
                                      std::string_view editor, CallUpServices& services);

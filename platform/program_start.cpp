@@ -5,6 +5,7 @@
 #include "platform/cp932_convert.h"
 #include "platform/display_answer.h"
 #include "platform/japanese_locale.h"
+#include "text/editor_text.h"
 #include "text/host_path.h"
 #include "text/short_text.h"
 
@@ -30,8 +31,8 @@ StartCommand NativeStartCommand(const std::string& programHostPath, const std::v
                                 const std::string& fileHostPath) {
   StartCommand command;
   command.argv.push_back(programHostPath);
-  command.argv.insert(command.argv.end(), arguments.begin(), arguments.end());
-  command.argv.push_back(fileHostPath);
+  const std::vector<std::string> placed = PlaceFiles(arguments, {fileHostPath});
+  command.argv.insert(command.argv.end(), placed.begin(), placed.end());
   return command;
 }
 
@@ -41,8 +42,8 @@ StartCommand WineStartCommand(const std::string& loader, const std::string& pref
                               const std::vector<std::pair<std::string, std::string>>& locale) {
   StartCommand command;
   command.argv = {loader, programDosUtf8};
-  command.argv.insert(command.argv.end(), argumentsUtf8.begin(), argumentsUtf8.end());
-  command.argv.push_back(fileDosUtf8);
+  const std::vector<std::string> placed = PlaceFiles(argumentsUtf8, {fileDosUtf8});
+  command.argv.insert(command.argv.end(), placed.begin(), placed.end());
   command.environment.emplace_back("WINEPREFIX", prefixDir);
   command.environment.insert(command.environment.end(), locale.begin(), locale.end());
   return command;
@@ -51,6 +52,13 @@ StartCommand WineStartCommand(const std::string& loader, const std::string& pref
 EditorStarter::EditorStarter(DosNameResolver& resolver, std::string_view editorText)
     : words_(SplitEditorText(editorText)), search_(FindProgram(resolver, words_.program)) {
   for (const std::string& word : words_.arguments) argumentsUtf8_.push_back(cp932::ToUtf8(word));
+  if (search_.program && search_.program->kind == ProgramKind::kNative) {
+    // A Linux editor reads UTF-8 unless told otherwise; the send-texts are code page 932.
+    std::vector<std::string> encoding =
+        EncodingArguments(HostBaseName(search_.program->hostPath), argumentsUtf8_);
+    argumentsUtf8_.insert(argumentsUtf8_.begin(), encoding.begin(), encoding.end());
+    takesAllFiles_ = FilePlacingOf(argumentsUtf8_) == FilePlacing::kAll;
+  }
   if (!search_.program || search_.program->kind != ProgramKind::kWindows) return;
   wineLoader_ = FindWineLoader();
   prefixDir_ = resolver.driveMap().prefixDir();
@@ -74,6 +82,10 @@ StartResult EditorStarter::Plan(std::string_view fileDos, const std::string& fil
   }
   if (search_.program->kind == ProgramKind::kNative) {
     result.command = NativeStartCommand(search_.program->hostPath, argumentsUtf8_, fileHostPath);
+    if (takesAllFiles_) {
+      result.takesAllFiles = true;
+      result.fileIndex = 1 + AllFilesPlace(argumentsUtf8_);
+    }
     return result;
   }
   if (!wineLoader_) {

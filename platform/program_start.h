@@ -20,13 +20,15 @@
 
 namespace ravelko {
 
-// The command for a native program: the program, the editor's further words, the file's host path.
+// The command for a native program: the program, the editor's further words, the file's host path
+// (at the place of a field code %f or %F among the words, else after them).
 StartCommand NativeStartCommand(const std::string& programHostPath, const std::vector<std::string>& arguments,
                                 const std::string& fileHostPath);
 
 // The command for a Windows program: the Wine loader, the program's DOS name, the editor's further
-// words, the file's DOS name, with WINEPREFIX naming the prefix of the drive map (plus `locale`).
-// Every text is UTF-8 here; `arguments` and `fileDos` are converted from code page 932 by the caller.
+// words, the file's DOS name (placed as for a native program, one file per start always), with WINEPREFIX
+// naming the prefix of the drive map (plus `locale`). Every text is UTF-8 here; `arguments` and `fileDos` are
+// converted from code page 932 by the caller.
 StartCommand WineStartCommand(const std::string& loader, const std::string& prefixDir,
                               const std::string& programDosUtf8,
                               const std::vector<std::string>& argumentsUtf8, const std::string& fileDosUtf8,
@@ -34,7 +36,9 @@ StartCommand WineStartCommand(const std::string& loader, const std::string& pref
 
 // The editor of one call-up: its program is found once (and Wine with it, for a Windows program,
 // and whether a display answers for it), then planned once per file; a DetachedSpawner carries the
-// plans out, after WithJapaneseLocaleBuilt where a plan names a locale to build.
+// plans out, after WithJapaneseLocaleBuilt where a plan names a locale to build. A Linux editor
+// that takes an encoding is told code page 932 (EncodingArguments); one whose words hold %F plans
+// starts that the call-up joins into one (StartResult::takesAllFiles).
 class EditorStarter {
  public:
   EditorStarter(DosNameResolver& resolver, std::string_view editorText);
@@ -50,7 +54,8 @@ class EditorStarter {
   bool prefixRefused_ = false;
   bool windowsDisplay_ = false;  // whether a display answers for a Windows program
   std::string programDosUtf8_;
-  std::vector<std::string> argumentsUtf8_;
+  std::vector<std::string> argumentsUtf8_;  // a native editor's encoding words first
+  bool takesAllFiles_ = false;              // %F: one start for all files (native editors only)
   PlannedWineLocale locale_;
 };
 

@@ -104,6 +104,26 @@ as_user /usr/bin/ravelko /a 2>"$work/err.txt" || status=$?
 [ ! -e "$home/.config" ] || fail "a failed run made $home/.config"
 echo "   $(cat "$work/err.txt")"
 
+echo "== a first run: Bolvane in a winetricks prefix is found, its prefix kept and used again"
+prefix="$home/.local/share/wineprefixes/bolvane"
+mkdir -p "$prefix/drive_c/BOLVANE/LOG" "$prefix/drive_c/SEND" "$prefix/dosdevices" "$home/.config/ravelko"
+ln -s ../drive_c "$prefix/dosdevices/c:"
+printf 'waiting' >"$prefix/drive_c/SEND/B.TXT"
+printf 'C:\\SEND\\B.TXT\0' >"$prefix/drive_c/BOLVANE/LOG/todolst2.dat"
+printf '[Ravelko]\r\nEditor=%s\r\n' "$(dos "$home/record.sh")" >"$ini"
+rm -f "$home/started.txt"
+chown -R "$user:$group" "$work"
+for run in first second; do
+  status=0
+  as_user /usr/bin/ravelko /a || status=$?
+  [ "$status" -eq 0 ] || fail "the $run run exited $status"
+done
+[ "$(grep -cx "$prefix/drive_c/SEND/B.TXT" "$home/started.txt")" -eq 2 ] ||
+  fail "the editor was not started on the file found in the prefix, once a run"
+grep -q '^Bolvane=c:\\bolvane\\log' "$ini" || fail "the found log folder was not kept"
+grep -q "^WinePrefix=$prefix" "$ini" || fail "the prefix was not kept"
+sed 's/^/   /' "$ini"
+
 echo "== purging"
 apt_get purge -y ravelko
 [ ! -e /usr/bin/ravelko ] || fail "/usr/bin/ravelko is still there after the purge"

@@ -14,6 +14,7 @@ packages=(
   fonts-ipafont-gothic
   xvfb xauth time
   wine wine64 xdotool gcc-mingw-w64-x86-64 locales
+  mousepad gedit pluma vim emacs-nox
   libxcb1-dev libwayland-dev openbox weston qt6-wayland
   dbus-daemon fcitx5 fcitx5-mozc fcitx5-frontend-qt6
   clang clang-format

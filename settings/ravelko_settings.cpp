@@ -1,5 +1,7 @@
 #include "settings/ravelko_settings.h"
 
+#include <vector>
+
 #include "settings/settings_section.h"
 
 namespace ravelko {
@@ -15,20 +17,23 @@ RavelkoSettings LoadRavelkoSettings(const SettingsStore& store) {
   values.icedFile = section.ReadBool(key::kIcedFile, key::kIcedFileDefault);
   values.autoExit = section.ReadBool(key::kAutoExit, key::kAutoExitDefault);
   values.fontSize = section.ReadInteger(key::kFontSize, key::kFontSizeDefault);
+  values.winePrefix = section.ReadString(key::kWinePrefix, key::kWinePrefixDefault);
   return values;
 }
 
 void SaveRavelkoSettings(SettingsStore& store, const RavelkoSettings& values) {
   namespace key = settings;
-  store.WriteSection(key::kSection, {
-                                        {std::string(key::kFormLeft), FormatStoredInteger(values.formLeft)},
-                                        {std::string(key::kFormTop), FormatStoredInteger(values.formTop)},
-                                        {std::string(key::kBolvane), values.bolvane},
-                                        {std::string(key::kEditor), values.editor},
-                                        {std::string(key::kIcedFile), FormatStoredBool(values.icedFile)},
-                                        {std::string(key::kAutoExit), FormatStoredBool(values.autoExit)},
-                                        {std::string(key::kFontSize), FormatStoredInteger(values.fontSize)},
-                                    });
+  std::vector<ProfileEntry> entries{
+      {std::string(key::kFormLeft), FormatStoredInteger(values.formLeft)},
+      {std::string(key::kFormTop), FormatStoredInteger(values.formTop)},
+      {std::string(key::kBolvane), values.bolvane},
+      {std::string(key::kEditor), values.editor},
+      {std::string(key::kIcedFile), FormatStoredBool(values.icedFile)},
+      {std::string(key::kAutoExit), FormatStoredBool(values.autoExit)},
+      {std::string(key::kFontSize), FormatStoredInteger(values.fontSize)},
+  };
+  if (!values.winePrefix.empty()) entries.push_back({std::string(key::kWinePrefix), values.winePrefix});
+  store.WriteSection(key::kSection, entries);
 }
 
 }  // namespace ravelko

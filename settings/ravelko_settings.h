@@ -21,6 +21,8 @@ inline constexpr std::string_view kEditor = "Editor";
 inline constexpr std::string_view kIcedFile = "IcedFile";
 inline constexpr std::string_view kAutoExit = "AutoExit";
 inline constexpr std::string_view kFontSize = "FontSize";
+// The Wine prefix a first run found Bolvane in (or was given): used when WINEPREFIX is not set.
+inline constexpr std::string_view kWinePrefix = "WinePrefix";
 
 inline constexpr std::int32_t kFormLeftDefault = 65535;
 inline constexpr std::int32_t kFormTopDefault = 65535;
@@ -29,10 +31,12 @@ inline constexpr std::string_view kEditorDefault = "notepad.exe";
 inline constexpr bool kIcedFileDefault = false;
 inline constexpr bool kAutoExitDefault = true;
 inline constexpr std::int32_t kFontSizeDefault = 11;
+inline constexpr std::string_view kWinePrefixDefault = "";
 
 }  // namespace settings
 
-// The seven values as the file holds them (texts in cp932); a fresh record holds the defaults.
+// The values as the file holds them (texts in cp932); a fresh record holds the defaults. The Wine
+// prefix is a host path as the file holds it (cp932 bytes of its UTF-8 name).
 struct RavelkoSettings {
   std::int32_t formLeft = settings::kFormLeftDefault;
   std::int32_t formTop = settings::kFormTopDefault;
@@ -41,14 +45,16 @@ struct RavelkoSettings {
   bool icedFile = settings::kIcedFileDefault;
   bool autoExit = settings::kAutoExitDefault;
   std::int32_t fontSize = settings::kFontSizeDefault;
+  std::string winePrefix{settings::kWinePrefixDefault};
   bool operator==(const RavelkoSettings&) const = default;
 };
 
-// Reads the seven values from the section "Ravelko"; a missing or unreadable value gives its default.
+// Reads the values from the section "Ravelko"; a missing or unreadable value gives its default.
 RavelkoSettings LoadRavelkoSettings(const SettingsStore& store);
 
-// Writes the seven values in the order of the keys above with one replacement of the file: a close
-// that is killed, or a write that is refused (ProfileWriteError), leaves the old file whole.
+// Writes the values in the order of the keys above with one replacement of the file (the Wine
+// prefix only when there is one, so a file that never had one keeps its seven keys): a close that
+// is killed, or a write that is refused (ProfileWriteError), leaves the old file whole.
 void SaveRavelkoSettings(SettingsStore& store, const RavelkoSettings& values);
 
 }  // namespace ravelko

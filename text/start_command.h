@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,10 @@ struct StartResult {
   // The cache folder a Japanese locale for the command is built in just before it runs, when it is
   // not built yet (empty: nothing to build). Planning builds nothing.
   std::string buildLocaleIn;
+  // The editor takes every file of a call-up in one start (%F): this start's file is
+  // command.argv[fileIndex], where the others go after it.
+  bool takesAllFiles = false;
+  std::size_t fileIndex = 0;
 };
 
 }  // namespace ravelko

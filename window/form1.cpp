@@ -288,7 +288,8 @@ void TForm1::FormCreate() {
   const QSize outer = DesignOuterSize();
   const ScreenFit fit{ToScreenPixels(screen.width(), ratio), ToScreenPixels(screen.height(), ratio),
                       ToScreenPixels(outer.width(), ratio), ToScreenPixels(outer.height(), ratio)};
-  FormValues values = FormValuesFromSettings(stored, fit, context_.programDirectoryDos);
+  FormValues values = FormValuesFromSettings(stored, fit, context_.programDirectoryDos, context_.firstRun);
+  winePrefix_ = values.winePrefix;
   values.fontHeight = FontHeightFromPoints(ShowableFontSize(NarrowFontSize(stored.fontSize)));
   SetValues(values);
   // The own-font controls take the size the window font reports back, which can differ from the
@@ -309,6 +310,7 @@ FormValues TForm1::Values() const {
   form.includeHeld = CheckBox1->isChecked();
   form.autoExit = CheckBox2->isChecked();
   form.fontHeight = static_cast<std::int16_t>(fontHeight_);
+  form.winePrefix = winePrefix_;
   return form;
 }
 
@@ -367,7 +369,8 @@ void TForm1::Button3Click() {
   lastCallUpFailed_ = outcome.failed();
   // An error, or an editor that could not be started, ends the handler with the box: no automatic
   // exit, and the starts that did succeed stay started.
-  if (const std::optional<std::string> box = CallUpBoxText(outcome, form.editor)) {
+  const std::string prefix = context_.driveMap != nullptr ? context_.driveMap->prefixDir() : std::string();
+  if (const std::optional<std::string> box = CallUpBoxText(outcome, form.editor, prefix)) {
     ShowError(*box);
     return;
   }

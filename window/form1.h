@@ -130,7 +130,8 @@ class TForm1 : public QDialog {
   std::unique_ptr<FileChooser> ownFileChooser_;
   ErrorPresenter* errorPresenter_ = nullptr;
   int fontHeight_ = -14;
-  QPoint createdAt_;  // the edges SetValues gave the window (at its creation), in screen pixels
+  std::string winePrefix_;  // the prefix the settings keep, as creation found it (cp932)
+  QPoint createdAt_;        // the edges SetValues gave the window (at its creation), in screen pixels
   bool firstActivation_ = false;
   bool lastCallUpFailed_ = false;
   bool closeAbandoned_ = false;

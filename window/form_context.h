@@ -11,6 +11,7 @@
 #include "platform/dos_names.h"
 #include "settings/settings_location.h"
 #include "settings/settings_store.h"
+#include "window/model/form_model.h"
 
 namespace ravelko {
 
@@ -23,6 +24,9 @@ struct FormContext {
   const DriveMap* driveMap = nullptr;
   // The program directory as a DOS name with its trailing backslash, e.g. 'Z:\OPT\RAVELKO\' (cp932).
   std::string programDirectoryDos;
+  // What a first run found in the user's Wine prefixes (or was given by WINEPREFIX): the log
+  // directory and the prefix taken where the settings hold none.
+  FirstRunFinding firstRun;
   // The settings file: where it lives on the host, its DOS name (shown in write errors), and
   // whether its folder is made on the first write or refused.
   SettingsLocation settings;

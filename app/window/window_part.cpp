@@ -13,12 +13,14 @@
 #include <string>
 #include <type_traits>
 
+#include "app/first_run.h"
 #include "app/launch_rules.h"
 #include "app/window_entry.h"
 #include "callup/host/host_call_up_services.h"
 #include "platform/dos_names.h"
 #include "platform/program_path.h"
 #include "settings/settings_location.h"
+#include "text/host_path.h"
 #include "window/fonts.h"
 #include "window/form1.h"
 #include "window/form_context.h"
@@ -46,12 +48,14 @@ int RunWindow(const RavelkoWindowStart& start) {
   LoadQtJapaneseTranslation(app);  // the file dialog's and the message box's own texts
   RegisterFontSubstitutions();     // "ＭＳ ゴシック" stands for IPA Gothic
 
-  const DriveMap driveMap = DriveMap::FromEnvironment();
+  const WineStart wine = ChooseWineStart(ProgramHostPath());
+  const DriveMap driveMap(JoinHost(wine.prefix, "dosdevices"));
   const SettingsLocation settings = ProgramSettingsLocation(driveMap);
 
   FormContext context;
   context.driveMap = &driveMap;
   context.programDirectoryDos = ProgramDirectoryDos(driveMap);
+  context.firstRun = FirstRunFindingIn(driveMap, wine);
   context.settings = settings;
   context.argumentText = start.argumentText;
   context.errorPresenter = nullptr;  // nullptr: the window's error box

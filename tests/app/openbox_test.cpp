@@ -328,7 +328,10 @@ TEST_F(OpenboxFailedStartTest, AMissingEditorGivesOneBoxAndTheWindowStaysOpen) {
   if (::access(kXdotool, X_OK) != 0) GTEST_SKIP() << kXdotool << " is not installed";
   ProgramRun run = StartCallUp("c:\\bin\\nosuch.exe");
   ExpectOneBoxThenTheWindowStaysUntilClosed(
-      run, "エディタを起動できません: C:\\BIN\\NOSUCH.EXE (プログラムが見つかりません、ファイル 2 件)。");
+      run,
+      "エディタを起動できません: C:\\BIN\\NOSUCH.EXE (プログラムが見つかりません、ファイル 2 件、Wine "
+      "プレフィックス: " +
+          box_.env()["WINEPREFIX"] + ")。");
 }
 
 TEST_F(OpenboxFailedStartTest, AWindowsEditorWithoutWineGivesOneBoxAndTheWindowStaysOpen) {

@@ -175,11 +175,14 @@ TEST_P(PlanDifferential, TheToolsPlannedStartsAreTheStartsTheEditorSees) {
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(seen, planned);
 
-  // The failed starts the call-up reported, as "PATH: reason".
+  // The failed starts the call-up reported, as "PATH: reason"; the prefix a line names after a
+  // program not found through the drive map is the run's, which the tool does not print.
   std::vector<std::string> failed;
-  for (const std::string& line : Split(errors, '\n')) {
+  const std::string prefixNote = " (Wine prefix: " + box_.env()["WINEPREFIX"] + ")";
+  for (std::string line : Split(errors, '\n')) {
     const std::size_t forAt = line.find("\" for ");
     ASSERT_NE(forAt, std::string::npos) << line;
+    if (line.ends_with(prefixNote)) line.resize(line.size() - prefixNote.size());
     failed.push_back(line.substr(forAt + 6));
   }
   EXPECT_EQ(failed, plannedFailures);

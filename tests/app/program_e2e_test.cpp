@@ -86,13 +86,16 @@ class ProgramTest : public ::testing::Test {
   }
 
   // The line for a missing list in the program's folder (the log directory when none is stored):
-  // its DOS name through drive Z:, the host root, shown in upper case as the window shows it.
-  std::string MissingListLine() const {
+  // its DOS name through drive Z:, the host root, shown in upper case as the window shows it, and
+  // the Wine prefix whose drive map it went through.
+  std::string MissingListLine() {
     std::string dos = "Z:" + box_.programDir().string();
     std::replace(dos.begin(), dos.end(), '/', '\\');
     std::transform(dos.begin(), dos.end(), dos.begin(),
                    [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-    return dos + "\\todolst2.dat: ファイルが見つかりません。\n";
+    return dos +
+           "\\todolst2.dat: ファイルが見つかりません (Wine プレフィックス: " + box_.env()["WINEPREFIX"] +
+           ")。\n";
   }
 
   // True once the running copy holds the single-instance lock. Read from /proc/locks, so that
@@ -186,6 +189,44 @@ TEST_F(ProgramTest, HeadlessAutoRunFindsAnEditorAndAListNamedByHostPathsAsSpelt)
   EXPECT_TRUE(fs::equivalent(WaitForRecord(box_, record, 1)[0], a));
   EXPECT_EQ(Setting("Bolvane"), logs.string());
   EXPECT_EQ(Setting("Editor"), editorText);
+}
+
+// Field codes of a desktop entry in the editor text: %F gives every file to one start, %f one file
+// a start at its place, %% a percent sign; the recording editor writes one line per start.
+TEST_F(ProgramTest, FieldCodesInTheEditorTextPlaceTheFilesOfOneCallUp) {
+  const fs::path record = box_.dir().path() / "args.txt";
+  // One write a start, so that starts running at once do not mix their lines.
+  const fs::path editor = box_.WriteOnC(
+      "bin/args.sh", "#!/bin/sh\nline=\nfor a; do line=\"$line$a|\"; done\nprintf '%s\\n' \"$line\" >> '" +
+                         record.string() + "'\n");
+  fs::permissions(editor, fs::perms::owner_all);
+  const fs::path a = box_.WriteOnC("comm/send/A.TXT", "a");
+  const fs::path b = box_.WriteOnC("comm/send/B.STX", "b");
+  box_.WriteOnC(kListFile, "C:\\COMM\\SEND\\A.TXT\0C:\\COMM\\SEND\\B.STX\0"s);
+  struct Case {
+    const char* words;
+    std::vector<std::string> lines;
+  };
+  const std::string pa = a.string(), pb = b.string();
+  const Case cases[] = {
+      {" %F --x", {pa + "|" + pb + "|--x|"}},
+      {" -l %f 100%%", {"-l|" + pa + "|100%|", "-l|" + pb + "|100%|"}},
+      {" 100%", {"100%|" + pa + "|", "100%|" + pb + "|"}},  // no field code: as before
+  };
+  for (const Case& c : cases) {
+    fs::remove(record);
+    std::ofstream(box_.settingsFile(), std::ios::binary)
+        << "[Ravelko]\r\nBolvane=c:\\comm\\log\r\nEditor=" << editor.string() << c.words << "\r\n";
+    ProgramRun run = box_.Start({"/a"});
+    ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::vector<std::string> lines;
+    while (((lines = Lines(ReadText(record))).size() < c.lines.size() || testing::ScriptRunning(editor)) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, c.lines) << c.words;
+  }
 }
 
 TEST_F(ProgramTest, HeadlessAutoRunClosesEvenWithTheAutomaticExitOff) {
@@ -394,7 +435,8 @@ TEST_F(ProgramTest, AFailedStartLineShowsTheControlBytesOfANameAsPictures) {
   const std::string err = run.Stderr();
   EXPECT_EQ(err,
             "ravelko: could not start \"C:\\BIN\\MISSING␛[2J\" for C:\\COMM\\SEND\\␛]0;X␇.TXT: program not "
-            "found\n");
+            "found (Wine prefix: " +
+                box_.env()["WINEPREFIX"] + ")\n");
   EXPECT_EQ(
       std::count_if(err.begin(), err.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }), 1);
 }

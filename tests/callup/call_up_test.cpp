@@ -409,5 +409,73 @@ TEST(CallUp, OutOfMemoryFromTheReadEndsTheRun) {
   EXPECT_TRUE(services.starts.empty());
 }
 
+// An editor that takes all files (%F): its plans say where their file stands, and the call-up
+// starts it once with every file that would have had a start of its own, in the list's order.
+class AllFilesServices : public RecordingServices {
+ public:
+  std::vector<std::vector<std::string>> commands;
+  bool failTheStart = false;
+  StartResult PlanStart(const std::string& editor, const std::string& dosPath,
+                        const std::string& hostPath) override {
+    StartResult plan = RecordingServices::PlanStart(editor, dosPath, hostPath);
+    if (plan.failure != StartFailure::kNone) return plan;
+    plan.command.argv = {editor, "-x", hostPath, "--end"};
+    plan.takesAllFiles = true;
+    plan.fileIndex = 2;
+    return plan;
+  }
+  StartOutcome Start(const StartResult& plan) override {
+    commands.push_back(plan.command.argv);
+    if (failTheStart) return {StartFailure::kSystem, ENOENT};
+    return {};
+  }
+};
+
+TEST(CallUp, AnEditorTakingAllFilesStartsOnceWithEveryFileThatWouldHaveStarted) {
+  AllFilesServices services;
+  services.list = "C:\\A.STX\0C:\\A.STX\0C:\\GONE.STX\0C:\\BAD.STX\0C:\\C.TXT\0C:\\A.STX\0"s;
+  services.existing = {"C:\\A.STX", "C:\\BAD.STX", "C:\\C.TXT"};
+  services.unplannable = {"C:\\BAD.STX"};
+  const CallUpReport report = CallUp("C:\\LOG", "ED", false, services);
+  EXPECT_EQ(services.commands,
+            (std::vector<std::vector<std::string>>{
+                {"ED", "-x", "/host/C:\\A.STX", "/host/C:\\C.TXT", "/host/C:\\A.STX", "--end"}}));
+  EXPECT_EQ(report.started, 3u);
+  EXPECT_EQ(report.failedStarts, (std::vector<FailedStart>{{"C:\\BAD.STX", StartFailure::kNotAProgram, 0}}));
+
+  AllFilesServices failing;
+  failing.list = services.list;
+  failing.existing = {"C:\\A.STX", "C:\\C.TXT"};
+  failing.failTheStart = true;
+  const CallUpReport failed = CallUp("C:\\LOG", "ED", false, failing);
+  EXPECT_EQ(failed.started, 0u);
+  EXPECT_EQ(failed.failedStarts, (std::vector<FailedStart>{{"C:\\A.STX", StartFailure::kSystem, ENOENT},
+                                                           {"C:\\C.TXT", StartFailure::kSystem, ENOENT},
+                                                           {"C:\\A.STX", StartFailure::kSystem, ENOENT}}));
+
+  AllFilesServices none;
+  none.list = "C:\\GONE.STX\0"s;
+  EXPECT_EQ(CallUp("C:\\LOG", "ED", false, none).started, 0u);
+  EXPECT_TRUE(none.commands.empty()) << "no file, no start";
+}
+
+TEST(JoinStartsTest, TheOtherFilesFollowTheFirstAtItsPlace) {
+  StartResult a, b, c;
+  a.command.argv = {"ed", "--encoding=CP932", "/1", "+1"};
+  a.command.environment = {{"X", "1"}};
+  b.command.argv = {"ed", "--encoding=CP932", "/2", "+1"};
+  c.command.argv = {"ed", "--encoding=CP932", "/3", "+1"};
+  for (StartResult* plan : {&a, &b, &c}) {
+    plan->takesAllFiles = true;
+    plan->fileIndex = 2;
+  }
+  const std::vector<StartResult> plans{a, b, c};
+  const StartResult joined = JoinStarts(plans);
+  EXPECT_EQ(joined.command.argv,
+            (std::vector<std::string>{"ed", "--encoding=CP932", "/1", "/2", "/3", "+1"}));
+  EXPECT_EQ(joined.command.environment, a.command.environment);
+  EXPECT_EQ(JoinStarts(std::span(plans).first(1)).command.argv, a.command.argv);
+}
+
 }  // namespace
 }  // namespace ravelko

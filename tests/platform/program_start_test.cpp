@@ -201,6 +201,41 @@ TEST_F(ProgramStart, WindowsProgramRunsThroughWineWithTheDosNameAndThePrefix) {
   EXPECT_EQ(plan.command.environment, (Variables{{"WINEPREFIX", prefix_.dir().str()}}));
 }
 
+// A Linux editor found by its name is told the encoding before the user's words; %F marks its
+// start as one for all files, with the file where %F stands. A Windows editor gets one file per
+// start at the place of %F, and no encoding words.
+TEST_F(ProgramStart, ALinuxEditorIsToldTheEncodingAndFieldCodesPlaceTheFile) {
+  const fs::path mousepad = MakeFile("path/mousepad", "#!/bin/sh\n");
+  const fs::path other = MakeFile("path/myedit", "#!/bin/sh\n");
+  MakeFile("drives/c/windows/notepad.exe", "MZ\x90", fs::perms::owner_read);
+  const fs::path wine = MakeFile("path/wine", "#!/bin/sh\n");
+  struct Case {
+    const char* editor;
+    Words argv;  // after the program
+    bool takesAllFiles;
+    std::size_t fileIndex;
+  };
+  const Case cases[] = {
+      {"MOUSEPAD", {"--encoding=SHIFT_JIS", "/host/a.stx"}, false, 0},
+      {"MOUSEPAD %F", {"--encoding=SHIFT_JIS", "/host/a.stx"}, true, 2},
+      {"MOUSEPAD --encoding=EUC-JP %f --line=1", {"--encoding=EUC-JP", "/host/a.stx", "--line=1"}, false, 0},
+      {"MYEDIT -n %F", {"-n", "/host/a.stx"}, true, 2},
+      {"MYEDIT 100%", {"100%", "/host/a.stx"}, false, 0},
+  };
+  for (const Case& c : cases) {
+    const StartResult plan = Plan(c.editor, "C:\\A.STX", "/host/a.stx");
+    Words expected{c.editor[0] == 'M' && c.editor[1] == 'O' ? mousepad.string() : other.string()};
+    expected.insert(expected.end(), c.argv.begin(), c.argv.end());
+    EXPECT_EQ(plan.command.argv, expected) << c.editor;
+    EXPECT_EQ(plan.takesAllFiles, c.takesAllFiles) << c.editor;
+    EXPECT_EQ(plan.fileIndex, c.fileIndex) << c.editor;
+  }
+  if (!StartDisplay()) GTEST_SKIP() << "no X server for the Windows program (Xvfb): its case is not checked";
+  const StartResult windows = Plan("NOTEPAD.EXE %F /w", "C:\\A.STX", "/host/a.stx");
+  EXPECT_EQ(windows.command.argv, (Words{wine.string(), "C:\\windows\\notepad.exe", "C:\\A.STX", "/w"}));
+  EXPECT_FALSE(windows.takesAllFiles);
+}
+
 TEST_F(ProgramStart, WineloaderNamesTheLoaderAndWineGetsTheStart) {
   if (!StartDisplay()) GTEST_SKIP() << "no X server for the Windows program (Xvfb)";
   MakeFile("drives/c/tools/ed.exe", "MZ", fs::perms::owner_read);

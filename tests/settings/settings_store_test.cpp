@@ -67,6 +67,20 @@ TEST_F(SettingsFile, WrittenValuesReadBackInTheGivenOrder) {
             "IcedFile=1\r\nAutoExit=0\r\nFontSize=14\r\n");
 }
 
+// The Wine prefix is written only when there is one, so a file that never had one keeps its
+// seven keys; one that has it reads it back.
+TEST_F(SettingsFile, TheWinePrefixIsKeptWhenThereIsOne) {
+  SettingsStore store = Store();
+  Values v = kDefaults;
+  WriteAll(store, v);
+  EXPECT_EQ(Slurp(file()).find("WinePrefix"), std::string::npos);
+  v.winePrefix = "/home/me/.local/share/wineprefixes/bolvane";
+  WriteAll(store, v);
+  EXPECT_EQ(ReadAll(store), v);
+  EXPECT_NE(Slurp(file()).find("\r\nWinePrefix=/home/me/.local/share/wineprefixes/bolvane\r\n"),
+            std::string::npos);
+}
+
 TEST_F(SettingsFile, EncodedValuesReadAsStated) {
   SettingsStore store = StoreWith(
       "[Ravelko]\r\nFormLeft=0x20\r\nFormTop=12px\r\nFontSize=-12\r\nIcedFile=2\r\nAutoExit=\r\nEditor=\r\n");

@@ -6,6 +6,7 @@
 
 #include "platform/cp932_convert.h"
 #include "platform/dos_names.h"
+#include "platform/profile.h"
 #include "tests/window/form_fixture.h"
 
 namespace ravelko::testing {
@@ -46,6 +47,36 @@ TEST_F(FormBrowseTest, TheLogDirectoryDialogOpensInTheLogDirectory) {
   EXPECT_EQ(request.initialDirectoryDos, "C:\\LOG");
   EXPECT_EQ(std::filesystem::path(request.initialHostFolder), c_ / "log");
   EXPECT_EQ(form->Edit1Text(), "C:\\LOG") << "cancel changes nothing";
+}
+
+// A first run that found Bolvane's list shows its folder, the log dialog opens there, and the
+// close keeps the folder and the prefix it was found in.
+TEST_F(FormBrowseTest, AFirstRunShowsTheFoundFolderOpensTheDialogThereAndKeepsItsPrefix) {
+  WriteSettings("Editor=c:\\tools\\ed.exe\r\nAutoExit=1\r\n");  // no log folder stored
+  prefix_.dir().Write("drives/c/Program Files/Bolvane/LOG/todolst2.dat", "");
+  FormContext context = Context();
+  context.firstRun = {"C:\\Program Files\\Bolvane\\LOG", "/home/me/.local/share/wineprefixes/b"};
+  form_ = new TForm1(context);
+  TForm1* form = form_.data();
+  EXPECT_EQ(form->Edit1Text(), "C:\\PROGRAM FILES\\BOLVANE\\LOG");
+  form->Button1Click();
+  ASSERT_EQ(chooser_.requests.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(chooser_.requests[0].initialHostFolder), c_ / "Program Files/Bolvane/LOG");
+  form->close();
+  EXPECT_EQ(ReadProfileString(SettingsPath(), "Ravelko", "Bolvane"), "c:\\program files\\bolvane\\log");
+  EXPECT_EQ(ReadProfileString(SettingsPath(), "Ravelko", "WinePrefix"),
+            "/home/me/.local/share/wineprefixes/b");
+}
+
+// A stored log folder and prefix stay: what a first run would find does not replace them.
+TEST_F(FormBrowseTest, StoredFolderAndPrefixWinOverAFinding) {
+  WriteSettings("Bolvane=c:\\log\r\nWinePrefix=/p/kept\r\n");
+  FormContext context = Context();
+  context.firstRun = {"C:\\ELSEWHERE", "/p/found"};
+  form_ = new TForm1(context);
+  EXPECT_EQ(form_->Edit1Text(), "C:\\LOG");
+  form_->close();
+  EXPECT_EQ(ReadProfileString(SettingsPath(), "Ravelko", "WinePrefix"), "/p/kept");
 }
 
 TEST_F(FormBrowseTest, ChoosingAProgramSetsTheEditorInUpperCase) {

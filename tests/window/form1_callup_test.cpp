@@ -89,7 +89,9 @@ TEST_F(FormCallUpTest, SlashAWithAMissingListShowsTheErrorAndStays) {
   TForm1* form = Create("/a");
   form->FormActivate();
   ASSERT_EQ(errors_.shown.size(), 1u);
-  EXPECT_EQ(errors_.shown[0].text, J("ファイルが見つかりません"));
+  // The list's DOS name went through the drive map, so the error names the prefix.
+  EXPECT_EQ(errors_.shown[0].text,
+            J("ファイルが見つかりません (Wine プレフィックス: " + prefix_.dir().str() + ")"));
   EXPECT_EQ(errors_.shown[0].caption, J("送信ﾃｷｽﾄﾗﾝﾁｬ forＢolvane"));
   EXPECT_TRUE(form->lastCallUpFailed());
   EXPECT_FALSE(form->released());
@@ -131,8 +133,10 @@ TEST_F(FormCallUpTest, FailedEditorStartsShowOneBoxAndKeepTheWindowOpen) {
   form->FormActivate();
   EXPECT_EQ(log_->starts.size(), 2u);
   ASSERT_EQ(errors_.shown.size(), 1u);
-  EXPECT_EQ(errors_.shown[0].text,
-            J("エディタを起動できません: NOTEPAD.EXE (プログラムが見つかりません、ファイル 2 件)"));
+  EXPECT_EQ(errors_.shown[0].text, J("エディタを起動できません: NOTEPAD.EXE "
+                                     "(プログラムが見つかりません、ファイル 2 件、Wine プレフィックス: " +
+                                     prefix_.dir().str() + ")"))
+      << "a program looked for through the drive map names its prefix";
   EXPECT_EQ(errors_.shown[0].caption, J("送信ﾃｷｽﾄﾗﾝﾁｬ forＢolvane"));
   EXPECT_FALSE(form->released()) << "no automatic exit after a failed start";
   EXPECT_FALSE(std::filesystem::exists(SettingsPath()));

@@ -79,9 +79,9 @@ TEST(FormValuesFromSettingsTest, TextsOptionsAndFontAsTheControlsHoldThem) {
   narrowed.editor = "";
   narrowed.fontSize = 65536 + 9;
   const Case cases[] = {
-      {"defaults", RavelkoSettings{}, {0, 0, "Z:\\OPT\\RAVELKO", "NOTEPAD.EXE", false, true, -15}},
-      {"stored", held, {0, 0, "C:\\COMM\\LOG", "C:\\TOOLS\\ED.EXE --New", true, false, -19}},
-      {"narrowed", narrowed, {0, 0, "C:\\" + J("予定表"), "", false, true, -12}},
+      {"defaults", RavelkoSettings{}, {0, 0, "Z:\\OPT\\RAVELKO", "NOTEPAD.EXE", false, true, -15, ""}},
+      {"stored", held, {0, 0, "C:\\COMM\\LOG", "C:\\TOOLS\\ED.EXE --New", true, false, -19, ""}},
+      {"narrowed", narrowed, {0, 0, "C:\\" + J("予定表"), "", false, true, -12, ""}},
   };
   for (const Case& c : cases) {
     FormValues form = FormValuesFromSettings(c.stored, kScreen, kProgramDirectory);
@@ -108,7 +108,7 @@ TEST(EditBoxTextTest, CutAt255BytesAndEveryByteKept) {
 }
 
 TEST(SettingsFromFormTest, TextsInLowerCaseButTheEditorsArgumentsAndTheFontSizeReportedBack) {
-  const FormValues form{-48, 1500, "C:\\COMM\\" + J("ログ"), "C:\\TOOLS\\ED.EXE --New", true, false, -19};
+  const FormValues form{-48, 1500, "C:\\COMM\\" + J("ログ"), "C:\\TOOLS\\ED.EXE --New", true, false, -19, ""};
   RavelkoSettings expected;
   expected.formLeft = -48;
   expected.formTop = 1500;
@@ -252,7 +252,7 @@ TEST(CallUpBoxTextTest, AnErrorOrTheFailedStartsOneLineForEachProgramAndReason) 
 
 TEST(WriteFormSettingsTest, WritesTheSevenKeysOrGivesTheRefusedWritesText) {
   TempDir dir;
-  const FormValues form{313, 320, "Z:\\OPT\\RAVELKO", "NOTEPAD.EXE", false, true, -15};
+  const FormValues form{313, 320, "Z:\\OPT\\RAVELKO", "NOTEPAD.EXE", false, true, -15, ""};
   SettingsStore store((dir.path() / "ravelko.ini").string(), "Z:\\OPT\\RAVELKO\\ravelko.ini");
   EXPECT_EQ(WriteFormSettings(store, form), std::nullopt);
   EXPECT_EQ(ReadProfileString(store.hostPath(), "Ravelko", "FontSize"), "11");

@@ -9,6 +9,7 @@
 #include "text/cp932_bytes.h"
 #include "text/editor_text.h"
 #include "text/editor_words.h"
+#include "text/host_path.h"
 #include "text/short_text.h"
 #include "window/rules/normalize_dir.h"
 #include "window/rules/window_rules.h"
@@ -34,6 +35,16 @@ FormValues FormValuesFromSettings(const RavelkoSettings& stored, const std::opti
   form.includeHeld = stored.icedFile;
   form.autoExit = stored.autoExit;
   form.fontHeight = FontHeightFromPoints(NarrowFontSize(stored.fontSize));
+  form.winePrefix = stored.winePrefix;
+  return form;
+}
+
+FormValues FormValuesFromSettings(const RavelkoSettings& stored, const std::optional<ScreenFit>& screen,
+                                  std::string_view programDirectoryDos, const FirstRunFinding& finding) {
+  const bool found = stored.bolvane.empty() && !finding.logDirectoryDos.empty();
+  FormValues form =
+      FormValuesFromSettings(stored, screen, found ? finding.logDirectoryDos : programDirectoryDos);
+  if (form.winePrefix.empty()) form.winePrefix = finding.winePrefix;
   return form;
 }
 
@@ -46,6 +57,7 @@ RavelkoSettings SettingsFromForm(const FormValues& form) {
   values.icedFile = form.includeHeld;
   values.autoExit = form.autoExit;
   values.fontSize = FontPointsFromHeight(form.fontHeight);
+  values.winePrefix = form.winePrefix;
   return values;
 }
 
@@ -67,7 +79,13 @@ CallUpOutcome RunFormCallUp(const FormValues& form, const CallUpServicesFactory&
   return outcome;
 }
 
-std::optional<std::string> FailedStartsText(std::string_view editor, const std::vector<FailedStart>& failed) {
+bool StartFailureNamesPrefix(std::string_view editor, StartFailure failure) {
+  if (failure == StartFailure::kRefusedPrefix) return true;
+  return failure == StartFailure::kNotFound && !IsHostPath(SplitEditorText(editor).program);
+}
+
+std::optional<std::string> FailedStartsText(std::string_view editor, const std::vector<FailedStart>& failed,
+                                            std::string_view winePrefix) {
   if (failed.empty()) return std::nullopt;
   // The editor is the same for every start of a call-up; the reasons may differ (the system's own
   // errors).
@@ -96,14 +114,24 @@ std::optional<std::string> FailedStartsText(std::string_view editor, const std::
             StartFailureTextJapanese(line.failure, line.error);
     if (line.files > 1)
       text += cp932::Literal("、ファイル ") + std::to_string(line.files) + cp932::Literal(" 件");
+    if (!winePrefix.empty() && StartFailureNamesPrefix(editor, line.failure))
+      text += cp932::Literal("、Wine プレフィックス: ") + cp932::FromUtf8Kept(winePrefix);
     text += ")";
   }
   return text;
 }
 
-std::optional<std::string> CallUpBoxText(const CallUpOutcome& outcome, std::string_view editor) {
-  if (outcome.failed()) return outcome.errorText;
-  return FailedStartsText(editor, outcome.report.failedStarts);
+std::string ListErrorText(std::string_view errorText, std::string_view listPath,
+                          std::string_view winePrefix) {
+  std::string text(errorText);
+  if (IsHostPath(listPath) || winePrefix.empty()) return text;
+  return text + cp932::Literal(" (Wine プレフィックス: ") + cp932::FromUtf8Kept(winePrefix) + ")";
+}
+
+std::optional<std::string> CallUpBoxText(const CallUpOutcome& outcome, std::string_view editor,
+                                         std::string_view winePrefix) {
+  if (outcome.failed()) return ListErrorText(*outcome.errorText, outcome.listPath, winePrefix);
+  return FailedStartsText(editor, outcome.report.failedStarts, winePrefix);
 }
 
 bool ClosesAfterCallUp(const CallUpOutcome& outcome, bool autoExit) {

@@ -27,6 +27,7 @@ struct FormValues {
   bool includeHeld = false;     // CheckBox1
   bool autoExit = true;         // CheckBox2
   std::int16_t fontHeight = 0;  // the window font's height (negative: character height, pixels)
+  std::string winePrefix;       // the Wine prefix kept in the settings (no control shows it)
   bool operator==(const FormValues&) const = default;
 };
 
@@ -48,6 +49,19 @@ std::string EditBoxText(std::string_view cp932);
 // directory is the program directory (a DOS name with its trailing backslash).
 FormValues FormValuesFromSettings(const RavelkoSettings& stored, const std::optional<ScreenFit>& screen,
                                   std::string_view programDirectoryDos);
+
+// What a first run found, or was given, for the log directory and the Wine prefix: empty texts
+// when nothing (cp932; the prefix a host path).
+struct FirstRunFinding {
+  std::string logDirectoryDos;  // the folder of the to-do list found in a prefix
+  std::string winePrefix;       // the prefix it was found in, or the one WINEPREFIX gave
+};
+
+// Creation as above, with what a first run found taking the place of what is not stored: the
+// found folder for an empty log directory (before the program directory), the found prefix for
+// an empty one.
+FormValues FormValuesFromSettings(const RavelkoSettings& stored, const std::optional<ScreenFit>& screen,
+                                  std::string_view programDirectoryDos, const FirstRunFinding& finding);
 
 // Close: the settings a close writes from the controls' values: the log directory in ANSI lower
 // case, the editor's program word in lower case (each as it is when it is a host path), the font's
@@ -77,11 +91,26 @@ CallUpOutcome RunFormCallUp(const FormValues& form, const CallUpServicesFactory&
 // failed, "エディタを起動できません: NOTEPAD.EXE (プログラムが見つかりません)", with the number of files
 // when more than one; each line but the last ends in "。" of its own. nullopt when none failed.
 // editor: the editor text of the call-up, whose program word names the program as the user gave it.
-std::optional<std::string> FailedStartsText(std::string_view editor, const std::vector<FailedStart>& failed);
+// A failure that names the Wine prefix (winePrefix, a host path; empty: none) is one that came of
+// the prefix's drive map: a program looked for by a DOS or bare name that was not found, or a
+// prefix refused ("(プログラムが見つかりません、Wine プレフィックス: /home/me/.wine)").
+std::optional<std::string> FailedStartsText(std::string_view editor, const std::vector<FailedStart>& failed,
+                                            std::string_view winePrefix = {});
 
-// What the call-up command shows in the error box when its call-up is done: the error's text, else
-// the failed starts' text; nullopt when all went well (no candidate, or only missing files, too).
-std::optional<std::string> CallUpBoxText(const CallUpOutcome& outcome, std::string_view editor);
+// Whether a failed start came of the drive map: kNotFound for a program word that is no host path,
+// or kRefusedPrefix.
+bool StartFailureNamesPrefix(std::string_view editor, StartFailure failure);
+
+// A list error as it is shown: a list with a DOS name was looked for through the drive map of a Wine
+// prefix, so its error names that prefix (a host path, UTF-8), "無効なドライブです (Wine プレフィックス:
+// /home/me/.wine)"; a host path's error, or one with no prefix given, stays as it is. cp932.
+std::string ListErrorText(std::string_view errorText, std::string_view listPath, std::string_view winePrefix);
+
+// What the call-up command shows in the error box when its call-up is done: the error's text (a
+// list error naming the prefix, see ListErrorText), else the failed starts' text; nullopt when all
+// went well (no candidate, or only missing files, too).
+std::optional<std::string> CallUpBoxText(const CallUpOutcome& outcome, std::string_view editor,
+                                         std::string_view winePrefix = {});
 
 // After a call-up that ran to its end with every editor started the window closes when the automatic
 // exit is on; after an error or a failed start (the box shows it) it stays open.

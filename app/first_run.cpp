@@ -1,0 +1,75 @@
+#include "app/first_run.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/bolvane_search.h"
+#include "platform/cp932_convert.h"
+#include "platform/dos_names.h"
+#include "platform/user_home.h"
+#include "settings/ravelko_settings.h"
+#include "settings/settings_location.h"
+#include "text/env_value.h"
+#include "text/host_path.h"
+
+namespace ravelko {
+
+std::string PrefixInUse(std::string_view namedPrefix, std::string_view storedPrefix,
+                        std::string_view homePrefix) {
+  if (!namedPrefix.empty()) return std::string(namedPrefix);
+  if (IsHostPath(storedPrefix)) return std::string(storedPrefix);
+  return std::string(homePrefix);
+}
+
+bool LooksForBolvane(std::string_view storedLogDirectory, bool programFolderHoldsList) {
+  return storedLogDirectory.empty() && !programFolderHoldsList;
+}
+
+std::vector<PrefixPlace> FirstRunPlaces(std::string_view namedPrefix, std::string_view storedPrefix,
+                                        std::string_view home, std::string_view dataHome) {
+  if (!namedPrefix.empty()) return WinePrefixPlaces(namedPrefix, home, dataHome);
+  if (IsHostPath(storedPrefix)) return WinePrefixPlaces(storedPrefix, home, dataHome);
+  return WinePrefixPlaces("", home, dataHome);
+}
+
+WineStart ChooseWineStart(const std::string& programHostPath, const SearchBound& bound) {
+  // Without WINEPREFIX this is ~/.wine, as Wine would take it.
+  const DriveMap environmentMap = DriveMap::FromEnvironment();
+  const bool named = IsSet(std::getenv("WINEPREFIX"));
+  const std::string namedPrefix = named ? environmentMap.prefixDir() : std::string();
+
+  RavelkoSettings stored;
+  const SettingsLocation settings = ProgramSettingsLocation(environmentMap);
+  if (settings.refusal == SettingsRefusal::kNone)
+    stored = LoadRavelkoSettings(SettingsStore(settings.hostPath, settings.dosName, settings.folder));
+  const std::string storedPrefix = cp932::ToUtf8Kept(stored.winePrefix);
+
+  WineStart start;
+  start.prefix = PrefixInUse(namedPrefix, storedPrefix, environmentMap.prefixDir());
+  if (!LooksForBolvane(stored.bolvane, FolderHoldsTodoList(HostFolderOf(programHostPath)))) return start;
+  // A first run: the prefix WINEPREFIX gives is kept, unless a list found names its own.
+  start.prefixToKeep = namedPrefix;
+
+  const char* homeVariable = std::getenv("HOME");
+  const std::string home = IsSet(homeVariable) ? std::string(homeVariable) : PasswordDatabaseHome(::getuid());
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  const std::vector<FoundList> found = FindTodoListsAt(
+      FirstRunPlaces(namedPrefix, storedPrefix, home, IsSet(dataHome) ? dataHome : ""), bound);
+  if (const FoundList* newest = NewestList(found)) {
+    start.prefix = newest->prefix;
+    start.foundListFolder = newest->folder;
+    start.prefixToKeep = newest->prefix;
+  }
+  return start;
+}
+
+FirstRunFinding FirstRunFindingIn(const DriveMap& map, const WineStart& wine) {
+  FirstRunFinding finding;
+  if (!wine.foundListFolder.empty())
+    finding.logDirectoryDos = map.HostToDos(wine.foundListFolder).value_or(std::string());
+  finding.winePrefix = cp932::FromUtf8Kept(wine.prefixToKeep);
+  return finding;
+}
+
+}  // namespace ravelko
