@@ -28,7 +28,8 @@ char ShortNameChar(char16_t c) {
 std::string HashPart(std::u16string_view name) {
   std::uint16_t hash = 0xBEEF;
   const auto step = [&hash](unsigned value) {
-    hash = static_cast<std::uint16_t>((hash << 3) ^ (hash >> 5) ^ value);
+    const unsigned h = hash;
+    hash = static_cast<std::uint16_t>((h << 3) ^ (h >> 5) ^ value);
   };
   for (std::size_t i = 0; i + 1 < name.size(); ++i)
     step(static_cast<unsigned>(WideLower(name[i])) ^ (static_cast<unsigned>(WideLower(name[i + 1])) << 8));
