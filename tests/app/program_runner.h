@@ -151,6 +151,9 @@ class ProgramSandbox {
     env_["RAVELKO_LOCK_DIR"] = runtime_.string();  // the sandbox's copies meet here, apart from the user's
     env_["WINEPREFIX"] = prefix_.dir().str();
     env_["LANG"] = "C.UTF-8";
+    // Only matters in the sanitizer build: what the system's libraries leak is not ours to mend.
+    env_["LSAN_OPTIONS"] =
+        "print_suppressions=0:suppressions=" RAVELKO_SOURCE_DIR "/tests/third_party_leaks.supp";
   }
   // The copies' lock file lies in the runtime folder (RAVELKO_LOCK_DIR: run/ravelko/ravelko.lock),
   // so it goes with the sandbox.

@@ -49,6 +49,9 @@ Outcome RunScan(const std::vector<std::string>& args, const fs::path& prefix, co
   std::vector<std::string> env{"WINEPREFIX=" + prefix.string(), "HOME=" + prefix.string(),
                                "LC_ALL=ja_JP.UTF-8"};
   if (!path.empty()) env.push_back("PATH=" + path);
+  // Only matters in the sanitizer build: what the system's libraries leak is not ours to mend.
+  env.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" RAVELKO_SOURCE_DIR
+                "/tests/third_party_leaks.supp");
   env.insert(env.end(), more.begin(), more.end());
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
