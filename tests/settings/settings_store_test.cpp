@@ -24,7 +24,7 @@ using ravelko::testing::Slurp;
 using ravelko::testing::TempDir;
 namespace keys = ravelko::settings;
 
-// The seven values as the window reads and writes them, through the settings record.
+// The values as the window reads and writes them, through the settings record.
 using Values = RavelkoSettings;
 
 Values ReadAll(const SettingsStore& store) {
@@ -67,8 +67,8 @@ TEST_F(SettingsFile, WrittenValuesReadBackInTheGivenOrder) {
             "IcedFile=1\r\nAutoExit=0\r\nFontSize=14\r\n");
 }
 
-// The Wine prefix is written only when there is one, so a file that never had one keeps its
-// seven keys; one that has it reads it back.
+// The Wine prefix is written only when there is one, so a file that never had one keeps the keys
+// it had; one that has it reads it back.
 TEST_F(SettingsFile, TheWinePrefixIsKeptWhenThereIsOne) {
   SettingsStore store = Store();
   Values v = kDefaults;
