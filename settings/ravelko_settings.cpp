@@ -2,38 +2,52 @@
 
 #include <vector>
 
-#include "settings/settings_section.h"
-
 namespace ravelko {
+namespace {
+
+using settings::kSection;
+
+void Load(const SettingsStore& store, const settings::IntegerKey& key, RavelkoSettings& values) {
+  values.*key.field = store.ReadInteger(kSection, key.name, key.fallback);
+}
+void Load(const SettingsStore& store, const settings::BooleanKey& key, RavelkoSettings& values) {
+  values.*key.field = store.ReadBool(kSection, key.name, key.fallback);
+}
+void Load(const SettingsStore& store, const settings::TextKey& key, RavelkoSettings& values) {
+  values.*key.field = store.ReadString(kSection, key.name, key.fallback);
+}
+
+std::string Stored(std::int32_t value) {
+  return FormatStoredInteger(value);
+}
+std::string Stored(bool value) {
+  return FormatStoredBool(value);
+}
+std::string Stored(const std::string& value) {
+  return value;
+}
+
+}  // namespace
 
 RavelkoSettings LoadRavelkoSettings(const SettingsStore& store) {
-  namespace key = settings;
-  const SettingsSectionView section(store, key::kSection);
   RavelkoSettings values;
-  values.formLeft = section.ReadInteger(key::kFormLeft, key::kFormLeftDefault);
-  values.formTop = section.ReadInteger(key::kFormTop, key::kFormTopDefault);
-  values.bolvane = section.ReadString(key::kBolvane, key::kBolvaneDefault);
-  values.editor = section.ReadString(key::kEditor, key::kEditorDefault);
-  values.icedFile = section.ReadBool(key::kIcedFile, key::kIcedFileDefault);
-  values.autoExit = section.ReadBool(key::kAutoExit, key::kAutoExitDefault);
-  values.fontSize = section.ReadInteger(key::kFontSize, key::kFontSizeDefault);
-  values.winePrefix = section.ReadString(key::kWinePrefix, key::kWinePrefixDefault);
+  for (const settings::Key& key : settings::kKeys)
+    std::visit([&](const auto& row) { Load(store, row, values); }, key);
   return values;
 }
 
 void SaveRavelkoSettings(SettingsStore& store, const RavelkoSettings& values) {
-  namespace key = settings;
-  std::vector<ProfileEntry> entries{
-      {std::string(key::kFormLeft), FormatStoredInteger(values.formLeft)},
-      {std::string(key::kFormTop), FormatStoredInteger(values.formTop)},
-      {std::string(key::kBolvane), values.bolvane},
-      {std::string(key::kEditor), values.editor},
-      {std::string(key::kIcedFile), FormatStoredBool(values.icedFile)},
-      {std::string(key::kAutoExit), FormatStoredBool(values.autoExit)},
-      {std::string(key::kFontSize), FormatStoredInteger(values.fontSize)},
-  };
-  if (!values.winePrefix.empty()) entries.push_back({std::string(key::kWinePrefix), values.winePrefix});
-  store.WriteSection(key::kSection, entries);
+  std::vector<ProfileEntry> entries;
+  for (const settings::Key& key : settings::kKeys) {
+    std::visit(
+        [&](const auto& row) {
+          const auto& value = values.*row.field;
+          if (row.written == settings::Written::kWhenSet && value == row.fallback) return;
+          entries.push_back({std::string(row.name), Stored(value)});
+        },
+        key);
+  }
+  store.WriteSection(kSection, entries);
 }
 
 }  // namespace ravelko

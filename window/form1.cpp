@@ -237,7 +237,8 @@ std::int16_t TForm1::ShowableFontSize(std::int16_t stored) const {
                         label2.width(), label2.height()},
                        limit);
   };
-  return NearestShowableFontSize(stored, static_cast<std::int16_t>(settings::kFontSizeDefault), shows);
+  return NearestShowableFontSize(
+      stored, static_cast<std::int16_t>(settings::DefaultOf(&RavelkoSettings::fontSize)), shows);
 }
 
 int TForm1::fontSizePoints() const {

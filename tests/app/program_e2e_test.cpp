@@ -151,7 +151,7 @@ TEST_F(ProgramTest, HeadlessAutoRunStartsTheEditorOnEachExistingFileAndWritesThe
   EXPECT_TRUE(fs::equivalent(started[0], a)) << started[0];
   EXPECT_TRUE(fs::equivalent(started[1], b)) << started[1];
 
-  // The seven keys, the two texts in lower case.
+  // Every key (no Wine prefix here), the two texts in lower case.
   for (const char* key : {"FormLeft", "FormTop"}) {
     auto value = Setting(key);
     ASSERT_TRUE(value) << key;
@@ -470,7 +470,7 @@ TEST_F(ProgramTest, SettingsThatCannotBeWrittenFailTheRunAndAreReportedOnce) {
 // file that the next close does not remove.
 TEST_F(ProgramTest, KillsDuringAHeadlessCloseLeaveTheOldOrTheNewSettingsAndNoLitter) {
   box_.WriteOnC(kListFile, "no entries");
-  // Every one of the seven keys is written differently from how it is read.
+  // Every key the file holds is written differently from how it is read.
   const std::string old =
       "[Ravelko]\r\nFormLeft=0x10\r\nFormTop=$20\r\nBolvane=C:\\COMM\\LOG\r\nEditor=NOTEPAD.EXE\r\n"
       "IcedFile=2\r\nAutoExit=0x1\r\nFontSize=$0B\r\n";

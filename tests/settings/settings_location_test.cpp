@@ -37,7 +37,7 @@ bool IsEmptyFolder(const fs::path& path) {
 std::string WriteError(const SettingsLocation& location) {
   SettingsStore store(location.hostPath, location.dosName, location.folder);
   try {
-    store.WriteInteger(keys::kSection, keys::kFormLeft, 7);
+    store.WriteInteger(keys::kSection, "FormLeft", 7);
   } catch (const ProfileWriteError& e) {
     return e.text();
   }
@@ -273,7 +273,7 @@ TEST_F(ProgramFolder, AProgramFolderThatIsGoneIsNotMadeAgain) {
 TEST_F(ProgramFolder, ReadingMakesNoConfigFolder) {
   const SettingsLocation location = InConfigFolder(map_, configFolder());
   SettingsStore store(location.hostPath, location.dosName, location.folder);
-  EXPECT_EQ(store.ReadString(keys::kSection, keys::kEditor, keys::kEditorDefault), keys::kEditorDefault);
+  EXPECT_EQ(store.ReadString(keys::kSection, "Editor", "notepad.exe"), "notepad.exe");
   EXPECT_FALSE(fs::exists(home() / ".config"));
 }
 

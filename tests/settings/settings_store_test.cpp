@@ -24,7 +24,7 @@ using ravelko::testing::Slurp;
 using ravelko::testing::TempDir;
 namespace keys = ravelko::settings;
 
-// The seven values as the window reads and writes them, through the settings record.
+// The values as the window reads and writes them, through the settings record.
 using Values = RavelkoSettings;
 
 Values ReadAll(const SettingsStore& store) {
@@ -67,8 +67,8 @@ TEST_F(SettingsFile, WrittenValuesReadBackInTheGivenOrder) {
             "IcedFile=1\r\nAutoExit=0\r\nFontSize=14\r\n");
 }
 
-// The Wine prefix is written only when there is one, so a file that never had one keeps its
-// seven keys; one that has it reads it back.
+// The Wine prefix is written only when there is one, so a file that never had one keeps the keys
+// it had; one that has it reads it back.
 TEST_F(SettingsFile, TheWinePrefixIsKeptWhenThereIsOne) {
   SettingsStore store = Store();
   Values v = kDefaults;
@@ -96,12 +96,12 @@ TEST_F(SettingsFile, EncodedValuesReadAsStated) {
 
 TEST_F(SettingsFile, BooleansFollowTheIntegerReading) {
   SettingsStore store = StoreWith("[Ravelko]\r\nIcedFile=0\r\nAutoExit=0\r\n");
-  EXPECT_FALSE(store.ReadBool(keys::kSection, keys::kIcedFile, true));
-  EXPECT_FALSE(store.ReadBool(keys::kSection, keys::kAutoExit, true));
+  EXPECT_FALSE(store.ReadBool(keys::kSection, "IcedFile", true));
+  EXPECT_FALSE(store.ReadBool(keys::kSection, "AutoExit", true));
   store = StoreWith("[Ravelko]\r\nIcedFile=$FFFFFFFF\r\nAutoExit=yes\r\n");
-  EXPECT_TRUE(store.ReadBool(keys::kSection, keys::kIcedFile, false));
-  EXPECT_FALSE(store.ReadBool(keys::kSection, keys::kAutoExit, false));  // no number: the default
-  EXPECT_TRUE(store.ReadBool(keys::kSection, keys::kAutoExit, true));
+  EXPECT_TRUE(store.ReadBool(keys::kSection, "IcedFile", false));
+  EXPECT_FALSE(store.ReadBool(keys::kSection, "AutoExit", false));  // no number: the default
+  EXPECT_TRUE(store.ReadBool(keys::kSection, "AutoExit", true));
 }
 
 // Each bad file still reads: values where the rules find them, defaults elsewhere.
@@ -184,7 +184,7 @@ TEST_F(SettingsFile, FolderInPlaceOfTheFileGivesDefaultsAndRefusesWrites) {
   dir_.MakeDir("ravelko.ini");
   SettingsStore store = Store();
   EXPECT_EQ(ReadAll(store), kDefaults);
-  EXPECT_EQ(ErrorOf([&] { store.WriteInteger(keys::kSection, keys::kFormLeft, 1); }),
+  EXPECT_EQ(ErrorOf([&] { store.WriteInteger(keys::kSection, "FormLeft", 1); }),
             WriteErrorText("Z:\\OPT\\RAVELKO\\ravelko.ini"));
   EXPECT_TRUE(std::filesystem::is_directory(file()));
 }
@@ -194,7 +194,7 @@ TEST_F(SettingsFile, ReadOnlyFileRefusesWritesAndStaysWhole) {
   dir_.Write("ravelko.ini", before);
   std::filesystem::permissions(file(), std::filesystem::perms(0444));
   SettingsStore store = Store();
-  EXPECT_EQ(ErrorOf([&] { store.WriteString(keys::kSection, keys::kEditor, "vi"); }),
+  EXPECT_EQ(ErrorOf([&] { store.WriteString(keys::kSection, "Editor", "vi"); }),
             WriteErrorText(store.dosName()));
   EXPECT_EQ(Slurp(file()), before);
 }
@@ -206,7 +206,7 @@ TEST(SettingsStoreErrors, ReadOnlyFolderRefusesWritesAndKeepsTheFile) {
   auto path = dir.Write("prog/ravelko.ini", before);
   std::filesystem::permissions(dir.path() / "prog", std::filesystem::perms(0555));
   SettingsStore store(path.string(), "C:\\PROG\\ravelko.ini");
-  EXPECT_EQ(ErrorOf([&] { store.WriteBool(keys::kSection, keys::kIcedFile, true); }),
+  EXPECT_EQ(ErrorOf([&] { store.WriteBool(keys::kSection, "IcedFile", true); }),
             WriteErrorText("C:\\PROG\\ravelko.ini"));
   EXPECT_EQ(Slurp(path), before);
 }
@@ -217,7 +217,7 @@ TEST(SettingsStoreErrors, FolderReplacedByAFileRefusesWrites) {
   auto blocker = dir.Write("prog", "not a folder");
   SettingsStore store((blocker / "ravelko.ini").string(), "C:\\PROG\\ravelko.ini");
   EXPECT_EQ(ReadAll(store), kDefaults);
-  EXPECT_EQ(ErrorOf([&] { store.WriteInteger(keys::kSection, keys::kFontSize, 11); }),
+  EXPECT_EQ(ErrorOf([&] { store.WriteInteger(keys::kSection, "FontSize", 11); }),
             WriteErrorText("C:\\PROG\\ravelko.ini"));
   EXPECT_EQ(Slurp(blocker), "not a folder");
 }

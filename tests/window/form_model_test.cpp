@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "platform/cp932_convert.h"
 #include "platform/profile.h"
@@ -131,6 +132,31 @@ TEST(SettingsFromFormTest, WithoutAScreenTheReadSettingsComeBackAsTheyWere) {
   stored.icedFile = true;
   stored.fontSize = 14;
   EXPECT_EQ(SettingsFromForm(FormValuesFromSettings(stored, std::nullopt, kProgramDirectory)), stored);
+}
+
+// Each key of the settings table goes through creation and close on its own: a key that the form
+// does not carry (a new key without its mappings) comes back as its default.
+TEST(SettingsFromFormTest, WithoutAScreenEachKeyComesBackAsItWasStored) {
+  RavelkoSettings sample;  // a value for each key that is not its default, as a close writes it
+  sample.formLeft = 1500;
+  sample.formTop = -10;
+  sample.bolvane = "c:\\comm\\" + J("ログ");
+  sample.editor = "c:\\tools\\ed.exe --New";
+  sample.icedFile = true;
+  sample.autoExit = false;
+  sample.fontSize = 14;
+  sample.winePrefix = "/home/me/.wine";
+  for (const settings::Key& key : settings::kKeys) {
+    std::visit(
+        [&](const auto& row) {
+          ASSERT_NE(sample.*row.field, row.fallback) << row.name << ": the sample needs a value of its own";
+          RavelkoSettings stored;
+          stored.*row.field = sample.*row.field;
+          const RavelkoSettings written = SettingsFromForm(FormValuesFromSettings(stored, std::nullopt, ""));
+          EXPECT_EQ(written.*row.field, sample.*row.field) << row.name;
+        },
+        key);
+  }
 }
 
 class FormCallUpTest : public ::testing::Test {

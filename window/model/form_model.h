@@ -126,7 +126,7 @@ struct SettingsWriteFailure {
   bool operator==(const SettingsWriteFailure&) const = default;
 };
 
-// The close's write: the seven values in their order into the settings file, with one replacement
+// The close's write: the settings keys in their order into the settings file, with one replacement
 // of the file. The refused write's failure, or nullopt when all were written; a refused write
 // leaves the old file whole.
 std::optional<SettingsWriteFailure> WriteFormSettings(SettingsStore& store, const FormValues& form);
