@@ -17,6 +17,7 @@
 #include "tests/app/openbox_session.h"
 #include "tests/app/program_runner.h"
 #include "tests/support/run_command.h"
+#include "tests/support/script_running.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait_until.h"
 #include "text/editor_text.h"
@@ -58,7 +59,8 @@ class LinuxEditorDesktop : public ::testing::Test {
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
       const std::string name = entry.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      if (testing::ReadText(entry.path() / "cmdline").find(box_.dir().str()) != std::string::npos)
+      // Read as the process may end meanwhile: a failed read is no arguments, never a throw.
+      if (testing::ProcessArguments(entry.path() / "cmdline").find(box_.dir().str()) != std::string::npos)
         ::kill(static_cast<pid_t>(std::stol(name)), SIGTERM);
     }
   }
