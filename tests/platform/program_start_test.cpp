@@ -305,18 +305,21 @@ TEST_F(ProgramStart, FailuresSayWhy) {
     const char* editor;
     StartFailure failure;
     int error;
+    const char* says;
   };
-  for (const Case& c :
-       {Case{"C:\\BIN\\MISSING.EXE", StartFailure::kNotFound, 0}, Case{"", StartFailure::kNotFound, 0},
-        Case{"   ", StartFailure::kNotFound, 0}, Case{"C:\\BIN\\TEXT.TXT", StartFailure::kNotAProgram, 0},
-        Case{"notepad.exe", StartFailure::kNoWine, 0},  // no wine on PATH
-        Case{"C:\\BIN\\GARBAGE", StartFailure::kSystem, ENOEXEC}}) {
+  const char* const noWine = "a Windows program, and no Wine to run it (install wine, or set WINELOADER)";
+  for (const Case& c : {Case{"C:\\BIN\\MISSING.EXE", StartFailure::kNotFound, 0, "program not found"},
+                        Case{"", StartFailure::kNotFound, 0, "program not found"},
+                        Case{"   ", StartFailure::kNotFound, 0, "program not found"},
+                        Case{"C:\\BIN\\TEXT.TXT", StartFailure::kNotAProgram, 0, "not a program"},
+                        Case{"notepad.exe", StartFailure::kNoWine, 0, noWine},  // no wine on PATH
+                        Case{"C:\\BIN\\GARBAGE", StartFailure::kSystem, ENOEXEC, "Exec format error"}}) {
     const TriedStart result = Start(c.editor, "C:\\A.TXT", "/some/file.txt");
     EXPECT_FALSE(result.started) << c.editor;
     EXPECT_EQ(result.failure, c.failure) << c.editor;
     EXPECT_EQ(result.error, c.error) << c.editor;
     EXPECT_EQ(result.pid, -1) << c.editor;
-    EXPECT_FALSE(StartFailureText(result.failure, result.error).empty());
+    EXPECT_EQ(StartFailureText(result.failure, result.error), c.says) << c.editor;
   }
   EXPECT_TRUE(NoZombieWithin(std::chrono::seconds(10)));
 }
