@@ -12,8 +12,9 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/support/wait_until.h"
 
 namespace ravelko::testing {
 
@@ -42,14 +43,9 @@ class ChildProcess {
   ~ChildProcess() {
     if (pid_ <= 0) return;
     ::kill(-pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (::waitpid(pid_, nullptr, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(-pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!WaitUntil([this] { return ::waitpid(pid_, nullptr, WNOHANG) != 0; }, std::chrono::seconds(5))) {
+      ::kill(-pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
     }
   }
   ChildProcess(const ChildProcess&) = delete;
@@ -60,16 +56,5 @@ class ChildProcess {
  private:
   pid_t pid_ = -1;
 };
-
-// Polls `ready` until it is true (the limit only guards against a hang).
-template <typename Ready>
-bool WaitUntil(Ready ready, std::chrono::seconds limit = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 }  // namespace ravelko::testing

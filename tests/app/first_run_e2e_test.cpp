@@ -9,12 +9,12 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/profile.h"
 #include "tests/app/program_runner.h"
 #include "tests/app/xvfb_server.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/wine_prefix_layout.h"
 
 namespace ravelko {
@@ -71,16 +71,16 @@ class FirstRunTest : public ::testing::Test {
 
   // The files the editor was started on, once `count` are recorded (or 30 s have passed).
   std::vector<std::string> Opened(std::size_t count) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::vector<std::string> lines;
-    while (std::chrono::steady_clock::now() < deadline) {
-      lines.clear();
-      std::string text = ReadText(record_);
-      for (std::size_t start = 0, nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-        lines.push_back(text.substr(start, nl - start));
-      if (lines.size() >= count) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ravelko::testing::WaitUntil(
+        [&] {
+          lines.clear();
+          std::string text = ReadText(record_);
+          for (std::size_t start = 0, nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+            lines.push_back(text.substr(start, nl - start));
+          return lines.size() >= count;
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(10));
     return lines;
   }
 

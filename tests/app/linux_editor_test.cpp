@@ -12,13 +12,14 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/app/openbox_session.h"
 #include "tests/app/program_runner.h"
 #include "tests/support/run_command.h"
+#include "tests/support/script_running.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 #include "text/editor_text.h"
 
 namespace ravelko {
@@ -26,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using testing::GiveTimeToHappen;
 using testing::ProgramRun;
 using testing::ProgramSandbox;
 using testing::RunCommand;
@@ -57,7 +59,8 @@ class LinuxEditorDesktop : public ::testing::Test {
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
       const std::string name = entry.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      if (testing::ReadText(entry.path() / "cmdline").find(box_.dir().str()) != std::string::npos)
+      // Read as the process may end meanwhile: a failed read is no arguments, never a throw.
+      if (testing::ProcessArguments(entry.path() / "cmdline").find(box_.dir().str()) != std::string::npos)
         ::kill(static_cast<pid_t>(std::stol(name)), SIGTERM);
     }
   }
@@ -128,7 +131,9 @@ TEST_F(LinuxEditorDesktop, MousepadWithFieldCodeFOpensTheFilesOfACallUpInOneWind
       windows = Xdotool({"search", "--onlyvisible", "--name", std::string(c.prefix) + "_"});
       return windows.size() >= c.windows;
     });
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // a second window would be up by now
+    GiveTimeToHappen("a window too many", std::chrono::seconds(1), [&] {
+      return Xdotool({"search", "--onlyvisible", "--name", std::string(c.prefix) + "_"}).size() > c.windows;
+    });
     windows = Xdotool({"search", "--onlyvisible", "--name", std::string(c.prefix) + "_"});
     Owns(windows);
     EXPECT_EQ(windows.size(), c.windows) << c.editor;

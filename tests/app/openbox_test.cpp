@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/app/child_process.h"
@@ -19,6 +18,7 @@
 #include "tests/app/x11_probe.h"
 #include "tests/app/xvfb_server.h"
 #include "tests/support/run_command.h"
+#include "tests/support/wait_until.h"
 
 namespace ravelko {
 namespace {
@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using ravelko::testing::ChildProcess;
+using ravelko::testing::GiveTimeToHappen;
 using ravelko::testing::kApplicationTitle;
 using ravelko::testing::kOpenbox;
 using ravelko::testing::kWindowCaption;
@@ -156,10 +157,8 @@ TEST_F(OpenboxTest, TheWindowGetsItsIconSoonAfterItIsShown) {
   const xcb_window_t window = WaitForManaged(kWindowCaption);
   ASSERT_NE(window, XCB_WINDOW_NONE) << "the window was not managed; " << run.Stderr();
   std::vector<std::uint32_t> icon;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while ((icon = desktop_.probe->Words(window, "_NET_WM_ICON")).empty() &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WaitUntil([&] { return !(icon = desktop_.probe->Words(window, "_NET_WM_ICON")).empty(); },
+            std::chrono::seconds(10));
   ASSERT_GE(icon.size(), 3u) << "no icon";
   std::size_t sizes = 0;
   for (std::size_t at = 0; at + 2 <= icon.size(); ++sizes) {
@@ -383,7 +382,11 @@ TEST_F(OpenboxTest, SecondStartEndsAtOnceAndLeavesTheActiveWindowAsItIs) {
   // A call-up of a second copy would have started its editor before the copy ended: wait for any
   // such start to end. A window brought forward has no such sign: a moment in which it would show.
   ASSERT_TRUE(WaitUntil([&] { return !box_.RecordingEditorRuns(); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  GiveTimeToHappen("the running window brought forward", std::chrono::milliseconds(500), [&] {
+    const std::vector<std::uint32_t> now =
+        desktop_.probe->Words(desktop_.probe->root(), "_NET_ACTIVE_WINDOW");
+    return !now.empty() && now[0] != other;
+  });
   const std::vector<std::uint32_t> active =
       desktop_.probe->Words(desktop_.probe->root(), "_NET_ACTIVE_WINDOW");
   ASSERT_FALSE(active.empty());

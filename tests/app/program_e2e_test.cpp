@@ -30,6 +30,7 @@
 #include "tests/app/xvfb_server.h"
 #include "tests/support/mute_socket.h"
 #include "tests/support/run_command.h"
+#include "tests/support/wait_until.h"
 
 namespace ravelko {
 namespace {
@@ -58,11 +59,8 @@ std::vector<std::string> Lines(const std::string& text) {
 // recorded and no start of the recording editor runs any more, so that a start too many shows too
 // (the limit only guards against a hang).
 std::vector<std::string> WaitForRecord(const ProgramSandbox& box, const fs::path& record, std::size_t count) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  std::vector<std::string> lines;
-  while (((lines = Lines(ReadText(record))).size() < count || box.RecordingEditorRuns()) &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  testing::WaitUntil([&] { return Lines(ReadText(record)).size() >= count && !box.RecordingEditorRuns(); },
+                     std::chrono::seconds(30), std::chrono::milliseconds(10));
   return Lines(ReadText(record));
 }
 
@@ -102,12 +100,10 @@ class ProgramTest : public ::testing::Test {
   // looking never takes the lock away from a copy that is about to take it.
   bool WaitUntilLocked(ProgramRun& run) {
     const fs::path lockFile = box_.runtimeDir() / "ravelko" / kLockFileName;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (run.Running() && std::chrono::steady_clock::now() < deadline) {
-      if (HoldsFlock(run.pid(), lockFile)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    bool locked = false;
+    testing::WaitUntil([&] { return !run.Running() || (locked = HoldsFlock(run.pid(), lockFile)); },
+                       std::chrono::seconds(30), std::chrono::milliseconds(5));
+    return locked;
   }
 
   static bool HoldsFlock(pid_t pid, const fs::path& file) {
@@ -219,11 +215,13 @@ TEST_F(ProgramTest, FieldCodesInTheEditorTextPlaceTheFilesOfOneCallUp) {
         << "[Ravelko]\r\nBolvane=c:\\comm\\log\r\nEditor=" << editor.string() << c.words << "\r\n";
     ProgramRun run = box_.Start({"/a"});
     ASSERT_EQ(run.Wait(), 0) << run.Stderr();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::vector<std::string> lines;
-    while (((lines = Lines(ReadText(record))).size() < c.lines.size() || testing::ScriptRunning(editor)) &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testing::WaitUntil(
+        [&] {
+          return (lines = Lines(ReadText(record))).size() >= c.lines.size() &&
+                 !testing::ScriptRunning(editor);
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(10));
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, c.lines) << c.words;
   }
@@ -355,7 +353,9 @@ TEST_F(ProgramTest, AWindowsEditorWithoutADisplayIsAFailedStartAndWineIsNotStart
     EXPECT_EQ(Setting("AutoExit"), "1") << "the settings written as after any failed start";
     box_.env().erase("DISPLAY");
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a detached start would have run by now
+  // Every start was made before the program ended: once no run of the stand-in is left, its record
+  // is whole.
+  EXPECT_TRUE(testing::WaitUntil([&] { return !testing::ScriptRunning(wine); }));
   EXPECT_FALSE(fs::exists(wineRecord)) << "Wine was started: " << ReadText(wineRecord);
 }
 
@@ -959,10 +959,9 @@ class OpenEditors {
 
   // The editors that have started, once `count` have (the limit only guards against a hang).
   std::vector<pid_t> WaitFor(std::size_t count) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::vector<pid_t> pids;
-    while ((pids = Pids()).size() < count && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testing::WaitUntil([&] { return (pids = Pids()).size() >= count; }, std::chrono::seconds(30),
+                       std::chrono::milliseconds(10));
     return pids;
   }
   static bool Running(pid_t pid) { return ::kill(pid, 0) == 0; }
@@ -1152,9 +1151,8 @@ TEST(ProgramOwnershipTest, SettingsAnotherUserPreparedAreRefusedAndWhatTheyNameN
     if (row.status == 0) {
       EXPECT_EQ(run.output, "") << row.name;
       // The editor runs on its own after the program has ended (the limit only guards against a hang).
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!fs::exists(marks / row.name) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ravelko::testing::WaitUntil([&] { return fs::exists(marks / row.name); }, std::chrono::seconds(30),
+                                  std::chrono::milliseconds(10));
       EXPECT_TRUE(fs::exists(marks / row.name))
           << row.name << ": the user's own settings did not run their editor";
     } else {
@@ -1164,7 +1162,12 @@ TEST(ProgramOwnershipTest, SettingsAnotherUserPreparedAreRefusedAndWhatTheyNameN
       EXPECT_EQ(ReadText(row.ini), before) << row.name;
     }
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Every start was made before its run ended: once no run of the two editors is left, their marks
+  // are there if they ran.
+  EXPECT_TRUE(ravelko::testing::WaitUntil([&] {
+    return !ravelko::testing::ScriptRunning(t.path() / "bin/shared.sh") &&
+           !ravelko::testing::ScriptRunning(t.path() / "bin/linked.sh");
+  }));
   EXPECT_FALSE(fs::exists(marks / "shared")) << "the shared settings' editor ran";
   EXPECT_FALSE(fs::exists(marks / "linked")) << "the linked settings' editor ran";
 }
@@ -1221,7 +1224,9 @@ TEST(ProgramOwnershipTest, AnotherUsersWinePrefixGivesNeitherTheListNorTheFiles)
       << lines[0];
   EXPECT_NE(lines[1].find("C:\\LOG\\todolst2.dat"), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find("無効なドライブです"), std::string::npos) << lines[1];
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ravelko::testing::GiveTimeToHappen("an editor's run through the other user's prefix",
+                                     std::chrono::milliseconds(300),
+                                     [&] { return fs::exists(marks / "ran"); });
   EXPECT_FALSE(fs::exists(marks / "ran")) << "an editor ran through the other user's prefix";
 }
 

@@ -19,11 +19,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/script_running.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 namespace ravelko::testing {
 
@@ -92,9 +92,7 @@ class ProgramRun {
   // Waits for the end (at most `limit`, a guard against a hung program, not a timing check).
   // The exit status, or nullopt when it did not end or ended by a signal.
   std::optional<int> Wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (Running() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitUntil([this] { return !Running(); }, limit, std::chrono::milliseconds(5));
     if (!status_ || !WIFEXITED(*status_)) return std::nullopt;
     return WEXITSTATUS(*status_);
   }

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/profile.h"
 #include "tests/app/child_process.h"
 #include "tests/app/program_runner.h"
+#include "tests/support/wait_until.h"
 
 namespace ravelko {
 namespace {
@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using ravelko::testing::ChildProcess;
+using ravelko::testing::GiveTimeToHappen;
 using ravelko::testing::ProgramRun;
 using ravelko::testing::ProgramSandbox;
 using ravelko::testing::ReadText;
@@ -107,7 +108,7 @@ TEST_F(WestonTest, SecondStartWithAnActivationTokenEndsAtOnceWithoutACallUp) {
   ProgramRun second = box_.Start({"/a"});
   ASSERT_EQ(second.Wait(std::chrono::seconds(10)), 0) << second.Stderr();
   EXPECT_EQ(second.Stderr(), "");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a second call-up would come now
+  GiveTimeToHappen("a second call-up", std::chrono::milliseconds(300), [&] { return Started().size() > 1; });
   EXPECT_EQ(Started().size(), 1u);
   EXPECT_TRUE(first.Running());
 }
@@ -119,7 +120,7 @@ TEST_F(WestonTest, TheWindowOpensAndStaysWithoutTheAutomaticExit) {
   ASSERT_TRUE(WaitUntil([&] { return !Started().empty() || !run.Running(); })) << "no call-up";
   ASSERT_TRUE(run.Running()) << run.Stderr();
   EXPECT_TRUE(UsesWayland(run.pid())) << "the program did not run on Qt's Wayland platform";
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a second call-up would come now
+  GiveTimeToHappen("a second call-up", std::chrono::milliseconds(300), [&] { return Started().size() > 1; });
   EXPECT_EQ(Started().size(), 1u);
   EXPECT_TRUE(run.Running());
 }

@@ -11,9 +11,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "tests/support/wait_until.h"
 
 namespace ravelko::testing {
 
@@ -192,18 +193,19 @@ class X11Probe {
                           XCB_CURRENT_TIME);
     xcb_flush(connection_);
     std::optional<std::string> text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-      XcbReply<xcb_generic_event_t> event(xcb_poll_for_event(connection_), &std::free);
-      if (!event) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        continue;
-      }
-      if ((event->response_type & 0x7F) != XCB_SELECTION_NOTIFY) continue;
-      const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
-      if (notify->property != XCB_ATOM_NONE) text = Property(requestor, "RAVELKO_TEST_CLIPBOARD");
-      break;
-    }
+    WaitUntil(
+        [&] {
+          // Every event queued is looked at before the next poll.
+          for (XcbReply<xcb_generic_event_t> event(xcb_poll_for_event(connection_), &std::free); event;
+               event.reset(xcb_poll_for_event(connection_))) {
+            if ((event->response_type & 0x7F) != XCB_SELECTION_NOTIFY) continue;
+            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
+            if (notify->property != XCB_ATOM_NONE) text = Property(requestor, "RAVELKO_TEST_CLIPBOARD");
+            return true;
+          }
+          return false;
+        },
+        std::chrono::seconds(5), std::chrono::milliseconds(10));
     Destroy(requestor);
     return text;
   }

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"Plain", "NOTEPAD.EXE", "C:\\MAIL\\A.STX", "NOTEPAD.EXE"},
         CommandCase{"EmptyEditor", "", "C:\\MAIL\\A.STX", ""},
         CommandCase{"EditorWithWordsKept", "EDIT /R /W", "C:\\A.TXT", "EDIT /R /W"},
-        CommandCase{"ExactlyFits", std::string(154, 'E'), kPath100, std::string(154, 'E')},
+        CommandCase{"EditorAndPathOf255Bytes", std::string(154, 'E'), kPath100, std::string(154, 'E')},
         // Past 255 bytes nothing gives way: a cut editor would be another program.
         CommandCase{"LongEditorStaysWhole", std::string(200, 'E'), kPath100, std::string(200, 'E')},
         CommandCase{"Path254KeepsTheEditor", "NOTEPAD", "C:\\" + std::string(247, 'P') + ".TXT", "NOTEPAD"},
@@ -342,7 +342,7 @@ TEST(PlanCallUp, EachCandidateStartsOrSaysWhyNot) {
                                                            {"C:\\X.TXT", StartFailure::kNotAProgram, 0}}));
 }
 
-TEST(CallUp, ZeroBytePathReachesTheExistenceTestAndCommandLineCut) {
+TEST(CallUp, NamesCutAtAZeroByteAreTestedAndStartedOnceEach) {
   RecordingServices services;
   services.list = "C:\\A.TXT\0REL.STX\0C:\\B.TXT\0REL.TXT\0"s;
   services.existing = {"C:\\A.TXT", "C:\\B.TXT"};

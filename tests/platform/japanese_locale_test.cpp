@@ -102,7 +102,8 @@ TEST_F(JapaneseLocaleBuild, CacheFolderClosedToTheUserIsNoLocale) {
   fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec);
   const BuiltLocale built = CachedJapaneseLocale((closed / "locale").string());
   EXPECT_TRUE(built.folder.empty());
-  EXPECT_FALSE(built.problem.empty());
+  EXPECT_NE(built.problem.find("cache folder " + (closed / "locale").string()), std::string::npos)
+      << built.problem;
   EXPECT_FALSE(fs::exists(closed / "locale"));
 }
 

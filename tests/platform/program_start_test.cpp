@@ -26,6 +26,7 @@
 #include "tests/support/recording_editor.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 namespace ravelko {
 namespace {
@@ -93,12 +94,7 @@ bool HasZombieChild() {
 }
 
 bool NoZombieWithin(std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (HasZombieChild()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return testing::WaitUntil([] { return !HasZombieChild(); }, limit, std::chrono::milliseconds(10));
 }
 
 // A start as the call-up makes one: the starter's plan, carried out by the caller's spawner.
@@ -309,18 +305,21 @@ TEST_F(ProgramStart, FailuresSayWhy) {
     const char* editor;
     StartFailure failure;
     int error;
+    const char* says;
   };
-  for (const Case& c :
-       {Case{"C:\\BIN\\MISSING.EXE", StartFailure::kNotFound, 0}, Case{"", StartFailure::kNotFound, 0},
-        Case{"   ", StartFailure::kNotFound, 0}, Case{"C:\\BIN\\TEXT.TXT", StartFailure::kNotAProgram, 0},
-        Case{"notepad.exe", StartFailure::kNoWine, 0},  // no wine on PATH
-        Case{"C:\\BIN\\GARBAGE", StartFailure::kSystem, ENOEXEC}}) {
+  const char* const noWine = "a Windows program, and no Wine to run it (install wine, or set WINELOADER)";
+  for (const Case& c : {Case{"C:\\BIN\\MISSING.EXE", StartFailure::kNotFound, 0, "program not found"},
+                        Case{"", StartFailure::kNotFound, 0, "program not found"},
+                        Case{"   ", StartFailure::kNotFound, 0, "program not found"},
+                        Case{"C:\\BIN\\TEXT.TXT", StartFailure::kNotAProgram, 0, "not a program"},
+                        Case{"notepad.exe", StartFailure::kNoWine, 0, noWine},  // no wine on PATH
+                        Case{"C:\\BIN\\GARBAGE", StartFailure::kSystem, ENOEXEC, "Exec format error"}}) {
     const TriedStart result = Start(c.editor, "C:\\A.TXT", "/some/file.txt");
     EXPECT_FALSE(result.started) << c.editor;
     EXPECT_EQ(result.failure, c.failure) << c.editor;
     EXPECT_EQ(result.error, c.error) << c.editor;
     EXPECT_EQ(result.pid, -1) << c.editor;
-    EXPECT_FALSE(StartFailureText(result.failure, result.error).empty());
+    EXPECT_EQ(StartFailureText(result.failure, result.error), c.says) << c.editor;
   }
   EXPECT_TRUE(NoZombieWithin(std::chrono::seconds(10)));
 }
@@ -357,7 +356,8 @@ TEST_F(ProgramStart, NothingInAPrefixOfAnotherUserRunsAndWineIsNotStartedOnIt) {
     EXPECT_EQ(result.failure, c.failure) << c.editor;
     EXPECT_EQ(result.started, c.failure == StartFailure::kNone) << c.editor;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  testing::GiveTimeToHappen("a planted program's run", std::chrono::milliseconds(300),
+                            [&] { return fs::exists(canary); });
   EXPECT_FALSE(fs::exists(canary));
   ::chown(prefix_.dir().path().c_str(), 0, 0);
 }
@@ -536,12 +536,13 @@ TEST_F(ProgramStart, HundredEditorsLeftOpenUnderALimitOf64DescriptorsHoldNoneOfO
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   // The editors go on after the child that started them; end them here.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::vector<fs::path> recorded;
-  while (recorded.size() < kEditors && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    recorded.assign(fs::directory_iterator(pids), fs::directory_iterator());
-  }
+  testing::WaitUntil(
+      [&] {
+        recorded.assign(fs::directory_iterator(pids), fs::directory_iterator());
+        return recorded.size() >= kEditors;
+      },
+      std::chrono::seconds(30));
   for (const fs::path& pid : recorded) ::kill(std::stoi(pid.filename().string()), SIGKILL);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0)
@@ -606,12 +607,11 @@ TEST(DetachedStarts, ABatchGivesEachCommandItsOwnOutcomeAndLeavesNothingOfOurs) 
       EXPECT_EQ(pids[i], -cases[i].error);
     }
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   auto recorded = [&] {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(marks), fs::directory_iterator()));
   };
-  while (recorded() < staying.size() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  testing::WaitUntil([&] { return recorded() >= staying.size(); }, std::chrono::seconds(30),
+                     std::chrono::milliseconds(10));
   const std::vector<pid_t> children = ChildrenOfOurs();
   for (pid_t pid : staying) {
     EXPECT_EQ(std::find(children.begin(), children.end(), pid), children.end()) << pid << " is our child";

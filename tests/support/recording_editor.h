@@ -13,11 +13,11 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/script_running.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 namespace ravelko::testing {
 
@@ -71,9 +71,8 @@ class RecordingEditor {
   // and returns every finished run, sorted by arguments. A start returns once the script runs, so
   // a run too many is either finished by then or still running, and shows either way.
   std::vector<Run> WaitForRuns(std::size_t count) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((DoneCount() < count || ScriptRunning(script_)) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitUntil([&] { return DoneCount() >= count && !ScriptRunning(script_); }, std::chrono::seconds(30),
+              std::chrono::milliseconds(10));
     EXPECT_FALSE(ScriptRunning(script_)) << "an editor run did not end";
     std::vector<Run> runs;
     for (const auto& entry : std::filesystem::directory_iterator(records_)) {

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "callup/call_up.h"
@@ -27,6 +26,7 @@
 #include "tests/support/run_command.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 namespace ravelko {
 namespace {
@@ -101,12 +101,11 @@ class WineCallUp : public ::testing::Test {
   std::vector<std::string> NotepadTitles(std::size_t count) {
     const std::string command = "DISPLAY=" + xvfb_.display() +
                                 " xdotool search --name ' - (Notepad|メモ帳)$' getwindowname %@ 2>/dev/null";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::vector<std::string> titles;
-    while ((titles = RunLines(command)).size() < count && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    // A moment more, so that a window too many would show.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    testing::WaitUntil([&] { return (titles = RunLines(command)).size() >= count; }, std::chrono::seconds(60),
+                       std::chrono::milliseconds(200));
+    testing::GiveTimeToHappen("a window too many", std::chrono::milliseconds(500),
+                              [&] { return RunLines(command).size() > count; });
     titles = RunLines(command);
     std::sort(titles.begin(), titles.end());
     return titles;
@@ -237,9 +236,8 @@ TEST_P(WineUnderAnotherLocale, WindowsEditorGetsCodePage932AndTheKanjiNameWhole)
   ASSERT_EQ(report.started, 1u);
 
   const fs::path output = Folder() / "PROBE.OUT";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(output) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  testing::WaitUntil([&] { return fs::exists(output); }, std::chrono::seconds(60),
+                     std::chrono::milliseconds(100));
   std::ifstream in(output, std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   const std::size_t first = text.find('\n');

@@ -19,6 +19,7 @@ TEST(ParseScanArgumentsTest, OptionsOperandsAndTheirErrors) {
     bool held = false;
     std::optional<std::string> editor = std::nullopt;
     std::string listFile = "";
+    std::string problem = "";  // of a usage error
   };
   const Case cases[] = {
       {{"todolst2.dat"}, Action::kScan, false, std::nullopt, "todolst2.dat"},
@@ -38,15 +39,16 @@ TEST(ParseScanArgumentsTest, OptionsOperandsAndTheirErrors) {
       {{"l.dat", "--version"}, Action::kVersion},
       {{"--", "--help"}, Action::kScan, false, std::nullopt, "--help"},
       // Usage errors.
-      {{}, Action::kUsageError},
-      {{"--held"}, Action::kUsageError},
-      {{"a.dat", "b.dat"}, Action::kUsageError},
-      {{"--bogus", "l.dat"}, Action::kUsageError},
-      {{"-h", "l.dat"}, Action::kUsageError},
-      {{"-x"}, Action::kUsageError},
-      {{"l.dat", "--editor"}, Action::kUsageError},
-      {{""}, Action::kUsageError},
-      {{"--hel", "l.dat"}, Action::kUsageError},  // no abbreviations
+      {{}, Action::kUsageError, false, std::nullopt, "", "one LISTFILE is needed"},
+      {{"--held"}, Action::kUsageError, false, std::nullopt, "", "one LISTFILE is needed"},
+      {{"a.dat", "b.dat"}, Action::kUsageError, false, std::nullopt, "", "one LISTFILE is needed"},
+      {{"--bogus", "l.dat"}, Action::kUsageError, false, std::nullopt, "", "unknown option --bogus"},
+      {{"-h", "l.dat"}, Action::kUsageError, false, std::nullopt, "", "unknown option -h"},
+      {{"-x"}, Action::kUsageError, false, std::nullopt, "", "unknown option -x"},
+      {{"l.dat", "--editor"}, Action::kUsageError, false, std::nullopt, "", "--editor needs the editor text"},
+      {{""}, Action::kUsageError, false, std::nullopt, "", "the LISTFILE name is empty"},
+      // no abbreviations
+      {{"--hel", "l.dat"}, Action::kUsageError, false, std::nullopt, "", "unknown option --hel"},
   };
   for (const Case& c : cases) {
     std::string trace;
@@ -55,7 +57,7 @@ TEST(ParseScanArgumentsTest, OptionsOperandsAndTheirErrors) {
     const ScanArguments parsed = ParseScanArguments(c.args);
     EXPECT_EQ(parsed.action, c.action);
     if (c.action == Action::kUsageError) {
-      EXPECT_FALSE(parsed.problem.empty());
+      EXPECT_EQ(parsed.problem, c.problem);
     } else if (c.action == Action::kScan) {
       EXPECT_EQ(parsed.includeHeld, c.held);
       EXPECT_EQ(parsed.editor, c.editor);
