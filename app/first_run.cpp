@@ -8,19 +8,10 @@
 #include "platform/cp932_convert.h"
 #include "platform/dos_names.h"
 #include "platform/user_home.h"
-#include "settings/ravelko_settings.h"
-#include "settings/settings_location.h"
 #include "text/env_value.h"
 #include "text/host_path.h"
 
 namespace ravelko {
-
-std::string PrefixInUse(std::string_view namedPrefix, std::string_view storedPrefix,
-                        std::string_view homePrefix) {
-  if (!namedPrefix.empty()) return std::string(namedPrefix);
-  if (IsHostPath(storedPrefix)) return std::string(storedPrefix);
-  return std::string(homePrefix);
-}
 
 bool LooksForBolvane(std::string_view storedLogDirectory, bool programFolderHoldsList) {
   return storedLogDirectory.empty() && !programFolderHoldsList;
@@ -34,20 +25,14 @@ std::vector<PrefixPlace> FirstRunPlaces(std::string_view namedPrefix, std::strin
 }
 
 WineStart ChooseWineStart(const std::string& programHostPath, const SearchBound& bound) {
-  // Without WINEPREFIX this is ~/.wine, as Wine would take it.
-  const DriveMap environmentMap = DriveMap::FromEnvironment();
-  const bool named = IsSet(std::getenv("WINEPREFIX"));
-  const std::string namedPrefix = named ? environmentMap.prefixDir() : std::string();
-
-  RavelkoSettings stored;
-  const SettingsLocation settings = ProgramSettingsLocation(environmentMap);
-  if (settings.refusal == SettingsRefusal::kNone)
-    stored = LoadRavelkoSettings(SettingsStore(settings.hostPath, settings.dosName, settings.folder));
-  const std::string storedPrefix = cp932::ToUtf8Kept(stored.winePrefix);
+  const PrefixChoice choice = ChoosePrefixInUse();
+  const std::string& namedPrefix = choice.namedPrefix;
+  const std::string& storedPrefix = choice.storedPrefix;
 
   WineStart start;
-  start.prefix = PrefixInUse(namedPrefix, storedPrefix, environmentMap.prefixDir());
-  if (!LooksForBolvane(stored.bolvane, FolderHoldsTodoList(HostFolderOf(programHostPath)))) return start;
+  start.prefix = choice.prefix;
+  if (!LooksForBolvane(choice.stored.bolvane, FolderHoldsTodoList(HostFolderOf(programHostPath))))
+    return start;
   // A first run: the prefix WINEPREFIX gives is kept, unless a list found names its own.
   start.prefixToKeep = namedPrefix;
 

@@ -8,15 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/prefix_in_use.h"
 #include "text/wine_prefix_places.h"
 #include "window/model/form_model.h"
 
 namespace ravelko {
-
-// The prefix the drive map and Wine use (host paths): the one WINEPREFIX names (made absolute),
-// else the one the settings keep, else ~/.wine. Empty texts stand for none.
-std::string PrefixInUse(std::string_view namedPrefix, std::string_view storedPrefix,
-                        std::string_view homePrefix);
 
 // Whether a start looks for Bolvane: no log directory stored and no list beside the program.
 bool LooksForBolvane(std::string_view storedLogDirectory, bool programFolderHoldsList);

@@ -21,7 +21,7 @@ declare -A may=(
   [window]="text platform callup callup/host settings window/rules window/model window"
   [app]="text platform callup callup/host settings window/rules window/model app"
   [app/window]="text platform callup callup/host settings window/rules window/model window app app/window"
-  [tools/scan]="text platform callup callup/host tools/scan"
+  [tools/scan]="text platform callup callup/host settings tools/scan"
   [tools/render]="text platform callup settings window/rules window/model window tools/render"
 )
 # The rooms that see no Qt.

@@ -1,5 +1,6 @@
 #include "text/short_name.h"
 
+#include <array>
 #include <cstdint>
 #include <type_traits>
 
@@ -11,8 +12,17 @@ namespace {
 constexpr std::u16string_view kNotInShortNames = u"\"*+,/:;<=>?[\\]|";
 constexpr char kHashDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
 
+// Every character of every name in a folder listing is tested: the ASCII answers are worked out
+// once, here, rather than by a search of kNotInShortNames for each character.
+constexpr std::array<bool, 0x80> kShortNameChars = [] {
+  std::array<bool, 0x80> chars{};
+  for (char16_t c = 0x21; c < 0x7F; ++c)
+    chars[c] = c != u'.' && kNotInShortNames.find(c) == std::u16string_view::npos;
+  return chars;
+}();
+
 bool IsShortNameChar(char16_t c) {
-  return c > 0x20 && c < 0x7F && c != u'.' && kNotInShortNames.find(c) == std::u16string_view::npos;
+  return c < kShortNameChars.size() && kShortNameChars[c];
 }
 
 // A character of the name as it stands in a made short name: ASCII upper case, and '_' for every

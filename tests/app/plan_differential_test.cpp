@@ -1,8 +1,9 @@
 // What ravelko-scan --editor plans against what a call-up does: for each stored editor text and
 // list, the real ravelko program runs "/a" without a display over a recording editor, and
 // ravelko-scan is run on the same list with the same editor text and environment. Every start the
-// tool plans is one the editor saw, with the same program and arguments; every start it says
-// cannot be made is one the call-up reported as failed, for the same reason.
+// tool plans is one the editor saw, with the same program and arguments (an editor that takes all
+// files in one start, once); every start it says cannot be made is one the call-up reported as
+// failed, for the same reason. With WINEPREFIX unset, both work in the prefix ravelko.ini keeps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,13 +49,23 @@ const std::string kCutList = "C:\\" + kLongName + ".TXTQ.STX\0C:\\" + kLongName 
                              "XYZ.STX\0\\\\SRV\\SHARE\\N.TXT\0"s +
                              "C:\\COMM\\SEND\\A.STX\0B.TXT\0C:\\COMM\\SEND\\B.TXT\0"s;
 
-enum class Editor { kNative, kNativeWithWords, kHostPath, kMissing, kNotAProgram, kWindows, kWindowsNoWine };
+enum class Editor {
+  kNative,
+  kNativeWithWords,
+  kNativeAllFiles,
+  kHostPath,
+  kMissing,
+  kNotAProgram,
+  kWindows,
+  kWindowsNoWine
+};
 
 struct Case {
   const char* name;
   Editor editor;
   bool held;
   const std::string* list = &kList;
+  bool prefixKept = false;  // WINEPREFIX unset, the prefix kept as ravelko.ini's WinePrefix
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -73,6 +84,11 @@ class PlanDifferential : public ::testing::TestWithParam<Case> {
     box_.WriteOnC("windows/notepad.exe", "MZ\x90");
     box_.WriteOnC(fs::path(kLongName + ".txt"), "e");
     list_ = box_.WriteOnC("comm/log/todolst2.dat", *GetParam().list);
+    // The tool beside the program, as installed: it reads the program's settings.
+    scan_ = box_.programDir() / "ravelko-scan";
+    fs::copy_file(RAVELKO_SCAN_BINARY, scan_);
+    prefix_ = box_.env()["WINEPREFIX"];
+    if (GetParam().prefixKept) box_.env().erase("WINEPREFIX");
   }
 
   // The editor text as ravelko.ini stores it (UTF-8 here; the file is code page 932, ASCII alike).
@@ -82,6 +98,8 @@ class PlanDifferential : public ::testing::TestWithParam<Case> {
         return "c:\\bin\\rec";
       case Editor::kNativeWithWords:
         return "c:\\bin\\REC --Flag 'x y'";
+      case Editor::kNativeAllFiles:
+        return "c:\\bin\\rec -a %F --end";
       case Editor::kHostPath:
         return editor_.script().string();
       case Editor::kMissing:
@@ -102,7 +120,7 @@ class PlanDifferential : public ::testing::TestWithParam<Case> {
   std::vector<std::string> ScanLines(const std::string& editor, bool held) {
     std::vector<std::string> argv{"/usr/bin/env", "-i"};
     for (const auto& [key, value] : box_.env()) argv.push_back(key + "=" + value);
-    argv.push_back(RAVELKO_SCAN_BINARY);
+    argv.push_back(scan_.string());
     if (held) argv.push_back("--held");
     argv.insert(argv.end(), {"--editor", editor, list_.string()});
     const testing::CommandResult result = testing::RunCommand(argv);
@@ -113,6 +131,8 @@ class PlanDifferential : public ::testing::TestWithParam<Case> {
   ProgramSandbox box_;
   RecordingEditor editor_;
   fs::path list_;
+  fs::path scan_;
+  std::string prefix_;  // the sandbox's Wine prefix
 };
 
 TEST_P(PlanDifferential, TheToolsPlannedStartsAreTheStartsTheEditorSees) {
@@ -121,14 +141,21 @@ TEST_P(PlanDifferential, TheToolsPlannedStartsAreTheStartsTheEditorSees) {
   std::ofstream(box_.settingsFile(), std::ios::binary)
       << "[Ravelko]\r\nBolvane=c:\\comm\\log\r\nEditor=" << editor << "\r\nIcedFile=" << (c.held ? 1 : 0)
       << "\r\n";
+  if (c.prefixKept) std::ofstream(box_.settingsFile(), std::ios::app) << "WinePrefix=" << prefix_ << "\r\n";
 
   const std::vector<std::string> lines = ScanLines(editor, c.held);
   std::vector<std::string> planned;          // each planned start's arguments after the program
   std::vector<std::string> plannedFailures;  // "PATH: reason" of each start that cannot be made
+  std::size_t inStartAbove = 0;              // files joined into the start of a line above
   for (const std::string& line : lines) {
     const std::vector<std::string> fields = Split(line, '\t');
     ASSERT_EQ(fields.size(), 4u) << line;
     const std::string& field = fields[3];
+    if (field == kSameStartAsAbove) {
+      EXPECT_FALSE(planned.empty()) << line;
+      ++inStartAbove;
+      continue;
+    }
     if (field.starts_with("- ")) {
       const std::string reason = field.substr(2);
       if (reason != "same as the path before" && reason != "no such file" &&
@@ -153,10 +180,23 @@ TEST_P(PlanDifferential, TheToolsPlannedStartsAreTheStartsTheEditorSees) {
     ASSERT_FALSE(words.empty()) << line;
     EXPECT_EQ(words.front(), ShellQuoted(editor_.script().string())) << line;
     if (c.editor == Editor::kWindows) {
-      EXPECT_EQ(prefix, box_.env()["WINEPREFIX"]) << line;
+      EXPECT_EQ(prefix, prefix_) << line;
     }
     // The rest as it stands: a quoted argument may hold a blank ('x y').
     planned.push_back(field.substr(field.find(words.front()) + words.front().size()));
+  }
+  if (c.editor == Editor::kNativeAllFiles) {
+    // One start for the files of the whole list, shown on the line of the first.
+    EXPECT_EQ(planned.size(), 1u);
+    EXPECT_GT(inStartAbove, 0u);
+  } else {
+    EXPECT_EQ(inStartAbove, 0u);
+  }
+  // The kept prefix is the one whose drive map names the files: through another, none is found.
+  if (c.prefixKept) {
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return Split(line, '\t').at(2) != "-";
+    })) << ::testing::PrintToString(lines);
   }
 
   ProgramRun run = box_.Start({"/a"});
@@ -178,7 +218,7 @@ TEST_P(PlanDifferential, TheToolsPlannedStartsAreTheStartsTheEditorSees) {
   // The failed starts the call-up reported, as "PATH: reason"; the prefix a line names after a
   // program not found through the drive map is the run's, which the tool does not print.
   std::vector<std::string> failed;
-  const std::string prefixNote = " (Wine prefix: " + box_.env()["WINEPREFIX"] + ")";
+  const std::string prefixNote = " (Wine prefix: " + prefix_ + ")";
   for (std::string line : Split(errors, '\n')) {
     const std::size_t forAt = line.find("\" for ");
     ASSERT_NE(forAt, std::string::npos) << line;
@@ -188,19 +228,23 @@ TEST_P(PlanDifferential, TheToolsPlannedStartsAreTheStartsTheEditorSees) {
   EXPECT_EQ(failed, plannedFailures);
 }
 
-INSTANTIATE_TEST_SUITE_P(EditorsAndLists, PlanDifferential,
-                         ::testing::Values(Case{"Native", Editor::kNative, false},
-                                           Case{"NativeHeld", Editor::kNative, true},
-                                           Case{"NativeWithWords", Editor::kNativeWithWords, true},
-                                           Case{"HostPath", Editor::kHostPath, false},
-                                           Case{"Missing", Editor::kMissing, true},
-                                           Case{"NotAProgram", Editor::kNotAProgram, false},
-                                           Case{"WindowsThroughWine", Editor::kWindows, true},
-                                           Case{"WindowsWithoutWine", Editor::kWindowsNoWine, false},
-                                           Case{"NativeOnCuts", Editor::kNative, false, &kCutList},
-                                           Case{"WindowsOnCuts", Editor::kWindows, false, &kCutList},
-                                           Case{"MissingOnCuts", Editor::kMissing, false, &kCutList}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    EditorsAndLists, PlanDifferential,
+    ::testing::Values(Case{"Native", Editor::kNative, false}, Case{"NativeHeld", Editor::kNative, true},
+                      Case{"NativeWithWords", Editor::kNativeWithWords, true},
+                      Case{"NativeAllFiles", Editor::kNativeAllFiles, true},
+                      Case{"NativeAllFilesOnCuts", Editor::kNativeAllFiles, false, &kCutList},
+                      Case{"HostPath", Editor::kHostPath, false}, Case{"Missing", Editor::kMissing, true},
+                      Case{"NotAProgram", Editor::kNotAProgram, false},
+                      Case{"WindowsThroughWine", Editor::kWindows, true},
+                      Case{"WindowsWithoutWine", Editor::kWindowsNoWine, false},
+                      Case{"NativeOnCuts", Editor::kNative, false, &kCutList},
+                      Case{"WindowsOnCuts", Editor::kWindows, false, &kCutList},
+                      Case{"MissingOnCuts", Editor::kMissing, false, &kCutList},
+                      Case{"NativeInTheKeptPrefix", Editor::kNative, true, &kList, true},
+                      Case{"WindowsInTheKeptPrefix", Editor::kWindows, true, &kList, true},
+                      Case{"AllFilesInTheKeptPrefix", Editor::kNativeAllFiles, false, &kCutList, true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace ravelko

@@ -53,6 +53,12 @@ TEST(WineShortName, NamesThatAreShortAlreadyHaveNoOther) {
   }
   for (const char* name : {"Program Files", "café.txt", "表.txt", "a.b.c", ".a", "abcdefghi", "a.abcd", ""})
     EXPECT_FALSE(IsShortName(std::string_view(name))) << name;
+  // The edges of the characters a short name holds: controls, DEL, the first beyond ASCII, and
+  // the punctuation Wine leaves out.
+  for (const std::u16string_view name :
+       {u"a\u0001", u"a\u001F.t", u"a\u007F", u"a\u0080", u"a\u00FF.t", u"a\"b", u"a*b", u"a/b", u"a:b",
+        u"a;b", u"a<b", u"a=b", u"a>b", u"a?b", u"a\\b", u"a]b", u"a|b"})
+    EXPECT_FALSE(IsShortName(name)) << static_cast<int>(name[1]);
   EXPECT_FALSE(WineShortName(u"").has_value());
 }
 

@@ -56,4 +56,27 @@ std::string EditorField(const PlannedStart& planned) {
   return CommandField(planned.plan.command);
 }
 
+void EditorFieldColumn::Add(std::string_view fields, const PlannedStart& planned, std::string& ready) {
+  const bool joined = planned.step == PlanStep::kStart && planned.plan.takesAllFiles;
+  if (joined) together_.push_back(planned.plan);
+  if (together_.empty()) {
+    ready.append(fields).append(1, '\t').append(EditorField(planned)).append(1, '\n');
+    return;
+  }
+  held_.append(fields).append(1, '\t');
+  if (joined && together_.size() == 1)
+    joinedAt_ = held_.size();
+  else
+    held_.append(joined ? std::string(kSameStartAsAbove) : EditorField(planned));
+  held_.append(1, '\n');
+}
+
+void EditorFieldColumn::Finish(std::string& ready) {
+  if (together_.empty()) return;
+  held_.insert(joinedAt_, CommandField(JoinStarts(together_).command));
+  ready += held_;
+  held_.clear();
+  together_.clear();
+}
+
 }  // namespace ravelko

@@ -2,7 +2,8 @@
 // path, scans it as a call-up would and prints one line per candidate: the dot position, the path in
 // UTF-8 and the host path of the ordinary file it names ("-" when none, or when its name is cut to
 // one without a send-text extension), separated by tabs; with --editor, a fourth field for every
-// candidate: the start a call-up with that stored editor text makes, or "-" and why it makes none.
+// candidate: the start a call-up with that stored editor text makes, or "-" and why it makes none
+// (an editor that takes all files in one start shows it once, on its first file's line).
 // Every field shows its control characters as pictures (callup/control_picture.h).
 #include <charconv>
 #include <cstdio>
@@ -23,7 +24,9 @@
 #include "platform/dos_file.h"
 #include "platform/dos_names.h"
 #include "platform/platform_error.h"
+#include "settings/prefix_in_use.h"
 #include "text/editor_text.h"
+#include "text/host_path.h"
 #include "text/short_text.h"
 #include "tools/scan/display_path.h"
 #include "tools/scan/editor_field.h"
@@ -68,7 +71,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const ravelko::DriveMap map = ravelko::DriveMap::FromEnvironment();
+  // The files are named through the drive map of the prefix a call-up works in: WINEPREFIX's, else
+  // the one ravelko.ini keeps.
+  const ravelko::DriveMap map(ravelko::JoinHost(ravelko::ChoosePrefixInUse().prefix, "dosdevices"));
   ravelko::HostCallUpServices services(map);
   ravelko::DosNameResolver resolver(map);  // the third field's own existence test, without --editor
   // --editor takes the editor text as the settings file stores it; a call-up sees it as the window's
@@ -77,9 +82,12 @@ int main(int argc, char** argv) {
   if (arguments.editor)
     planner.emplace(ravelko::CutShort(ravelko::EditorTextShown(ravelko::cp932::FromUtf8(*arguments.editor))),
                     services);
-  // Each line is printed as soon as its candidate is looked at; stdio's own buffer is the only one,
-  // and only one part of the list's candidates is held at a time.
+  // Each line is printed as soon as its candidate is looked at (but for the lines an editor taking
+  // all files holds, see EditorFieldColumn); stdio's own buffer is the only one, and only one part
+  // of the list's candidates is held at a time.
+  ravelko::EditorFieldColumn editorColumn;
   std::string line;
+  std::string ready;
   auto print = [&](const ravelko::TodoCandidate& candidate) {
     std::optional<ravelko::PlannedStart> planned;
     std::optional<std::string> hostPath;
@@ -104,15 +112,20 @@ int main(int argc, char** argv) {
       ravelko::AppendShownText(*hostPath, line);
     else
       line += '-';
+    ready.clear();
     if (planned) {
-      line += '\t';
-      line += ravelko::EditorField(*planned);
+      editorColumn.Add(line, *planned, ready);
+    } else {
+      ready += line;
+      ready += '\n';
     }
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fwrite(ready.data(), 1, ready.size(), stdout);
   };
   ravelko::ScanTodoListInParts(list, includeHeld, [&](std::span<const ravelko::TodoCandidate> part) {
     for (const ravelko::TodoCandidate& candidate : part) print(candidate);
   });
+  ready.clear();
+  editorColumn.Finish(ready);
+  std::fwrite(ready.data(), 1, ready.size(), stdout);
   return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }

@@ -60,5 +60,69 @@ TEST(EditorField, ThePlannedCommandOrWhyNone) {
   }
 }
 
+// Each candidate's plan (a start that joins with the others when `joins`) and the editor fields the
+// column gives, line by line, with what is ready after each line.
+TEST(EditorFieldColumn, AnEditorTakingAllFilesShowsItsOneStartOnTheFirstFilesLine) {
+  const auto start = [](const char* file, bool joins) {
+    PlannedStart planned;
+    planned.step = PlanStep::kStart;
+    planned.plan.command.argv = {"/usr/bin/mousepad", "--encoding=CP932", file, "--x"};
+    planned.plan.takesAllFiles = joins;
+    planned.plan.fileIndex = 2;
+    return planned;
+  };
+  PlannedStart missing;
+  missing.step = PlanStep::kNoSuchFile;
+  PlannedStart repeat;
+  repeat.step = PlanStep::kSameAsBefore;
+  PlannedStart cannot;
+  cannot.step = PlanStep::kCannotStart;
+  cannot.plan.failure = StartFailure::kNotFound;
+
+  struct Line {
+    PlannedStart planned;
+    const char* readyAfter;  // what the column has printed once this line is added
+  };
+  struct Case {
+    const char* name;
+    std::vector<Line> lines;
+    const char* printed;  // all lines after Finish
+  };
+  const Case cases[] = {
+      {"one start per file prints at once",
+       {{missing, "1\t- no such file\n"},
+        {start("/a", false), "2\t/usr/bin/mousepad --encoding=CP932 /a --x\n"},
+        {start("/b", false), "3\t/usr/bin/mousepad --encoding=CP932 /b --x\n"}},
+       "1\t- no such file\n2\t/usr/bin/mousepad --encoding=CP932 /a --x\n"
+       "3\t/usr/bin/mousepad --encoding=CP932 /b --x\n"},
+      {"all files in one start on the first file's line",
+       {{missing, "1\t- no such file\n"},
+        {start("/a", true), ""},
+        {repeat, ""},
+        {start("/b", true), ""},
+        {cannot, ""},
+        {start("/c d", true), ""}},
+       "1\t- no such file\n2\t/usr/bin/mousepad --encoding=CP932 /a /b '/c d' --x\n"
+       "3\t- same as the path before\n4\t+ same start as above\n5\t- program not found\n"
+       "6\t+ same start as above\n"},
+      {"one file alone", {{start("/a", true), ""}}, "1\t/usr/bin/mousepad --encoding=CP932 /a --x\n"},
+      {"nothing started", {{missing, "1\t- no such file\n"}}, "1\t- no such file\n"},
+  };
+  for (const Case& c : cases) {
+    EditorFieldColumn column;
+    std::string printed;
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      std::string ready;
+      column.Add(std::to_string(i + 1), c.lines[i].planned, ready);
+      EXPECT_EQ(ready, c.lines[i].readyAfter) << c.name << ", line " << i + 1;
+      printed += ready;
+    }
+    std::string ready;
+    column.Finish(ready);
+    printed += ready;
+    EXPECT_EQ(printed, c.printed) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace ravelko
