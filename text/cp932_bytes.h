@@ -42,6 +42,10 @@ std::string AsciiUpper(std::string_view text);
 // be equal as it is (its second byte never matches a letter of another case).
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
+// True if the text ends in `ending`, a text of one-byte characters (an extension, ".EXE"), with
+// ASCII letter case ignored.
+bool EndsWithIgnoringCase(std::string_view text, std::string_view ending);
+
 // The text cut into its characters, each one or two bytes.
 std::vector<std::string_view> Characters(std::string_view text);
 
