@@ -167,10 +167,7 @@ DriveMap DriveMap::FromEnvironment() {
   if (const char* named = std::getenv("WINEPREFIX"); IsSet(named)) {
     prefix = named;
   } else {
-    // As Wine finds it: $HOME as it stands when set, else the password database's.
-    const char* env = std::getenv("HOME");
-    const std::string home = IsSet(env) ? std::string(env) : PasswordDatabaseHome(::getuid());
-    prefix = JoinHost(home, ".wine");
+    prefix = JoinHost(UserHome(), ".wine");
   }
   // Wine takes only an absolute prefix: a relative one (WINEPREFIX=wp) is made absolute here, once,
   // so that the drive map and every Wine we start name the same folder. Without a working folder
