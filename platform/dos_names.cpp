@@ -12,7 +12,6 @@
 // listing already read does not hold): the names of a list below a missing folder fail at once.
 #include "platform/dos_names.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +30,6 @@
 #include "text/dos_pattern.h"
 #include "text/env_value.h"
 #include "text/host_path.h"
-#include "text/name_choice.h"
 #include "text/short_text.h"
 
 namespace ravelko {
@@ -86,23 +84,18 @@ bool EntryExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// A host entry of `folder` whose DOS name equals `dosName` with ASCII case ignored: the exact
-// name first, then the folder's entries. Used for the few lookups of the drive map itself.
+// The host name of the entry of `folder` that `dosName` names with letter case ignored, as the
+// resolver looks names up: the exact name first, then the folder's entries. Used for the few
+// lookups of the drive map itself.
 std::optional<std::string> FindEntryNoCase(const std::string& folder, std::string_view dosName) {
   const auto exact = cp932::ToUtf8Strict(dosName);
   if (!exact) return std::nullopt;
   if (EntryExists(JoinHost(folder, *exact))) return *exact;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return std::nullopt;
-  std::optional<std::string> found;
-  while (dirent* entry = ::readdir(dir)) {
-    const auto name = cp932::FromUtf8Strict(entry->d_name);
-    if (name && cp932::EqualIgnoringCase(*name, dosName) &&
-        (!found || TakenOver(entry->d_name, *found, *exact)))
-      found = entry->d_name;
-  }
-  ::closedir(dir);
-  return found;
+  FolderListing listing = FolderListing::Read(folder);
+  const FolderListing::Entry* found =
+      listing.FindNoCase(*exact, [](const FolderListing::Entry&) { return true; });
+  if (found == nullptr) return std::nullopt;
+  return found->hostName;
 }
 
 using Kind = EntryKind;
@@ -365,10 +358,8 @@ struct DosNameResolver::Impl {
     DosError error = DosError::kNone;
     FolderListing* listing = Listing(folder, error);
     if (listing == nullptr) return {std::nullopt, error};
-    const FolderListing::Entry* best = nullptr;
-    listing->ForEachNoCase(*hostName, [&](FolderListing::Entry& entry) {
-      if (!Accepts(want, KindOf(folder, entry), entry.hostName)) return;
-      if (best == nullptr || TakenOver(entry.hostName, best->hostName, *hostName)) best = &entry;
+    const FolderListing::Entry* best = listing->FindNoCase(*hostName, [&](FolderListing::Entry& entry) {
+      return Accepts(want, KindOf(folder, entry), entry.hostName);
     });
     // No long name matches: the short name Wine gives a long one (PROG~FBU for "Program Files").
     if (best == nullptr) {
