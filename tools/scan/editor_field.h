@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "callup/call_up_plan.h"
-#include "text/start_command.h"
+#include "platform/start/start_command.h"
 
 namespace ravelko {
 
