@@ -40,9 +40,6 @@ constexpr std::string_view kSeparators = "\\/";
 bool IsSeparator(char c) {
   return kSeparators.find(c) != std::string_view::npos;
 }
-bool IsAsciiLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 // The components between separators that are characters of their own (empty ones included).
 std::vector<std::string> SplitComponents(std::string_view text) {
@@ -193,7 +190,7 @@ std::string DriveMap::prefixDir() const {
 
 std::optional<std::string> DriveMap::DriveRoot(char letter) const {
   // Wine refuses another user's prefix whole, and so does the map, at each look at a drive.
-  if (!IsAsciiLetter(letter) || prefixRefused()) return std::nullopt;
+  if (!cp932::IsAsciiLetter(letter) || prefixRefused()) return std::nullopt;
   for (char form : {cp932::AsciiLower(letter), cp932::AsciiUpper(letter)}) {
     const std::string link = JoinHost(dosdevicesDir_, std::string{form, ':'});
     // A link that is there but leads nowhere is a drive that cannot be used.
@@ -390,7 +387,7 @@ struct DosNameResolver::Impl {
   // "\A" (the current directory's drive) and "A" (the current directory).
   static Start Locate(DosNameResolver& resolver, std::string_view name) {
     Impl& impl = *resolver.impl_;
-    if (name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':') {
+    if (name.size() >= 2 && cp932::IsAsciiLetter(name[0]) && name[1] == ':') {
       const auto& root = impl.DriveRoot(resolver.driveMap(), name[0]);
       if (!root) return {DosError::kInvalidDrive, {}, {}, {}};
       Start start{DosError::kNone, std::string{cp932::AsciiUpper(name[0]), ':'}, *root, {}};
@@ -445,7 +442,8 @@ namespace {
 // index then names the same folder whatever last component follows it.
 std::size_t PlainLastComponentStart(std::string_view name) {
   constexpr std::size_t npos = std::string_view::npos;
-  const bool drive = name.size() >= 3 && IsAsciiLetter(name[0]) && name[1] == ':' && IsSeparator(name[2]);
+  const bool drive =
+      name.size() >= 3 && cp932::IsAsciiLetter(name[0]) && name[1] == ':' && IsSeparator(name[2]);
   const bool unc = name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1]);
   if (!drive && !unc) return npos;
   // The name starts with a separator, so it has a last one.
@@ -456,10 +454,6 @@ std::size_t PlainLastComponentStart(std::string_view name) {
   const std::string_view last = name.substr(lastSeparator + 1);
   if (last.empty() || last == "." || last == "..") return npos;
   return lastSeparator + 1;
-}
-
-bool StartsWithDrive(std::string_view name) {
-  return name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':';
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text/cp932_bytes.h"
+#include "text/dos_component.h"
 #include "text/dos_pattern.h"
 #include "text/editor_words.h"
 #include "text/host_path.h"
@@ -113,12 +114,6 @@ namespace {
 
 bool IsDosSeparator(char byte) {
   return byte == '\\' || byte == '/';
-}
-
-bool StartsWithDrive(std::string_view name) {
-  const auto first = static_cast<unsigned char>(name.empty() ? '\0' : name[0]);
-  return name.size() >= 2 && ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z')) &&
-         name[1] == ':';
 }
 
 // The folder's DOS name and a relative name below it, one backslash between them.
