@@ -125,9 +125,7 @@ std::string JoinDos(std::string_view folderDos, std::string_view relative) {
 }
 
 std::string HostFolderName(const std::string& hostFolder) {
-  const std::size_t slash = hostFolder.find_last_of('/');
-  if (slash == std::string::npos) return hostFolder;
-  const std::string name = hostFolder.substr(slash + 1);
+  std::string name = HostBaseName(hostFolder);
   return name.empty() ? hostFolder : name;
 }
 
