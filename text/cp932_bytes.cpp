@@ -67,10 +67,6 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return equal;
 }
 
-bool EndsWithIgnoringCase(std::string_view text, std::string_view ending) {
-  return text.size() >= ending.size() && EqualIgnoringCase(text.substr(text.size() - ending.size()), ending);
-}
-
 std::vector<std::string_view> Characters(std::string_view text) {
   std::vector<std::string_view> chars;
   ForEachChar(text, [&](std::size_t i, std::size_t width) {

@@ -54,9 +54,17 @@ std::string AsciiUpper(std::string_view text);
 // be equal as it is (its second byte never matches a letter of another case).
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
-// True if the text ends in `ending`, a text of one-byte characters (an extension, ".EXE"), with
-// ASCII letter case ignored.
-bool EndsWithIgnoringCase(std::string_view text, std::string_view ending);
+// True if the text ends in `ending` with ASCII letter case ignored, `ending` being characters of
+// one byte that begin with one no second byte can be (an extension with its dot, ".EXE"): then each
+// byte of the text's end is a character of its own, and EqualIgnoringCase reduces to a byte
+// comparison, inline for the scanner, which asks at every dot of a list.
+constexpr bool EndsWithIgnoringCase(std::string_view text, std::string_view ending) {
+  if (text.size() < ending.size()) return false;
+  text.remove_prefix(text.size() - ending.size());
+  for (std::size_t i = 0; i < ending.size(); ++i)
+    if (AsciiUpper(text[i]) != AsciiUpper(ending[i])) return false;
+  return true;
+}
 
 // The text cut into its characters, each one or two bytes.
 std::vector<std::string_view> Characters(std::string_view text);
