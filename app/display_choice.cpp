@@ -3,22 +3,14 @@
 #include <algorithm>
 
 #include "app/launch_rules.h"
-#include "callup/control_picture.h"
+#include "text/control_picture.h"
 #include "text/env_value.h"
 
 namespace ravelko {
 namespace {
 
 std::string Shown(std::string_view name) {
-  std::string shown;
-  for (const char byte : name) {
-    const auto value = static_cast<unsigned char>(byte);
-    if (IsControlByte(value))
-      shown += ControlPicture(value).text();
-    else
-      shown += byte;
-  }
-  return "\"" + shown + "\"";
+  return "\"" + ShownText(name) + "\"";
 }
 
 std::string AnswerTime() {

@@ -36,8 +36,7 @@ WineStart ChooseWineStart(const std::string& programHostPath, const SearchBound&
   // A first run: the prefix WINEPREFIX gives is kept, unless a list found names its own.
   start.prefixToKeep = namedPrefix;
 
-  const char* homeVariable = std::getenv("HOME");
-  const std::string home = IsSet(homeVariable) ? std::string(homeVariable) : PasswordDatabaseHome(::getuid());
+  const std::string home = UserHome();
   const char* dataHome = std::getenv("XDG_DATA_HOME");
   const std::vector<FoundList> found = FindTodoListsAt(
       FirstRunPlaces(namedPrefix, storedPrefix, home, IsSet(dataHome) ? dataHome : ""), bound);

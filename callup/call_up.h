@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text/start_command.h"
+#include "platform/start/start_command.h"
 
 namespace ravelko {
 

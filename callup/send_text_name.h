@@ -4,10 +4,15 @@
 #include <optional>
 #include <string_view>
 
+#include "text/cp932_bytes.h"
+
 namespace ravelko {
 
-// True when the name ends in ".STX" or ".TXT", ASCII letter case ignored.
-bool HasSendTextExtension(std::string_view name);
+// True when the name ends in ".STX" or ".TXT", ASCII letter case ignored. (The dot, 0x2E, is never
+// the second byte of a double-byte character, so the last four bytes can be looked at alone.)
+constexpr bool HasSendTextExtension(std::string_view name) {
+  return cp932::EndsWithIgnoringCase(name, ".STX") || cp932::EndsWithIgnoringCase(name, ".TXT");
+}
 
 // The name that reaches the existence test and the editor for a candidate's path: the path up to
 // its first zero byte (the system sees no further). nullopt when that name no longer ends in a

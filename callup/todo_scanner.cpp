@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "callup/send_text_name.h"
 #include "text/cp932_bytes.h"
 #include "text/short_text.h"
 
@@ -16,10 +17,7 @@ constexpr std::size_t kNoStart = std::string_view::npos;
 
 // "STX" or "TXT" after the dot (only a..z upper-cased) and a terminator below 10.
 bool IsEntry(const unsigned char* dot) {
-  const auto letter = [&](int k) { return cp932::AsciiUpper(static_cast<char>(dot[k])); };
-  const bool stx = letter(1) == 'S' && letter(2) == 'T' && letter(3) == 'X';
-  const bool txt = letter(1) == 'T' && letter(2) == 'X' && letter(3) == 'T';
-  return (stx || txt) && dot[4] < 10;
+  return HasSendTextExtension({reinterpret_cast<const char*>(dot), 4}) && dot[4] < 10;
 }
 
 // A path starts at j with a drive colon at j + 1 (the byte at j no lead byte) or a doubled

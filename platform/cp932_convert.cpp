@@ -12,10 +12,6 @@
 namespace ravelko::cp932 {
 namespace {
 
-bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // One iconv descriptor per direction and thread, opened on first use.
 class Converter {
  public:

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/start/start_command.h"
 #include "platform/unique_fd.h"
-#include "text/start_command.h"
 
 namespace ravelko {
 

@@ -12,7 +12,6 @@
 // listing already read does not hold): the names of a list below a missing folder fail at once.
 #include "platform/dos_names.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +30,6 @@
 #include "text/dos_pattern.h"
 #include "text/env_value.h"
 #include "text/host_path.h"
-#include "text/name_choice.h"
 #include "text/short_text.h"
 
 namespace ravelko {
@@ -41,9 +39,6 @@ constexpr std::string_view kSeparators = "\\/";
 
 bool IsSeparator(char c) {
   return kSeparators.find(c) != std::string_view::npos;
-}
-bool IsAsciiLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 // The components between separators that are characters of their own (empty ones included).
@@ -86,23 +81,18 @@ bool EntryExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// A host entry of `folder` whose DOS name equals `dosName` with ASCII case ignored: the exact
-// name first, then the folder's entries. Used for the few lookups of the drive map itself.
+// The host name of the entry of `folder` that `dosName` names with letter case ignored, as the
+// resolver looks names up: the exact name first, then the folder's entries. Used for the few
+// lookups of the drive map itself.
 std::optional<std::string> FindEntryNoCase(const std::string& folder, std::string_view dosName) {
   const auto exact = cp932::ToUtf8Strict(dosName);
   if (!exact) return std::nullopt;
   if (EntryExists(JoinHost(folder, *exact))) return *exact;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return std::nullopt;
-  std::optional<std::string> found;
-  while (dirent* entry = ::readdir(dir)) {
-    const auto name = cp932::FromUtf8Strict(entry->d_name);
-    if (name && cp932::EqualIgnoringCase(*name, dosName) &&
-        (!found || TakenOver(entry->d_name, *found, *exact)))
-      found = entry->d_name;
-  }
-  ::closedir(dir);
-  return found;
+  FolderListing listing = FolderListing::Read(folder);
+  const FolderListing::Entry* found =
+      listing.FindNoCase(*exact, [](const FolderListing::Entry&) { return true; });
+  if (found == nullptr) return std::nullopt;
+  return found->hostName;
 }
 
 using Kind = EntryKind;
@@ -167,10 +157,7 @@ DriveMap DriveMap::FromEnvironment() {
   if (const char* named = std::getenv("WINEPREFIX"); IsSet(named)) {
     prefix = named;
   } else {
-    // As Wine finds it: $HOME as it stands when set, else the password database's.
-    const char* env = std::getenv("HOME");
-    const std::string home = IsSet(env) ? std::string(env) : PasswordDatabaseHome(::getuid());
-    prefix = JoinHost(home, ".wine");
+    prefix = JoinHost(UserHome(), ".wine");
   }
   // Wine takes only an absolute prefix: a relative one (WINEPREFIX=wp) is made absolute here, once,
   // so that the drive map and every Wine we start name the same folder. Without a working folder
@@ -203,7 +190,7 @@ std::string DriveMap::prefixDir() const {
 
 std::optional<std::string> DriveMap::DriveRoot(char letter) const {
   // Wine refuses another user's prefix whole, and so does the map, at each look at a drive.
-  if (!IsAsciiLetter(letter) || prefixRefused()) return std::nullopt;
+  if (!cp932::IsAsciiLetter(letter) || prefixRefused()) return std::nullopt;
   for (char form : {cp932::AsciiLower(letter), cp932::AsciiUpper(letter)}) {
     const std::string link = JoinHost(dosdevicesDir_, std::string{form, ':'});
     // A link that is there but leads nowhere is a drive that cannot be used.
@@ -368,10 +355,8 @@ struct DosNameResolver::Impl {
     DosError error = DosError::kNone;
     FolderListing* listing = Listing(folder, error);
     if (listing == nullptr) return {std::nullopt, error};
-    const FolderListing::Entry* best = nullptr;
-    listing->ForEachNoCase(*hostName, [&](FolderListing::Entry& entry) {
-      if (!Accepts(want, KindOf(folder, entry), entry.hostName)) return;
-      if (best == nullptr || TakenOver(entry.hostName, best->hostName, *hostName)) best = &entry;
+    const FolderListing::Entry* best = listing->FindNoCase(*hostName, [&](FolderListing::Entry& entry) {
+      return Accepts(want, KindOf(folder, entry), entry.hostName);
     });
     // No long name matches: the short name Wine gives a long one (PROG~FBU for "Program Files").
     if (best == nullptr) {
@@ -402,7 +387,7 @@ struct DosNameResolver::Impl {
   // "\A" (the current directory's drive) and "A" (the current directory).
   static Start Locate(DosNameResolver& resolver, std::string_view name) {
     Impl& impl = *resolver.impl_;
-    if (name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':') {
+    if (name.size() >= 2 && cp932::IsAsciiLetter(name[0]) && name[1] == ':') {
       const auto& root = impl.DriveRoot(resolver.driveMap(), name[0]);
       if (!root) return {DosError::kInvalidDrive, {}, {}, {}};
       Start start{DosError::kNone, std::string{cp932::AsciiUpper(name[0]), ':'}, *root, {}};
@@ -457,7 +442,8 @@ namespace {
 // index then names the same folder whatever last component follows it.
 std::size_t PlainLastComponentStart(std::string_view name) {
   constexpr std::size_t npos = std::string_view::npos;
-  const bool drive = name.size() >= 3 && IsAsciiLetter(name[0]) && name[1] == ':' && IsSeparator(name[2]);
+  const bool drive =
+      name.size() >= 3 && cp932::IsAsciiLetter(name[0]) && name[1] == ':' && IsSeparator(name[2]);
   const bool unc = name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1]);
   if (!drive && !unc) return npos;
   // The name starts with a separator, so it has a last one.
@@ -468,10 +454,6 @@ std::size_t PlainLastComponentStart(std::string_view name) {
   const std::string_view last = name.substr(lastSeparator + 1);
   if (last.empty() || last == "." || last == "..") return npos;
   return lastSeparator + 1;
-}
-
-bool StartsWithDrive(std::string_view name) {
-  return name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':';
 }
 
 }  // namespace

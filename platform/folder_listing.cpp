@@ -21,23 +21,17 @@ bool IsOneComponent(std::string_view name) {
   return name.find('\\') == std::string_view::npos || cp932::FindChar(name, "\\") == std::string_view::npos;
 }
 
-bool IsAscii(std::string_view name) {
-  for (char c : name)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 }  // namespace
 
 bool SameHostNameNoCase(std::string_view a, std::string_view b) {
   if (a == b) return true;
-  if (IsAscii(a) && IsAscii(b)) return cp932::EqualIgnoringCase(a, b);
+  if (cp932::IsAscii(a) && cp932::IsAscii(b)) return cp932::EqualIgnoringCase(a, b);
   return FoldHostNameCase(a) == FoldHostNameCase(b);
 }
 
 // FNV-1a over the folded name; names of ASCII alone, the common case, are folded byte by byte.
 std::uint64_t HostNameHashNoCase(std::string_view name) {
-  if (IsAscii(name)) return Fnv1a64(name, [](char c) { return cp932::AsciiUpper(c); });
+  if (cp932::IsAscii(name)) return Fnv1a64(name, [](char c) { return cp932::AsciiUpper(c); });
   return Fnv1a64(FoldHostNameCase(name));
 }
 

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "text/name_choice.h"
+
 namespace ravelko {
 
 // What an entry is, as far as a look-up needs to know. Unchecked: the listing did not say (a
@@ -55,6 +57,17 @@ class FolderListing {
     const auto [first, last] = byName_.equal_range(HostNameHashNoCase(hostName));
     for (auto it = first; it != last; ++it)
       if (SameHostNameNoCase(entries_[it->second].hostName, hostName)) visit(entries_[it->second]);
+  }
+
+  // The entry for a host name (UTF-8) with letter case ignored that accept(Entry&) takes, as
+  // NameChoice chooses; nullptr when there is none.
+  template <typename Accept>
+  Entry* FindNoCase(std::string_view hostName, Accept&& accept) {
+    NameChoice<Entry> choice(hostName);
+    ForEachNoCase(hostName, [&](Entry& entry) {
+      if (accept(entry)) choice.Offer(entry, entry.hostName);
+    });
+    return choice.chosen();
   }
 
   // Calls visit(Entry&) for every entry whose short name is `dosName` (ASCII case ignored).

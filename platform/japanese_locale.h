@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "platform/start/start_command.h"
 #include "platform/wine_locale.h"
-#include "text/start_command.h"
 
 namespace ravelko {
 

@@ -60,7 +60,11 @@ std::string DosErrorText(DosError error) {
 
 DosIoError::DosIoError(DosError code) : PlatformError(DosErrorText(code)), code_(code) {}
 
-OutOfMemoryError::OutOfMemoryError() : PlatformError(Texts().outOfMemory) {}
+const std::string& OutOfMemoryText() {
+  return Texts().outOfMemory;
+}
+
+OutOfMemoryError::OutOfMemoryError() : PlatformError(OutOfMemoryText()) {}
 
 // The name goes in as it is (not through a format), so a '%' in it stays a '%'.
 ProfileWriteError::ProfileWriteError(const std::string& fileDosName, int reason, PlaceRefusal refusal)

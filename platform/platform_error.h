@@ -34,7 +34,10 @@ class DosIoError : public PlatformError {
   DosError code_;
 };
 
-// The run time's out-of-memory error, "メモリが足りません".
+// The run time's words for running out of memory, "メモリが足りません" (code page 932).
+const std::string& OutOfMemoryText();
+
+// The run time's out-of-memory error; its text is OutOfMemoryText().
 class OutOfMemoryError : public PlatformError {
  public:
   OutOfMemoryError();

@@ -24,11 +24,6 @@ bool IsDosName(std::string_view word) {
   return cp932::FindChar(word, ":\\") != std::string_view::npos;
 }
 
-bool EndsWithIgnoringCase(std::string_view name, std::string_view ending) {
-  return name.size() >= ending.size() &&
-         cp932::AsciiUpper(name.substr(name.size() - ending.size())) == ending;
-}
-
 bool IsExecutableFile(const std::string& hostPath) {
   return IsRegularFile(hostPath) && ::access(hostPath.c_str(), X_OK) == 0;
 }
@@ -116,7 +111,8 @@ std::vector<std::string> SearchFolders(DosNameResolver& resolver, bool prefixRef
 
 ProgramKind ClassifyProgramFile(std::string_view firstBytes, std::string_view name, bool executable) {
   if (firstBytes.substr(0, 2) == "MZ") return ProgramKind::kWindows;
-  if (EndsWithIgnoringCase(name, ".BAT") || EndsWithIgnoringCase(name, ".PIF")) return ProgramKind::kWindows;
+  if (cp932::EndsWithIgnoringCase(name, ".BAT") || cp932::EndsWithIgnoringCase(name, ".PIF"))
+    return ProgramKind::kWindows;
   return executable ? ProgramKind::kNative : ProgramKind::kNotAProgram;
 }
 

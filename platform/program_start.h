@@ -14,9 +14,9 @@
 #include "platform/dos_names.h"
 #include "platform/japanese_locale.h"
 #include "platform/program_search.h"
+#include "platform/start/start_command.h"
 #include "platform/start_failure.h"
 #include "platform/wine_locale.h"
-#include "text/start_command.h"
 
 namespace ravelko {
 

@@ -184,6 +184,8 @@ std::string JoinProblems(const std::vector<std::string>& problems) {
 LockFolderPlaces LockFolderPlaces::ForUser() {
   LockFolderPlaces places;
   places.uid = ::getuid();
+  // Never $HOME: two copies started with different $HOME values are still one user's, and must
+  // find the same lock.
   places.home = PasswordDatabaseHome(places.uid);
   if (const char* sandbox = std::getenv("RAVELKO_LOCK_DIR")) places.stateHome = sandbox;
   return places;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/cp932_convert.h"
+#include "platform/platform_error.h"
 
 namespace ravelko {
 namespace {
@@ -31,19 +32,20 @@ constexpr Reason kReasons[] = {
 };
 
 // The errnos a start commonly meets, in Japanese; any other is shown in the system's own words.
+// nullptr: the words the run time has for the same failure of a file service.
 struct ErrnoReason {
   int error;
   const char* japanese;
 };
 
 constexpr ErrnoReason kErrnoReasons[] = {
-    {ENOENT, "ファイルが見つかりません"},
+    {ENOENT, nullptr},
     {EACCES, "アクセスが拒否されました"},
     {EPERM, "アクセスが拒否されました"},
-    {ENOMEM, "メモリが足りません"},
+    {ENOMEM, nullptr},
     {EAGAIN, "プロセスの数が上限に達しています"},
-    {EMFILE, "オープンしたファイルが多すぎます"},
-    {ENFILE, "オープンしたファイルが多すぎます"},
+    {EMFILE, nullptr},
+    {ENFILE, nullptr},
     {ENOEXEC, "実行できない形式のファイルです"},
     {E2BIG, "引数が長すぎます"},
     {ETXTBSY, "ファイルが使用中です"},
@@ -65,7 +67,9 @@ const JapaneseTexts& Japanese() {
     JapaneseTexts made;
     for (const Reason& reason : kReasons) made.reasons.push_back(cp932::Literal(reason.japanese));
     for (const ErrnoReason& known : kErrnoReasons)
-      made.errnoReasons.push_back(cp932::Literal(known.japanese));
+      made.errnoReasons.push_back(known.japanese != nullptr ? cp932::Literal(known.japanese)
+                                  : known.error == ENOMEM   ? OutOfMemoryText()
+                                                            : DosErrorText(DosErrorFromErrno(known.error)));
     return made;
   }();
   return texts;

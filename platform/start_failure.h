@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "text/start_command.h"
+#include "platform/start/start_command.h"
 
 namespace ravelko {
 

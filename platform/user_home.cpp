@@ -3,7 +3,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <vector>
+
+#include "text/env_value.h"
 
 namespace ravelko {
 
@@ -17,6 +20,11 @@ std::string PasswordDatabaseHome(uid_t uid) {
       found->pw_dir == nullptr)
     return {};
   return found->pw_dir;
+}
+
+std::string UserHome() {
+  const char* home = std::getenv("HOME");
+  return IsSet(home) ? std::string(home) : PasswordDatabaseHome(::getuid());
 }
 
 }  // namespace ravelko

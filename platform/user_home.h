@@ -1,4 +1,4 @@
-// The user's home folder as the password database names it, for when $HOME does not.
+// The user's home folder: as Wine finds it, and as the password database names it.
 #pragma once
 
 #include <sys/types.h>
@@ -9,5 +9,9 @@ namespace ravelko {
 
 // The home folder of the user `uid` in the password database; empty when it has no entry or none.
 std::string PasswordDatabaseHome(uid_t uid);
+
+// The home folder as Wine finds it, for the places Wine's own files are looked for in: $HOME as it
+// stands when set, else the password database's home of the real user.
+std::string UserHome();
 
 }  // namespace ravelko

@@ -27,8 +27,8 @@ std::string_view CharacterTypeLocale(const char* lcAll, const char* lcCtype, con
 }
 
 bool IsUtf8LocaleName(std::string_view name) {
-  const std::string codeset = cp932::AsciiUpper(Codeset(name));
-  return codeset == "UTF-8" || codeset == "UTF8";
+  const auto codeset = Codeset(name);
+  return cp932::EqualIgnoringCase(codeset, "UTF-8") || cp932::EqualIgnoringCase(codeset, "UTF8");
 }
 
 bool IsJapaneseUtf8LocaleName(std::string_view name) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a folder includes from one it must not reach, so the layers stay one-way:
-#   text/ reaches nothing above it; platform/ only text/; the call-up core (callup/) only text/,
-#   its host services (callup/host/) platform/ too; settings/ text/ and platform/; the window's
+#   text/ reaches nothing above it; platform/ only text/; the start vocabulary (platform/start/:
+#   plain values the host's start makes, which the call-up plans with) only text/; the call-up core
+#   (callup/) only text/ and that vocabulary, its host services (callup/host/) platform/ too; settings/ text/ and platform/; the window's
 #   pure rules (window/rules/) only text/; nothing below the Qt window includes Qt; the program's
 #   front (app/) reaches no Qt and no Qt window, which only its window part (app/window/) loads.
 # Usage: check-includes.sh [TREE]   (default: the tree this script is in)
@@ -12,20 +13,21 @@ root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
 # prefix names a file's room, so callup/host/ is not callup/.
 declare -A may=(
   [text]="text"
-  [platform]="text platform"
-  [callup]="text callup"
-  [callup/host]="text platform callup callup/host"
-  [settings]="text platform settings"
+  [platform]="text platform/start platform"
+  [platform/start]="text platform/start"
+  [callup]="text platform/start callup"
+  [callup/host]="text platform platform/start callup callup/host"
+  [settings]="text platform platform/start settings"
   [window/rules]="text window/rules"
-  [window/model]="text platform callup settings window/rules window/model"
-  [window]="text platform callup callup/host settings window/rules window/model window"
-  [app]="text platform callup callup/host settings window/rules window/model app"
-  [app/window]="text platform callup callup/host settings window/rules window/model window app app/window"
-  [tools/scan]="text platform callup callup/host settings tools/scan"
-  [tools/render]="text platform callup settings window/rules window/model window tools/render"
+  [window/model]="text platform platform/start callup settings window/rules window/model"
+  [window]="text platform platform/start callup callup/host settings window/rules window/model window"
+  [app]="text platform platform/start callup callup/host settings window/rules window/model app"
+  [app/window]="text platform platform/start callup callup/host settings window/rules window/model window app app/window"
+  [tools/scan]="text platform platform/start callup callup/host settings tools/scan"
+  [tools/render]="text platform platform/start callup settings window/rules window/model window tools/render"
 )
 # The rooms that see no Qt.
-no_qt=" text platform callup callup/host settings window/rules window/model app tools/scan "
+no_qt=" text platform platform/start callup callup/host settings window/rules window/model app tools/scan "
 
 room_of() {
   local path=$1 best=""

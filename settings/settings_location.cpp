@@ -56,6 +56,8 @@ std::string ConfigSettingsFolder(const char* xdgConfigHome, std::string_view hom
 }
 
 std::string UserConfigSettingsFolder() {
+  // Not Wine's home rule: a relative $HOME would put the settings below the working folder, and
+  // the folder the checks want owned is the effective user's.
   const char* home = std::getenv("HOME");
   const std::string homeFolder =
       IsSet(home) && IsHostPath(home) ? std::string(home) : PasswordDatabaseHome(::geteuid());

@@ -21,6 +21,18 @@ constexpr std::size_t CharWidth(std::string_view text, std::size_t i) {
   return IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
 }
 
+// True for the letters a-z / A-Z.
+constexpr bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// True when every byte is below 0x80: the text is the same in code page 932 and in UTF-8.
+constexpr bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 // The ASCII letter case of one byte: only a-z / A-Z change.
 constexpr char AsciiUpper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -41,6 +53,18 @@ std::string AsciiUpper(std::string_view text);
 // Equal with ASCII letter case ignored in the characters of one byte; a double-byte character must
 // be equal as it is (its second byte never matches a letter of another case).
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
+// True if the text ends in `ending` with ASCII letter case ignored, `ending` being characters of
+// one byte that begin with one no second byte can be (an extension with its dot, ".EXE"): then each
+// byte of the text's end is a character of its own, and EqualIgnoringCase reduces to a byte
+// comparison, inline for the scanner, which asks at every dot of a list.
+constexpr bool EndsWithIgnoringCase(std::string_view text, std::string_view ending) {
+  if (text.size() < ending.size()) return false;
+  text.remove_prefix(text.size() - ending.size());
+  for (std::size_t i = 0; i < ending.size(); ++i)
+    if (AsciiUpper(text[i]) != AsciiUpper(ending[i])) return false;
+  return true;
+}
 
 // The text cut into its characters, each one or two bytes.
 std::vector<std::string_view> Characters(std::string_view text);

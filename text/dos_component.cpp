@@ -19,6 +19,10 @@ std::optional<std::string_view> FolderWithoutFinalDot(std::string_view component
   return component.substr(0, component.size() - 1);
 }
 
+bool StartsWithDrive(std::string_view name) {
+  return name.size() >= 2 && cp932::IsAsciiLetter(name[0]) && name[1] == ':';
+}
+
 bool IsDeviceName(std::string_view component) {
   std::string_view base = component.substr(0, component.find('.'));
   base = base.substr(0, base.find_last_not_of(' ') + 1);

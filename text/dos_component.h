@@ -16,6 +16,9 @@ std::string_view WithoutTrailingDotsAndBlanks(std::string_view component);
 // component does not end so.
 std::optional<std::string_view> FolderWithoutFinalDot(std::string_view component);
 
+// A name that starts with a drive: a letter a-z / A-Z and a colon ("C:", "c:\\LOG").
+bool StartsWithDrive(std::string_view name);
+
 // A device name: NUL, CON, AUX, PRN, COM1-COM9 or LPT1-LPT9 in any letter case, with any
 // extension and blanks before it ("nul.txt", "CON .TXT"). Such a component is no file.
 bool IsDeviceName(std::string_view component);

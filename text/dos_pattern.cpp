@@ -8,12 +8,6 @@
 namespace ravelko {
 namespace {
 
-bool SameCharacter(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  if (a.size() == 1) return cp932::AsciiUpper(a[0]) == cp932::AsciiUpper(b[0]);
-  return a == b;
-}
-
 bool IsChar(std::string_view c, char wanted) {
   return c.size() == 1 && c[0] == wanted;
 }
@@ -27,7 +21,8 @@ bool MatchCharacters(const std::vector<std::string_view>& pattern,
     if (p < pattern.size() && IsChar(pattern[p], '*')) {
       starP = p++;
       starN = n;
-    } else if (p < pattern.size() && (IsChar(pattern[p], '?') || SameCharacter(pattern[p], name[n]))) {
+    } else if (p < pattern.size() &&
+               (IsChar(pattern[p], '?') || cp932::EqualIgnoringCase(pattern[p], name[n]))) {
       ++p;
       ++n;
     } else if (starP != std::string_view::npos) {

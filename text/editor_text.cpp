@@ -97,9 +97,9 @@ bool HoldsFileCode(std::string_view word) {
 std::vector<std::string> EncodingArguments(std::string_view programFileName,
                                            const std::vector<std::string>& arguments) {
   // Debian names some of them by their build (vim.gtk3, vim.basic): the part before the dot counts.
-  const std::string name = cp932::AsciiLower(programFileName.substr(0, programFileName.find('.')));
+  const std::string_view name = programFileName.substr(0, programFileName.find('.'));
   for (const EncodingRule& rule : EncodingRules()) {
-    if (name != rule.program) continue;
+    if (!cp932::EqualIgnoringCase(name, rule.program)) continue;
     if (GivesEncoding(rule, arguments)) return {};
     return std::vector<std::string>(rule.option.begin(), rule.option.end());
   }

@@ -57,13 +57,13 @@ EditorWords SplitEditorText(std::string_view text) {
 std::vector<std::string> ProgramNameForms(std::string_view word) {
   std::vector<std::string> forms{std::string(word)};
   if (word.size() > 4) {
-    const std::string ending = cp932::AsciiUpper(word.substr(word.size() - 4));
     const std::string_view stem = word.substr(0, word.size() - 4);
     // The stem must still end in a name of its own, not in a separator or a lead byte.
     const auto last = static_cast<unsigned char>(stem.back());
     const bool stemIsName = cp932::LastCharStart(stem) == stem.size() - 1 && !cp932::IsLeadByte(last) &&
                             last != '\\' && last != ':';
-    if ((ending == ".EXE" || ending == ".COM" || ending == ".BAT" || ending == ".PIF") && stemIsName)
+    const auto isEnding = [&](std::string_view ending) { return cp932::EndsWithIgnoringCase(word, ending); };
+    if ((isEnding(".EXE") || isEnding(".COM") || isEnding(".BAT") || isEnding(".PIF")) && stemIsName)
       forms.emplace_back(stem);
   }
   if (!word.empty() && LastComponentHasNoEnding(word)) {

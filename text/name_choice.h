@@ -13,4 +13,27 @@ constexpr bool TakenOver(std::string_view candidate, std::string_view chosen, st
   return candidate == wanted || candidate < chosen;
 }
 
+// The one of the entries offered (each matching `wanted` with the case ignored) that TakenOver
+// keeps: the way every case-blind look-up in a folder chooses.
+template <typename Entry>
+class NameChoice {
+ public:
+  explicit constexpr NameChoice(std::string_view wanted) : wanted_(wanted) {}
+
+  // Offers an entry by its name, which must stay valid while this choice is used.
+  constexpr void Offer(Entry& entry, std::string_view name) {
+    if (chosen_ != nullptr && !TakenOver(name, chosenName_, wanted_)) return;
+    chosen_ = &entry;
+    chosenName_ = name;
+  }
+
+  // The entry taken; nullptr when none was offered.
+  constexpr Entry* chosen() const noexcept { return chosen_; }
+
+ private:
+  std::string_view wanted_;
+  Entry* chosen_ = nullptr;
+  std::string_view chosenName_;
+};
+
 }  // namespace ravelko

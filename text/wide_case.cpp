@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "text/cp932_bytes.h"
 #include "text/utf16_text.h"
 
 namespace ravelko {
@@ -156,12 +157,7 @@ char16_t WideLower(char16_t c) {
 
 std::string FoldHostNameCase(std::string_view utf8) {
   // Names of ASCII alone, the common case, are folded without a conversion.
-  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    std::string folded(utf8);
-    for (char& c : folded)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return folded;
-  }
+  if (cp932::IsAscii(utf8)) return cp932::AsciiUpper(utf8);
   auto wide = Utf16FromUtf8(utf8);
   if (!wide) return std::string(utf8);
   for (char16_t& c : *wide) c = WideUpper(c);

@@ -22,11 +22,11 @@ std::vector<PrefixPlace> WinePrefixPlaces(std::string_view winePrefix, std::stri
 }
 
 bool SkippedInDriveC(std::string_view name, int depth) {
-  return depth == 0 && cp932::AsciiLower(name) == "windows";
+  return depth == 0 && cp932::EqualIgnoringCase(name, "windows");
 }
 
 bool IsTodoListName(std::string_view hostName) {
-  return cp932::AsciiLower(hostName) == "todolst2.dat";
+  return cp932::EqualIgnoringCase(hostName, "todolst2.dat");
 }
 
 const FoundList* NewestList(std::span<const FoundList> found) {

@@ -62,14 +62,11 @@ class DosPatternFilter : public QSortFilterProxyModel {
 // (as Wine ignores it).
 const FolderEntry* FindName(const std::vector<FolderEntry>& entries, std::string_view wanted,
                             bool filesOnly) {
-  const FolderEntry* found = nullptr;
-  for (const FolderEntry& entry : entries) {
-    if (filesOnly && entry.isFolder) continue;
-    if (SameHostNameNoCase(entry.name, wanted) &&
-        (found == nullptr || TakenOver(entry.name, found->name, wanted)))
-      found = &entry;
-  }
-  return found;
+  NameChoice<const FolderEntry> choice(wanted);
+  for (const FolderEntry& entry : entries)
+    if (!(filesOnly && entry.isFolder) && SameHostNameNoCase(entry.name, wanted))
+      choice.Offer(entry, entry.name);
+  return choice.chosen();
 }
 
 // The folder's files and folders (links followed); empty when it cannot be listed.

@@ -4,7 +4,6 @@
 
 #include <QSize>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "callup/call_up.h"
@@ -39,7 +38,7 @@ struct FormContext {
   FileChooser* fileChooser = nullptr;
   // Services for one call-up: HostCallUpServices over the drive map in the program, a recorder in
   // tests; ravelko-render, whose window runs no call-up, leaves it empty.
-  std::function<std::unique_ptr<CallUpServices>()> makeCallUpServices;
+  CallUpServicesFactory makeCallUpServices;
   // Screen width and height in device-independent pixels, as Qt gives them (the GetSystemMetrics
   // stand-in, which the window turns into screen pixels); empty: the primary screen's size.
   std::function<QSize()> screenSize;

@@ -101,6 +101,10 @@ TEST(CannotOpenDisplayLineTest, SaysWhyForEachCandidateThenWhatHappensInstead) {
   EXPECT_EQ(PlatformCannotStart("eglfs"), "the Qt platform \"eglfs\" cannot start");
   // A name from the environment never reaches the terminal with its control bytes.
   EXPECT_EQ(X11Unreachable(":0\x1b]0;x\a\n"), "the X11 display \":0␛]0;x␇␊\" does not answer");
+  // Nor with a C1 control, which an 8-bit terminal takes from a lone byte (0x9B: CSI).
+  EXPECT_EQ(PlatformCannotStart("xcb\x9b"
+                                "2J\xc2\x9b"),
+            "the Qt platform \"xcb<0x9B>2J<U+009B>\" cannot start");
   EXPECT_EQ(CannotOpenDisplayLine({}, true).find('\n'), std::string::npos);
 }
 

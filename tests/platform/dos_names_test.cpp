@@ -168,6 +168,18 @@ TEST(DriveMapTest, UncSharesMatchInAnyCase) {
   EXPECT_EQ(map.UncRoot("NOBODY", "SHARE"), std::nullopt);
 }
 
+TEST(DriveMapTest, UncSharesAreLookedUpAsTheResolverLooksNamesUp) {
+  TempPrefix prefix;
+  const auto upper = prefix.dir().MakeDir("dosdevices/unc/srv/DATA");
+  const auto mixed = prefix.dir().MakeDir("dosdevices/unc/srv/Data");
+  const auto wide = prefix.dir().MakeDir("dosdevices/unc/srv/ＷＩＤＥ");
+  const DriveMap map(prefix.dosdevices().string());
+  EXPECT_EQ(map.UncRoot("srv", "Data"), mixed.string()) << "the exact spelling first";
+  EXPECT_EQ(map.UncRoot("srv", "data"), upper.string()) << "else the smallest name";
+  EXPECT_EQ(map.UncRoot("srv", cp932::FromUtf8("ｗｉｄｅ")), wide.string())
+      << "case beyond ASCII as Wine has it";
+}
+
 TEST(DriveMapTest, HostToDosTakesTheLongestDrivePrefix) {
   TempPrefix prefix;
   const auto c = prefix.MapDrive('c');

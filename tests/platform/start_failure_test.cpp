@@ -31,6 +31,8 @@ TEST(StartFailureText, EachReasonInBothLanguages) {
       {StartFailure::kSystem, EACCES, std::strerror(EACCES), "アクセスが拒否されました"},
       {StartFailure::kSystem, ENOMEM, std::strerror(ENOMEM), "メモリが足りません"},
       {StartFailure::kSystem, EAGAIN, std::strerror(EAGAIN), "プロセスの数が上限に達しています"},
+      {StartFailure::kSystem, EMFILE, std::strerror(EMFILE), "オープンしたファイルが多すぎます"},
+      {StartFailure::kSystem, ENFILE, std::strerror(ENFILE), "オープンしたファイルが多すぎます"},
       {StartFailure::kSystem, ENOEXEC, std::strerror(ENOEXEC), "実行できない形式のファイルです"},
       // An errno the table has no Japanese for keeps the system's own words.
       {StartFailure::kSystem, EDOM, std::strerror(EDOM), std::strerror(EDOM)},

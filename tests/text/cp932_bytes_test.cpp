@@ -147,6 +147,18 @@ TEST(Cp932Characters, EqualIgnoringCaseFoldsOnlyCharactersOfOneByte) {
   }
 }
 
+TEST(Cp932Characters, EndsWithIgnoringCaseLooksAtTheLastBytes) {
+  const struct {
+    std::string text, ending;
+    bool ends;
+  } rows[] = {
+      {"NOTEPAD.EXE", ".EXE", true}, {"notepad.exe", ".EXE", true},  {"a.Stx", ".STX", true},
+      {".TXT", ".TXT", true},        {"TXT", ".TXT", false},         {"a.STXX", ".STX", false},
+      {"a_STX", ".STX", false},      {"\x88\x61.exe", ".EXE", true},
+  };
+  for (const auto& row : rows) EXPECT_EQ(EndsWithIgnoringCase(row.text, row.ending), row.ends) << row.text;
+}
+
 TEST(Cp932Characters, EndsInLoneLeadByte) {
   EXPECT_FALSE(EndsInLoneLeadByte(""));
   EXPECT_FALSE(EndsInLoneLeadByte("A" + kHyo));

@@ -45,6 +45,12 @@ TEST(DosComponent, AFolderLosesOneFinalDot) {
     EXPECT_EQ(FolderWithoutFinalDot(row.component).value_or(""), row.kept) << row.component;
 }
 
+TEST(DosComponent, ANameStartsWithADriveByALetterAndAColon) {
+  for (const char* name : {"C:", "c:\\LOG", "Z:x", "a:"}) EXPECT_TRUE(StartsWithDrive(name)) << name;
+  for (const char* name : {"", "C", ":C", "1:", "\\\\srv\\share", "\x82\x60:", "\x93\xfa:", "@:", "[:"})
+    EXPECT_FALSE(StartsWithDrive(name)) << name;
+}
+
 TEST(DosComponent, DeviceNamesWithAnyExtension) {
   for (const char* name : {"NUL", "nul", "nul.txt", "CON.TXT", "AUX", "PRN.a.b", "COM1", "com9.x", "LPT1",
                            "LPT9.x", "NUL .txt", "Con"})

@@ -11,10 +11,9 @@ namespace {
 
 // The name taken from a folder's matches, whatever order the folder lists them in.
 std::string Taken(const std::vector<std::string>& listed, std::string_view wanted) {
-  const std::string* chosen = nullptr;
-  for (const std::string& name : listed)
-    if (chosen == nullptr || TakenOver(name, *chosen, wanted)) chosen = &name;
-  return chosen ? *chosen : "";
+  NameChoice<const std::string> choice(wanted);
+  for (const std::string& name : listed) choice.Offer(name, name);
+  return choice.chosen() ? *choice.chosen() : "";
 }
 
 TEST(NameChoice, ExactSpellingFirstElseTheSmallestInAnyOrder) {
@@ -30,8 +29,9 @@ TEST(NameChoice, ExactSpellingFirstElseTheSmallestInAnyOrder) {
       {{"b", "B"}, "b", "b"},
       {{"B", "b"}, "b", "b"},
       {{"b"}, "B", "b"},
+      {{}, "b", ""},  // nothing offered, nothing taken
   };
-  for (const auto& row : rows) EXPECT_EQ(Taken(row.listed, row.wanted), row.taken) << row.listed.front();
+  for (const auto& row : rows) EXPECT_EQ(Taken(row.listed, row.wanted), row.taken) << row.wanted;
 }
 
 }  // namespace

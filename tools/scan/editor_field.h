@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "callup/call_up_plan.h"
-#include "text/start_command.h"
+#include "platform/start/start_command.h"
 
 namespace ravelko {
 

@@ -63,7 +63,7 @@ RavelkoSettings SettingsFromForm(const FormValues& form) {
 
 std::string ErrorText(const std::exception& error) {
   if (const auto* platform = dynamic_cast<const PlatformError*>(&error)) return platform->text();
-  if (dynamic_cast<const std::bad_alloc*>(&error)) return OutOfMemoryError().text();
+  if (dynamic_cast<const std::bad_alloc*>(&error)) return OutOfMemoryText();
   return cp932::FromUtf8(error.what());
 }
 
@@ -83,6 +83,15 @@ bool StartFailureNamesPrefix(std::string_view editor, StartFailure failure) {
   if (failure == StartFailure::kRefusedPrefix) return true;
   return failure == StartFailure::kNotFound && !IsHostPath(SplitEditorText(editor).program);
 }
+
+namespace {
+
+// The Wine prefix an error box names, "Wine プレフィックス: /home/me/.wine".
+std::string PrefixNote(std::string_view winePrefix) {
+  return cp932::Literal("Wine プレフィックス: ") + cp932::FromUtf8Kept(winePrefix);
+}
+
+}  // namespace
 
 std::optional<std::string> FailedStartsText(std::string_view editor, const std::vector<FailedStart>& failed,
                                             std::string_view winePrefix) {
@@ -115,7 +124,7 @@ std::optional<std::string> FailedStartsText(std::string_view editor, const std::
     if (line.files > 1)
       text += cp932::Literal("、ファイル ") + std::to_string(line.files) + cp932::Literal(" 件");
     if (!winePrefix.empty() && StartFailureNamesPrefix(editor, line.failure))
-      text += cp932::Literal("、Wine プレフィックス: ") + cp932::FromUtf8Kept(winePrefix);
+      text += cp932::Literal("、") + PrefixNote(winePrefix);
     text += ")";
   }
   return text;
@@ -125,7 +134,7 @@ std::string ListErrorText(std::string_view errorText, std::string_view listPath,
                           std::string_view winePrefix) {
   std::string text(errorText);
   if (IsHostPath(listPath) || winePrefix.empty()) return text;
-  return text + cp932::Literal(" (Wine プレフィックス: ") + cp932::FromUtf8Kept(winePrefix) + ")";
+  return text + " (" + PrefixNote(winePrefix) + ")";
 }
 
 std::optional<std::string> CallUpBoxText(const CallUpOutcome& outcome, std::string_view editor,

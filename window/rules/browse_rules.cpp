@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text/cp932_bytes.h"
+#include "text/dos_component.h"
 #include "text/dos_pattern.h"
 #include "text/editor_words.h"
 #include "text/host_path.h"
@@ -115,12 +116,6 @@ bool IsDosSeparator(char byte) {
   return byte == '\\' || byte == '/';
 }
 
-bool StartsWithDrive(std::string_view name) {
-  const auto first = static_cast<unsigned char>(name.empty() ? '\0' : name[0]);
-  return name.size() >= 2 && ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z')) &&
-         name[1] == ':';
-}
-
 // The folder's DOS name and a relative name below it, one backslash between them.
 std::string JoinDos(std::string_view folderDos, std::string_view relative) {
   std::string joined(folderDos);
@@ -130,9 +125,7 @@ std::string JoinDos(std::string_view folderDos, std::string_view relative) {
 }
 
 std::string HostFolderName(const std::string& hostFolder) {
-  const std::size_t slash = hostFolder.find_last_of('/');
-  if (slash == std::string::npos) return hostFolder;
-  const std::string name = hostFolder.substr(slash + 1);
+  std::string name = HostBaseName(hostFolder);
   return name.empty() ? hostFolder : name;
 }
 

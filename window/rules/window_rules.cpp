@@ -69,7 +69,7 @@ std::string FirstArgument(std::string_view argumentText) {
 }
 
 bool IsAutoCallUpArgument(std::string_view argumentText) {
-  return cp932::AsciiLower(FirstArgument(argumentText)) == "/a";
+  return cp932::EqualIgnoringCase(FirstArgument(argumentText), "/a");
 }
 
 std::string ErrorBoxCaption(std::string_view applicationTitle) {

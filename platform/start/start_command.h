@@ -1,5 +1,6 @@
 // What one editor start runs and how it went, as plain values: the host's start (platform/) makes
-// them, and the call-up core plans and reports with them without linking the host.
+// them, and the call-up core plans and reports with them without linking the host. A room of its
+// own, so that the core may include this and nothing else of the host.
 #pragma once
 
 #include <sys/types.h>
