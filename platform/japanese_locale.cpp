@@ -1,10 +1,7 @@
 #include "platform/japanese_locale.h"
 
-#include <fcntl.h>
 #include <gnu/libc-version.h>
 #include <locale.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,16 +13,14 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <vector>
 
+#include "platform/child_process.h"
 #include "platform/private_folder.h"
 #include "platform/private_place.h"
 #include "platform/program_search.h"
 #include "text/control_picture.h"
 #include "text/host_path.h"
-
-extern char** environ;
 
 namespace ravelko {
 namespace {
@@ -58,29 +53,12 @@ std::string RunLocaledef(const std::string& outputFolder) {
   if (!localedef) return "localedef is not installed";
   std::vector<std::string> args = {*localedef, "-i",    "ja_JP",
                                    "-f",       "UTF-8", JoinHost(outputFolder, kJapaneseUtf8Locale)};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd = 0; fd <= 2; ++fd)
-    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return "localedef could not be started";
-  const auto deadline = std::chrono::steady_clock::now() + kBuildTimeLimit;
-  int status = 0;
-  pid_t done = 0;
-  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (done == 0) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    return "localedef took too long";
-  }
-  if (done < 0) return "localedef could not be waited for";
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "localedef failed";
+  Result<ChildProcess> child = ChildProcess::Start(args);
+  if (!child) return "localedef could not be started";
+  const Result<int> status = child->WaitUntil(std::chrono::steady_clock::now() + kBuildTimeLimit);
+  if (status.error() == ETIMEDOUT) return "localedef took too long";
+  if (!status) return "localedef could not be waited for";
+  if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) return "localedef failed";
   return {};
 }
 

@@ -1,0 +1,163 @@
+#include "platform/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// glibc 2.36's header declares pidfd_open without C linkage.
+extern "C" {
+#include <sys/pidfd.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+
+extern char** environ;
+
+namespace ravelko {
+
+SpawnSettings::SpawnSettings(Kind kind) {
+  ::posix_spawn_file_actions_init(&actions_);
+  ::posix_spawnattr_init(&attributes_);
+  int failed = 0;
+  for (int fd = 0; fd <= 2; ++fd)
+    failed = failed != 0 ? failed
+                         : ::posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null",
+                                                              fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  if (kind == Kind::kDetached) {
+    if (failed == 0) failed = ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+    sigset_t all;
+    sigset_t none;
+    ::sigfillset(&all);
+    ::sigemptyset(&none);
+    if (failed == 0) failed = ::posix_spawnattr_setsigdefault(&attributes_, &all);
+    if (failed == 0) failed = ::posix_spawnattr_setsigmask(&attributes_, &none);
+    if (failed == 0)
+      failed = ::posix_spawnattr_setflags(
+          &attributes_, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+  error_ = failed;
+}
+
+SpawnSettings::~SpawnSettings() {
+  ::posix_spawnattr_destroy(&attributes_);
+  ::posix_spawn_file_actions_destroy(&actions_);
+}
+
+Result<pid_t> SpawnSettings::Spawn(char* const* argv, char* const* envp) const {
+  if (error_ != 0) return Failure{error_};
+  pid_t pid = -1;
+  const int failed = ::posix_spawn(&pid, argv[0], &actions_, &attributes_, argv, envp);
+  if (failed != 0) return Failure{failed};
+  return pid;
+}
+
+ChildProcess::ChildProcess(pid_t pid, UniqueFd pidfd) noexcept : pid_(pid), pidfd_(std::move(pidfd)) {}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), pidfd_(std::move(other.pidfd_)) {}
+
+ChildProcess::~ChildProcess() {
+  KillAndReap();
+}
+
+void ChildProcess::KillAndReap() noexcept {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  pidfd_ = UniqueFd();
+}
+
+// The pidfd is what the wait polls; a child without one cannot be waited for with a deadline and
+// is not kept.
+Result<ChildProcess> ChildProcess::Adopt(pid_t pid) {
+  UniqueFd pidfd(::pidfd_open(pid, 0));
+  ChildProcess child(pid, std::move(pidfd));
+  if (!child.pidfd_.valid()) {
+    const int error = errno;
+    child.KillAndReap();
+    return Failure{error};
+  }
+  return child;
+}
+
+Result<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argv) {
+  if (argv.empty()) return Failure{ENOENT};
+  // posix_spawn reads the strings and changes none of them; its parameters are not const only by
+  // their old C declaration.
+  std::vector<char*> pointers;
+  for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
+  pointers.push_back(nullptr);
+  const SpawnSettings settings(SpawnSettings::Kind::kChild);
+  const Result<pid_t> pid = settings.Spawn(pointers.data(), environ);
+  if (!pid) return pid.failure();
+  return Adopt(*pid);
+}
+
+Result<ChildProcess> ChildProcess::Run(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return Failure{errno};
+  if (pid == 0) {
+    // The libraries' own complaints are not the user's business: the status says it all.
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      ::dup2(null, STDIN_FILENO);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+    }
+    ::_exit(body());
+  }
+  return Adopt(pid);
+}
+
+Result<int> ChildProcess::WaitUntil(ChildDeadline deadline) {
+  if (pid_ <= 0) return Failure{ECHILD};
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd watch{pidfd_.get(), POLLIN, 0};
+    const int ready = ::poll(&watch, 1, static_cast<int>(std::clamp<long long>(left.count(), 0, 1 << 30)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      KillAndReap();
+      return Failure{ETIMEDOUT};
+    }
+    break;
+  }
+  int status = 0;
+  pid_t done;
+  while ((done = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+  }
+  const int error = errno;
+  pid_ = -1;
+  pidfd_ = UniqueFd();
+  if (done < 0) return Failure{error};
+  return status;
+}
+
+Result<void> StartFromStarter(void (*starter)(void*), void* context) {
+  sigset_t all;
+  sigset_t previous;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t pid = ::vfork();
+  if (pid == 0) {
+    starter(context);
+    ::_exit(0);
+  }
+  const int error = errno;
+  // The vfork held us until the starter ended: this reaps it, and no other child.
+  if (pid > 0) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (pid < 0) return Failure{error};
+  return {};
+}
+
+}  // namespace ravelko
