@@ -183,8 +183,8 @@ class ProgramStart : public ::testing::Test {
 // start).
 std::optional<std::string> JapaneseLocPath() {
   static const testing::TempDir folder;
-  static const BuiltLocale built = CachedJapaneseLocale(folder.str() + "/locale");
-  return built.folder.empty() ? std::nullopt : std::optional<std::string>(built.folder);
+  static const Result<std::string> built = CachedJapaneseLocale(folder.str() + "/locale");
+  return built.ok() ? std::optional<std::string>(*built) : std::nullopt;
 }
 
 TEST_F(ProgramStart, WindowsProgramRunsThroughWineWithTheDosNameAndThePrefix) {
