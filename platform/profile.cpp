@@ -47,11 +47,11 @@ int OpenForReading(const std::string& path) {
 
 // A settings file reached through a symbolic link is written where the link points, so that the
 // link stays a link.
-std::optional<std::string> WriteTarget(const std::string& hostPath) {
+Result<std::string> WriteTarget(const std::string& hostPath) {
   struct stat st {};
   if (::lstat(hostPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return hostPath;
   char* resolved = ::realpath(hostPath.c_str(), nullptr);
-  if (resolved == nullptr) return std::nullopt;
+  if (resolved == nullptr) return Failure(errno);
   std::string target(resolved);
   std::free(resolved);
   return target;
@@ -168,8 +168,8 @@ bool WriteProfileString(const std::string& hostPath, std::string_view section, s
 
 Result<void> WriteProfileStrings(const std::string& hostPath, std::string_view section,
                                  const std::vector<ProfileEntry>& entries) {
-  std::optional<std::string> target = WriteTarget(hostPath);
-  if (!target) return Failure(errno);
+  const Result<std::string> target = WriteTarget(hostPath);
+  if (!target) return target.failure();
   // O_PATH: a folder the user may write into but not list still takes the file.
   UniqueFd folder(::open(HostFolderOf(*target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!folder.valid()) return Failure(errno);
