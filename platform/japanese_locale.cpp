@@ -75,8 +75,8 @@ void RemoveStaleBuilds(const std::string& cacheFolder) {
 }
 
 Result<void> BuildInto(const std::string& cacheFolder, const std::string& folder) {
-  if (!MakePrivateFolders(cacheFolder))
-    return Failure(errno, "the cache folder " + cacheFolder + " could not be made");
+  if (const Result<void> made = MakePrivateFolders(cacheFolder); !made)
+    return Failure(made.error(), "the cache folder " + cacheFolder + " could not be made");
   RemoveStaleBuilds(cacheFolder);
   std::string work = cacheFolder + "/" + kBuildPrefix + "XXXXXX";
   if (::mkdtemp(work.data()) == nullptr) return Failure(errno, "no folder for the build in " + cacheFolder);
