@@ -21,11 +21,14 @@ namespace ravelko {
 SpawnSettings::SpawnSettings(Kind kind) {
   ::posix_spawn_file_actions_init(&actions_);
   ::posix_spawnattr_init(&attributes_);
-  int failed = 0;
-  for (int fd = 0; fd <= 2; ++fd)
-    failed = failed != 0 ? failed
-                         : ::posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null",
-                                                              fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  // One /dev/null for every start, above the standard descriptors so that it is never one of the
+  // three it is put in place of: a dup2 per stream costs a start less than an open by path.
+  devNull_ = UniqueFd(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (devNull_.valid() && devNull_.get() <= STDERR_FILENO)
+    devNull_ = UniqueFd(::fcntl(devNull_.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+  int failed = devNull_.valid() ? 0 : (errno != 0 ? errno : EBADF);
+  for (int fd = 0; fd <= 2 && failed == 0; ++fd)
+    failed = ::posix_spawn_file_actions_adddup2(&actions_, devNull_.get(), fd);
   if (kind == Kind::kDetached) {
     if (failed == 0) failed = ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
     sigset_t all;

@@ -36,6 +36,7 @@ class SpawnSettings {
   Result<pid_t> Spawn(char* const* argv, char* const* envp) const;
 
  private:
+  UniqueFd devNull_;
   posix_spawn_file_actions_t actions_;
   posix_spawnattr_t attributes_;
   int error_ = 0;
