@@ -18,42 +18,66 @@ extern char** environ;
 
 namespace ravelko {
 
-SpawnSettings::SpawnSettings(Kind kind) {
-  ::posix_spawn_file_actions_init(&actions_);
-  ::posix_spawnattr_init(&attributes_);
+SpawnSettings::SpawnSettings(Kind kind) : kind_(kind) {
   // One /dev/null for every start, above the standard descriptors so that it is never one of the
-  // three it is put in place of: a dup2 per stream costs a start less than an open by path.
+  // three it is put in place of.
   devNull_ = UniqueFd(::open("/dev/null", O_RDWR | O_CLOEXEC));
   if (devNull_.valid() && devNull_.get() <= STDERR_FILENO)
     devNull_ = UniqueFd(::fcntl(devNull_.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
-  int failed = devNull_.valid() ? 0 : (errno != 0 ? errno : EBADF);
-  for (int fd = 0; fd <= 2 && failed == 0; ++fd)
-    failed = ::posix_spawn_file_actions_adddup2(&actions_, devNull_.get(), fd);
-  if (kind == Kind::kDetached) {
-    if (failed == 0) failed = ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
-    sigset_t all;
-    sigset_t none;
-    ::sigfillset(&all);
-    ::sigemptyset(&none);
-    if (failed == 0) failed = ::posix_spawnattr_setsigdefault(&attributes_, &all);
-    if (failed == 0) failed = ::posix_spawnattr_setsigmask(&attributes_, &none);
-    if (failed == 0)
-      failed = ::posix_spawnattr_setflags(
-          &attributes_, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  }
-  error_ = failed;
+  if (!devNull_.valid()) error_ = errno != 0 ? errno : EBADF;
 }
 
-SpawnSettings::~SpawnSettings() {
-  ::posix_spawnattr_destroy(&attributes_);
-  ::posix_spawn_file_actions_destroy(&actions_);
+namespace {
+
+// In the child of a vfork: it shares our memory and holds our thread until its exec, and has its
+// own descriptors and signal dispositions. Every signal is blocked on the way in, so none of our
+// handlers runs here; they are put back to their defaults before the mask opens at the exec (a
+// program keeps only what is ignored, and a detached one not even that).
+[[noreturn]] void ExecInChild(bool detached, int devNull, char* const* argv, char* const* envp,
+                              const sigset_t* mask, volatile int* execError) {
+  bool ready = !detached || ::setsid() >= 0;
+  for (int fd = 0; fd <= 2 && ready; ++fd) ready = ::dup2(devNull, fd) == fd;
+  if (ready) {
+    if (detached) ::close_range(STDERR_FILENO + 1, ~0U, 0);
+    for (int signal = 1; signal < NSIG; ++signal) {
+      struct sigaction action {};
+      if (::sigaction(signal, nullptr, &action) != 0) continue;  // glibc's own two
+      if (!detached && (action.sa_handler == SIG_IGN || action.sa_handler == SIG_DFL)) continue;
+      if (action.sa_handler == SIG_DFL) continue;
+      action = {};
+      action.sa_handler = SIG_DFL;
+      ::sigaction(signal, &action, nullptr);
+    }
+    ::sigprocmask(SIG_SETMASK, mask, nullptr);
+    ::execve(argv[0], argv, envp);
+  }
+  *execError = errno != 0 ? errno : EIO;
+  ::_exit(127);
 }
+
+}  // namespace
 
 Result<pid_t> SpawnSettings::Spawn(char* const* argv, char* const* envp) const {
-  if (error_ != 0) return Failure{error_};
-  pid_t pid = -1;
-  const int failed = ::posix_spawn(&pid, argv[0], &actions_, &attributes_, argv, envp);
-  if (failed != 0) return Failure{failed};
+  if (error_ != 0) return Failure(error_);
+  const bool detached = kind_ == Kind::kDetached;
+  sigset_t all;
+  sigset_t previous;
+  sigset_t none;
+  ::sigfillset(&all);
+  ::sigemptyset(&none);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  volatile int execError = 0;
+  const pid_t pid = ::vfork();
+  if (pid == 0) ExecInChild(detached, devNull_.get(), argv, envp, detached ? &none : &previous, &execError);
+  const int forkError = errno;
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (pid < 0) return Failure(forkError);
+  if (execError != 0) {
+    // It never ran a program: its end is ours to take.
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return Failure(execError);
+  }
   return pid;
 }
 
@@ -90,7 +114,7 @@ Result<ChildProcess> ChildProcess::Adopt(pid_t pid) {
 
 Result<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argv) {
   if (argv.empty()) return Failure{ENOENT};
-  // posix_spawn reads the strings and changes none of them; its parameters are not const only by
+  // execve reads the strings and changes none of them; its parameters are not const only by
   // their old C declaration.
   std::vector<char*> pointers;
   for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));

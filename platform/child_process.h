@@ -1,10 +1,9 @@
-// The one way this program starts a process: a program by posix_spawn, or a function of ours in a
+// The one way this program starts a process: a program by a vfork and an exec, or a function of ours in a
 // forked child, with /dev/null as its input, output and error; waited for with a deadline on a pidfd,
 // and killed when the deadline comes first. The detached editor starts use the same spawn
 // (SpawnSettings) from a short-lived starter (StartFromStarter).
 #pragma once
 
-#include <spawn.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -26,19 +25,17 @@ class SpawnSettings {
  public:
   enum class Kind { kChild, kDetached };
   explicit SpawnSettings(Kind kind);
-  ~SpawnSettings();
   SpawnSettings(const SpawnSettings&) = delete;
   SpawnSettings& operator=(const SpawnSettings&) = delete;
 
   int error() const noexcept { return error_; }
-  // Spawns argv[0] (a path, not searched for) with envp; the pid or the errno of the failure (the
-  // program's exec failure included). Allocates nothing, so a starter may call it.
+  // Spawns argv[0] (a path, not searched for) with envp, by a vfork and an exec: the pid, or the
+  // errno of the failure (the exec's included). Allocates nothing, so a starter may call it.
   Result<pid_t> Spawn(char* const* argv, char* const* envp) const;
 
  private:
+  Kind kind_;
   UniqueFd devNull_;
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attributes_;
   int error_ = 0;
 };
 

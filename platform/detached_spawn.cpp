@@ -1,5 +1,5 @@
 // The starter is a vfork of ours (platform/child_process.h): it shares our memory, holds only the
-// calling thread until it ends, and makes each program's posix_spawn with the detached settings, one
+// calling thread until it ends, and makes each program's spawn with the detached settings, one
 // after the other, writing each outcome into the list made here before it. The programs are then the
 // children of no one of ours: the system reparents them and reaps them when they end, so we keep no
 // descriptor, thread or list entry for them. Only the starter is our child, for the moment between
@@ -48,7 +48,7 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string
   return entries;
 }
 
-// posix_spawn reads the strings and changes none of them; its parameters are not const only by
+// execve reads the strings and changes none of them; its parameters are not const only by
 // their old C declaration.
 std::vector<char*> Pointers(const std::vector<std::string>& strings) {
   std::vector<char*> pointers;
