@@ -25,6 +25,27 @@ SpawnSettings::SpawnSettings(Kind kind) : kind_(kind) {
   if (devNull_.valid() && devNull_.get() <= STDERR_FILENO)
     devNull_ = UniqueFd(::fcntl(devNull_.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
   if (!devNull_.valid()) error_ = errno != 0 ? errno : EBADF;
+  ::posix_spawn_file_actions_init(&actions_);
+  ::posix_spawnattr_init(&attributes_);
+  for (int fd = 0; fd <= 2 && error_ == 0; ++fd)
+    error_ = ::posix_spawn_file_actions_adddup2(&actions_, devNull_.get(), fd);
+  if (kind == Kind::kDetached && error_ == 0) {
+    sigset_t all;
+    sigset_t none;
+    ::sigfillset(&all);
+    ::sigemptyset(&none);
+    error_ = ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+    if (error_ == 0) error_ = ::posix_spawnattr_setsigdefault(&attributes_, &all);
+    if (error_ == 0) error_ = ::posix_spawnattr_setsigmask(&attributes_, &none);
+    if (error_ == 0)
+      error_ = ::posix_spawnattr_setflags(
+          &attributes_, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+}
+
+SpawnSettings::~SpawnSettings() {
+  ::posix_spawnattr_destroy(&attributes_);
+  ::posix_spawn_file_actions_destroy(&actions_);
 }
 
 namespace {
@@ -33,8 +54,8 @@ namespace {
 // own descriptors and signal dispositions. Every signal is blocked on the way in, so none of our
 // handlers runs here; they are put back to their defaults before the mask opens at the exec (a
 // program keeps only what is ignored, and a detached one not even that).
-[[noreturn]] void ExecInChild(bool detached, int devNull, char* const* argv, char* const* envp,
-                              const sigset_t* mask, volatile int* execError) {
+[[noreturn, maybe_unused]] void ExecInChild(bool detached, int devNull, char* const* argv, char* const* envp,
+                                            const sigset_t* mask, volatile int* execError) {
   bool ready = !detached || ::setsid() >= 0;
   for (int fd = 0; fd <= 2 && ready; ++fd) ready = ::dup2(devNull, fd) == fd;
   if (ready) {
@@ -59,6 +80,12 @@ namespace {
 
 Result<pid_t> SpawnSettings::Spawn(char* const* argv, char* const* envp) const {
   if (error_ != 0) return Failure(error_);
+#if defined(__SANITIZE_ADDRESS__)
+  pid_t spawned = -1;
+  if (const int failed = ::posix_spawn(&spawned, argv[0], &actions_, &attributes_, argv, envp); failed != 0)
+    return Failure(failed);
+  return spawned;
+#else
   const bool detached = kind_ == Kind::kDetached;
   sigset_t all;
   sigset_t previous;
@@ -79,6 +106,7 @@ Result<pid_t> SpawnSettings::Spawn(char* const* argv, char* const* envp) const {
     return Failure(execError);
   }
   return pid;
+#endif
 }
 
 ChildProcess::ChildProcess(pid_t pid, UniqueFd pidfd) noexcept : pid_(pid), pidfd_(std::move(pidfd)) {}

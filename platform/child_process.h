@@ -4,6 +4,7 @@
 // (SpawnSettings) from a short-lived starter (StartFromStarter).
 #pragma once
 
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -33,10 +34,17 @@ class SpawnSettings {
   // errno of the failure (the exec's included). Allocates nothing, so a starter may call it.
   Result<pid_t> Spawn(char* const* argv, char* const* envp) const;
 
+  SpawnSettings(SpawnSettings&&) = delete;
+  ~SpawnSettings();
+
  private:
   Kind kind_;
   UniqueFd devNull_;
   int error_ = 0;
+  // The same settings for posix_spawn, which AddressSanitizer builds spawn with (its vfork keeps one
+  // return address per thread, which a vfork inside the starter's own vfork would overwrite).
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
 };
 
 // A child of ours, waited for once. One that is not waited for is killed and reaped at its end.
