@@ -1,19 +1,17 @@
 #include "app/display_probe.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
 
 #include "app/display_choice.h"
 #include "app/window_part_loader.h"
+#include "platform/child_process.h"
 #include "platform/display_answer.h"
 
 namespace ravelko {
@@ -23,44 +21,17 @@ namespace {
 // in: a child starts it and says by its status whether it came up with a screen. A child still
 // starting at the deadline is killed: the platform counts as one that cannot start.
 bool PlatformStarts(const std::string& candidate, DisplayDeadline deadline) {
-  int donePipe[2];
-  if (::pipe2(donePipe, O_CLOEXEC) != 0) return false;
-  const pid_t child = ::fork();
-  if (child < 0) {
-    ::close(donePipe[0]);
-    ::close(donePipe[1]);
-    return false;
-  }
-  if (child == 0) {
+  Result<ChildProcess> child = ChildProcess::Run([&candidate] {
     // A platform that fails aborts: the child then just ends, leaving no core file behind.
     ::signal(SIGABRT, [](int) { ::_exit(1); });
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      ::dup2(null, STDOUT_FILENO);
-      ::dup2(null, STDERR_FILENO);
-    }
     const WindowPart window = LoadWindowPart();  // Qt, in the child only
-    ::_exit(window.loaded() && window.platformStarts(candidate.c_str()) != 0 ? 0 : 1);
-  }
-  ::close(donePipe[1]);  // its end closes when the child ends, however it ends
-  bool ended = false;
-  for (;;) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd watch{donePipe[0], POLLIN, 0};
-    const int ready = ::poll(&watch, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
-    if (ready < 0 && errno == EINTR) continue;
-    ended = ready > 0;
-    break;
-  }
-  ::close(donePipe[0]);
-  if (!ended) ::kill(child, SIGKILL);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return window.loaded() && window.platformStarts(candidate.c_str()) != 0 ? 0 : 1;
+  });
+  if (!child) return false;
+  const Result<int> status = child->WaitUntil(deadline);
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ void StartsWithResident(benchmark::State& state, std::size_t residentBytes) {
   const ravelko::DetachedSpawner spawner;
   for (auto _ : state) {
     for (int k = 0; k < 1000; ++k) {
-      if (spawner.Spawn(command) < 0) state.SkipWithError("/bin/true did not start");
+      if (!spawner.Spawn(command).ok()) state.SkipWithError("/bin/true did not start");
     }
   }
   benchmark::ClobberMemory();

@@ -42,7 +42,7 @@ CallUpReport CallUp(std::string_view logDirectory, std::string_view editor, bool
       steps.push_back({planned.name, {}, true});
       plans.push_back(std::move(planned.plan));
     } else if (planned.step == PlanStep::kCannotStart) {
-      steps.push_back({planned.name, {planned.plan.failure, planned.plan.error}, false});
+      steps.push_back({planned.name, static_cast<const StartOutcome&>(planned.plan), false});
     }
   }
   if (!together.empty()) plans.push_back(JoinStarts(together));

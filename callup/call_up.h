@@ -5,18 +5,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/start/start_command.h"
 
 namespace ravelko {
-
-// How one editor start went: kNone when it started, else why not (error: the errno of kSystem).
-struct StartOutcome {
-  StartFailure failure = StartFailure::kNone;
-  int error = 0;
-  bool started() const noexcept { return failure == StartFailure::kNone; }
-};
 
 // The system services a call-up needs; tests put a recorder in their place.
 class CallUpServices {
@@ -45,10 +39,10 @@ class CallUpServices {
 };
 
 // A start that failed: the file it was for (its DOS path) and why.
-struct FailedStart {
+struct FailedStart : StartOutcome {
+  FailedStart(std::string path, StartFailure why, int errorNumber)
+      : StartOutcome{why, errorNumber}, dosPath(std::move(path)) {}
   std::string dosPath;
-  StartFailure failure = StartFailure::kNone;
-  int error = 0;  // the errno of a kSystem failure
   bool operator==(const FailedStart&) const = default;
 };
 

@@ -8,36 +8,30 @@
 
 #include <sys/types.h>
 
-#include <mutex>
 #include <span>
-#include <string>
-#include <utility>
 #include <vector>
 
+#include "platform/child_process.h"
+#include "platform/result.h"
 #include "platform/start/start_command.h"
-#include "platform/unique_fd.h"
 
 namespace ravelko {
 
-// /dev/null and the starters' stacks are set up once and serve every start (a call-up makes one
-// start per file). Spawn may be called from several threads at once.
+// The spawn settings are made once and serve every start (a call-up makes one start per file).
+// Spawn may be called from several threads at once.
 class DetachedSpawner {
  public:
   DetachedSpawner();
-  ~DetachedSpawner();
   DetachedSpawner(const DetachedSpawner&) = delete;
   DetachedSpawner& operator=(const DetachedSpawner&) = delete;
 
-  // The program's pid, or -errno when it could not be started (an exec failure included).
-  pid_t Spawn(const StartCommand& command) const;
+  // The program's pid, or the errno of why it could not be started (an exec failure included).
+  Result<pid_t> Spawn(const StartCommand& command) const;
   // The same for each command, started in their order by one starter.
-  std::vector<pid_t> SpawnAll(std::span<const StartCommand> commands) const;
+  std::vector<Result<pid_t>> SpawnAll(std::span<const StartCommand> commands) const;
 
  private:
-  UniqueFd devNull_;
-  int setupError_ = 0;
-  void* stacks_ = nullptr;
-  mutable std::mutex mutex_;  // one start at a time on the stacks
+  SpawnSettings settings_;
 };
 
 }  // namespace ravelko

@@ -1,7 +1,5 @@
 #include "platform/display_answer.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/child_process.h"
 #include "text/env_value.h"
 
 namespace ravelko {
@@ -67,7 +66,7 @@ DisplayQuestion DisplayQuestion::ToWayland(const char* waylandDisplay) {
   return DisplayQuestion(Protocol::kWayland, waylandDisplay);
 }
 
-// The child says its answer in one byte. It touches nothing of ours and leaves by _exit.
+// The child says its answer by its exit status. It touches nothing of ours and leaves by _exit.
 DisplayQuestion::DisplayQuestion(Protocol protocol, const char* name)
     : key_(protocol, name != nullptr ? name : "") {
   const bool named = protocol == Protocol::kX11 ? IsSet(name) : (name == nullptr || *name != '\0');
@@ -82,79 +81,34 @@ DisplayQuestion::DisplayQuestion(Protocol protocol, const char* name)
       return;
     }
   }
-  int answerPipe[2];
-  if (::pipe2(answerPipe, O_CLOEXEC) != 0) {
-    answer_ = DisplayAnswer::kNoServer;
-    return;
-  }
-  child_ = ::fork();
-  if (child_ < 0) {
-    ::close(answerPipe[0]);
-    ::close(answerPipe[1]);
-    answer_ = DisplayAnswer::kNoServer;
-    return;
-  }
-  if (child_ == 0) {
-    ::close(answerPipe[0]);
-    // The libraries' own complaints are not the user's business: the answer says it all.
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      ::dup2(null, STDOUT_FILENO);
-      ::dup2(null, STDERR_FILENO);
-    }
+  Result<ChildProcess> child = ChildProcess::Run([protocol, name] {
     ::signal(SIGPIPE, SIG_IGN);  // a server that hangs up is a failed connection, not a signal
-    const auto answer =
-        static_cast<unsigned char>(protocol == Protocol::kX11 ? AskX11(name) : AskWayland(name));
-    [[maybe_unused]] const ssize_t put = ::write(answerPipe[1], &answer, 1);
-    ::_exit(0);
+    return static_cast<int>(protocol == Protocol::kX11 ? AskX11(name) : AskWayland(name));
+  });
+  if (!child) {
+    answer_ = DisplayAnswer::kNoServer;
+    return;
   }
-  ::close(answerPipe[1]);
-  answerFd_ = answerPipe[0];
+  child_.emplace(std::move(*child));
 }
 
-DisplayQuestion::DisplayQuestion(DisplayQuestion&& other) noexcept
-    : key_(std::move(other.key_)),
-      answer_(other.answer_),
-      child_(std::exchange(other.child_, -1)),
-      answerFd_(std::exchange(other.answerFd_, -1)) {}
+DisplayQuestion::DisplayQuestion(DisplayQuestion&& other) noexcept = default;
 
-DisplayQuestion::~DisplayQuestion() {
-  if (answerFd_ >= 0) ::close(answerFd_);
-  if (child_ > 0) {
-    ::kill(child_, SIGKILL);
-    while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
-}
+DisplayQuestion::~DisplayQuestion() = default;  // a child still asking is killed with it
 
 DisplayAnswer DisplayQuestion::Await(DisplayDeadline deadline) {
   if (answer_) return *answer_;
-  DisplayAnswer answer = DisplayAnswer::kSilent;
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    pollfd watch{answerFd_, POLLIN, 0};
-    const int ready = ::poll(&watch, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready > 0) {
-      unsigned char byte = 0;
-      ssize_t got;
-      while ((got = ::read(answerFd_, &byte, 1)) < 0 && errno == EINTR) {
-      }
-      // No byte: the child died on the way (a library's abort); no server it could use.
-      answer = got == 1 ? static_cast<DisplayAnswer>(byte) : DisplayAnswer::kNoServer;
-    }
-    break;
-  }
-  ::close(answerFd_);
-  answerFd_ = -1;
-  if (answer == DisplayAnswer::kSilent) {
-    ::kill(child_, SIGKILL);
+  const Result<int> status = child_->WaitUntil(deadline);
+  child_.reset();
+  DisplayAnswer answer = DisplayAnswer::kNoServer;
+  if (status.error() == ETIMEDOUT) {
+    answer = DisplayAnswer::kSilent;
     const std::lock_guard lock(silentMutex);
     silentDisplays.insert({static_cast<int>(key_.first), key_.second});
-  }
-  while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
-  }
-  child_ = -1;
+  } else if (status && WIFEXITED(*status) &&
+             WEXITSTATUS(*status) <= static_cast<int>(DisplayAnswer::kSilent)) {
+    answer = static_cast<DisplayAnswer>(WEXITSTATUS(*status));
+  }  // else the child died on the way (a library's abort): no server it could use
   answer_ = answer;
   return answer;
 }

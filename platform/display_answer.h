@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/child_process.h"
+
 namespace ravelko {
 
 // The time a display is given to answer, for everything looked at before one run: long enough
@@ -54,8 +56,7 @@ class DisplayQuestion {
 
   std::pair<Protocol, std::string> key_;
   std::optional<DisplayAnswer> answer_;
-  pid_t child_ = -1;
-  int answerFd_ = -1;
+  std::optional<ChildProcess> child_;  // while the question is put
 };
 
 // One question each, awaited at once.

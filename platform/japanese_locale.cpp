@@ -1,10 +1,7 @@
 #include "platform/japanese_locale.h"
 
-#include <fcntl.h>
 #include <gnu/libc-version.h>
 #include <locale.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,16 +13,14 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <vector>
 
+#include "platform/child_process.h"
 #include "platform/private_folder.h"
 #include "platform/private_place.h"
 #include "platform/program_search.h"
 #include "text/control_picture.h"
 #include "text/host_path.h"
-
-extern char** environ;
 
 namespace ravelko {
 namespace {
@@ -43,44 +38,27 @@ bool HoldsJapaneseLocale(const std::string& folder) {
   return IsRegularFile(JoinHost(JoinHost(folder, kJapaneseUtf8Locale), "LC_CTYPE"));
 }
 
-// Why localedef cannot build the locale on this system, or empty when it can be tried.
-std::string LocaledefMissing() {
-  if (!FindOnPath("localedef")) return "localedef is not installed";
+// Whether localedef can build the locale on this system: its path, or why not.
+Result<std::string> Localedef() {
+  const std::optional<std::string> localedef = FindOnPath("localedef");
+  if (!localedef) return Failure(ENOENT, "localedef is not installed");
   if (!IsRegularFile("/usr/share/i18n/charmaps/UTF-8.gz") && !IsRegularFile("/usr/share/i18n/charmaps/UTF-8"))
-    return "the locale sources are not installed (package locales)";
-  return {};
+    return Failure(ENOENT, "the locale sources are not installed (package locales)");
+  return *localedef;
 }
 
-// Runs localedef for ja_JP in UTF-8 into outputFolder; empty when it succeeded, else why not.
-std::string RunLocaledef(const std::string& outputFolder) {
-  if (std::string missing = LocaledefMissing(); !missing.empty()) return missing;
-  const std::optional<std::string> localedef = FindOnPath("localedef");
-  if (!localedef) return "localedef is not installed";
+// Runs localedef for ja_JP in UTF-8 into outputFolder.
+Result<void> RunLocaledef(const std::string& outputFolder) {
+  const Result<std::string> localedef = Localedef();
+  if (!localedef) return localedef.failure();
   std::vector<std::string> args = {*localedef, "-i",    "ja_JP",
                                    "-f",       "UTF-8", JoinHost(outputFolder, kJapaneseUtf8Locale)};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd = 0; fd <= 2; ++fd)
-    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return "localedef could not be started";
-  const auto deadline = std::chrono::steady_clock::now() + kBuildTimeLimit;
-  int status = 0;
-  pid_t done = 0;
-  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (done == 0) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    return "localedef took too long";
-  }
-  if (done < 0) return "localedef could not be waited for";
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "localedef failed";
+  Result<ChildProcess> child = ChildProcess::Start(args);
+  if (!child) return Failure(child.error(), "localedef could not be started");
+  const Result<int> status = child->WaitUntil(std::chrono::steady_clock::now() + kBuildTimeLimit);
+  if (status.error() == ETIMEDOUT) return Failure(ETIMEDOUT, "localedef took too long");
+  if (!status) return Failure(status.error(), "localedef could not be waited for");
+  if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) return Failure(EIO, "localedef failed");
   return {};
 }
 
@@ -96,29 +74,30 @@ void RemoveStaleBuilds(const std::string& cacheFolder) {
   }
 }
 
-std::string BuildInto(const std::string& cacheFolder, const std::string& folder) {
-  if (!MakePrivateFolders(cacheFolder)) return "the cache folder " + cacheFolder + " could not be made";
+Result<void> BuildInto(const std::string& cacheFolder, const std::string& folder) {
+  if (const Result<void> made = MakePrivateFolders(cacheFolder); !made)
+    return Failure(made.error(), "the cache folder " + cacheFolder + " could not be made");
   RemoveStaleBuilds(cacheFolder);
   std::string work = cacheFolder + "/" + kBuildPrefix + "XXXXXX";
-  if (::mkdtemp(work.data()) == nullptr) return "no folder for the build in " + cacheFolder;
-  std::string problem = RunLocaledef(work);
+  if (::mkdtemp(work.data()) == nullptr) return Failure(errno, "no folder for the build in " + cacheFolder);
+  Result<void> built = RunLocaledef(work);
   // Another copy may have put its build in place meanwhile; then ours is not needed.
-  if (problem.empty() && ::rename(work.c_str(), folder.c_str()) != 0 && !HoldsJapaneseLocale(folder))
-    problem = "the built locale could not be put in place";
+  if (built && ::rename(work.c_str(), folder.c_str()) != 0 && !HoldsJapaneseLocale(folder))
+    built = Failure(errno, "the built locale could not be put in place");
   std::error_code ignored;
   std::filesystem::remove_all(work, ignored);
-  return problem;
+  return built;
 }
 
-// Why the cached locale may not be used, or empty: each folder that leads to it from the
+// Whether the cached locale may be used: each folder that leads to it from the
 // program's own folder in the cache home down is checked as the settings folder is, since what
 // it holds is handed to the user's Windows editors. Folders not there yet are made by the user.
-std::string RefusedCacheFolder(const std::string& cacheFolder, const std::string& folder) {
+Result<void> CacheFolderUsable(const std::string& cacheFolder, const std::string& folder) {
   for (const std::string& each :
        {HostFolderOf(cacheFolder), cacheFolder, folder, folder + "/" + kJapaneseUtf8Locale}) {
     const PrivateFolder opened = OpenPrivateFolder(each, ::geteuid());
     if (opened.refusal != PlaceRefusal::kNone)
-      return "the cache folder " + each + " is not used: " + RefusalText(opened.refusal);
+      return Failure(EPERM, "the cache folder " + each + " is not used: " + RefusalText(opened.refusal));
   }
   return {};
 }
@@ -139,16 +118,17 @@ void SayNoJapaneseLocale(const std::string& problem) {
   });
 }
 
-// Why no locale would be built in cacheFolder at a start, or empty when it is there or would be.
-std::string BuildProblem(const std::string& cacheFolder) {
+// Whether a locale in cacheFolder is there or would be built at a start, or why not.
+Result<void> BuildPossible(const std::string& cacheFolder) {
   const std::string folder = BuiltLocaleFolder(cacheFolder, ::gnu_get_libc_version());
-  if (std::string refused = RefusedCacheFolder(cacheFolder, folder); !refused.empty()) return refused;
+  if (Result<void> usable = CacheFolderUsable(cacheFolder, folder); !usable) return usable;
   if (HoldsJapaneseLocale(folder)) return {};
   {
     const std::lock_guard<std::mutex> lock(buildMutex);
-    if (failedBuilds.count(folder) != 0) return "an earlier build failed";
+    if (failedBuilds.count(folder) != 0) return Failure(EIO, "an earlier build failed");
   }
-  return LocaledefMissing();
+  if (const Result<std::string> localedef = Localedef(); !localedef) return localedef.failure();
+  return {};
 }
 
 }  // namespace
@@ -160,18 +140,18 @@ bool LocaleLoads(const std::string& name, int categoryMask) {
   return true;
 }
 
-BuiltLocale CachedJapaneseLocale(const std::string& cacheFolder) {
+Result<std::string> CachedJapaneseLocale(const std::string& cacheFolder) {
   const std::lock_guard<std::mutex> lock(buildMutex);
   const std::string folder = BuiltLocaleFolder(cacheFolder, ::gnu_get_libc_version());
-  if (std::string refused = RefusedCacheFolder(cacheFolder, folder); !refused.empty()) return {{}, refused};
-  if (HoldsJapaneseLocale(folder)) return {folder, {}};
-  if (failedBuilds.count(folder) != 0) return {{}, "an earlier build failed"};
-  std::string problem = BuildInto(cacheFolder, folder);
-  if (problem.empty()) problem = RefusedCacheFolder(cacheFolder, folder);
-  if (problem.empty() && HoldsJapaneseLocale(folder)) return {folder, {}};
-  if (problem.empty()) problem = "the build left no locale";
+  if (Result<void> usable = CacheFolderUsable(cacheFolder, folder); !usable) return usable.failure();
+  if (HoldsJapaneseLocale(folder)) return folder;
+  if (failedBuilds.count(folder) != 0) return Failure(EIO, "an earlier build failed");
+  Result<void> built = BuildInto(cacheFolder, folder);
+  if (built) built = CacheFolderUsable(cacheFolder, folder);
+  if (built && HoldsJapaneseLocale(folder)) return folder;
   failedBuilds.insert(folder);
-  return {{}, problem};
+  if (built) return Failure(EIO, "the build left no locale");
+  return built.failure();
 }
 
 PlannedWineLocale PlanWineLocale() {
@@ -189,7 +169,9 @@ PlannedWineLocale PlanWineLocale() {
   } else if (const std::string cache = LocaleCacheFolder(std::getenv("XDG_CACHE_HOME"), HomeVariable());
              cache.empty()) {
     problem = "no cache folder to build one in (HOME is not set)";
-  } else if (problem = BuildProblem(cache); problem.empty()) {
+  } else if (const Result<void> possible = BuildPossible(cache); !possible) {
+    problem = possible.failure().text;
+  } else {
     japanese = {JapaneseLocaleSource::kBuilt, BuiltLocaleFolder(cache, ::gnu_get_libc_version())};
     if (!HoldsJapaneseLocale(japanese.folder)) buildIn = cache;
   }
@@ -198,13 +180,13 @@ PlannedWineLocale PlanWineLocale() {
 }
 
 StartCommand WithJapaneseLocaleBuilt(StartCommand command, const std::string& buildIn) {
-  const BuiltLocale built = CachedJapaneseLocale(buildIn);
-  if (!built.folder.empty()) {
+  const Result<std::string> built = CachedJapaneseLocale(buildIn);
+  if (built) {
     for (auto& [name, value] : command.environment)
-      if (name == "LOCPATH") value = built.folder;
+      if (name == "LOCPATH") value = *built;
     return command;
   }
-  SayNoJapaneseLocale(built.problem);
+  SayNoJapaneseLocale(built.failure().text);
   std::erase_if(command.environment, [](const auto& variable) {
     return variable.first == "LC_ALL" || variable.first == "LOCPATH";
   });

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/result.h"
 #include "platform/start/start_command.h"
 #include "platform/wine_locale.h"
 
@@ -14,18 +15,14 @@ namespace ravelko {
 // list), as a child of ours with our environment would load it.
 bool LocaleLoads(const std::string& name, int categoryMask);
 
-struct BuiltLocale {
-  std::string folder;   // the folder holding ja_JP.UTF-8/, for LOCPATH; empty when none
-  std::string problem;  // why there is none
-};
-
-// The Japanese UTF-8 locale built in cacheFolder (an absolute host path, made 0700 where missing),
-// built there first when it is not there yet (about a second). The build goes into a folder of its
+// The folder holding ja_JP.UTF-8/ (for LOCPATH) of the Japanese UTF-8 locale built in cacheFolder
+// (an absolute host path, made 0700 where missing), built there first when it is not there yet
+// (about a second). The build goes into a folder of its
 // own that is renamed into place when whole, so a build that is killed leaves no half locale, and
 // two copies building at once both end with a whole one; the work folders of killed builds (over
 // ten minutes old) are removed before a new build. A build that failed is not tried again by this
-// process.
-BuiltLocale CachedJapaneseLocale(const std::string& cacheFolder);
+// process. A failure's text says why there is none, for a person.
+Result<std::string> CachedJapaneseLocale(const std::string& cacheFolder);
 
 // The locale a Windows program's start is planned with, from our environment: LC_ALL and LOCPATH
 // as WineLocaleFor says. Nothing is built here: where the locale is to be built for us, LOCPATH

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/result.h"
+
 namespace ravelko {
 
 // True when hostPath is a folder, also through symbolic links.
@@ -12,8 +14,9 @@ bool IsFolder(const std::string& hostPath);
 bool IsRegularFile(const std::string& hostPath);
 
 // Makes hostFolder (an absolute host path) and each missing folder above it with mode 0700 (less
-// the umask); folders that exist, also through symbolic links, are left as they are. True when
-// hostFolder is a folder afterwards.
-bool MakePrivateFolders(const std::string& hostFolder);
+// the umask); folders that exist, also through symbolic links, are left as they are. Fails unless
+// hostFolder is a folder afterwards: ENOTDIR for something else in the way, EINVAL for a missing
+// folder named by a path that is not absolute, else the system's reason.
+Result<void> MakePrivateFolders(const std::string& hostFolder);
 
 }  // namespace ravelko

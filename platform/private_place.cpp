@@ -159,9 +159,11 @@ PrivateFolder OpenOrMakePrivateFolder(const std::string& hostFolder, uid_t user)
   struct stat st {};
   if (::lstat(hostFolder.c_str(), &st) == 0) return folder;  // a dangling link is not made through
   const std::string parent = HostFolderOf(hostFolder);
-  if (parent != hostFolder && !MakePrivateFolders(parent)) {
-    folder.error = errno != 0 ? errno : ENOENT;
-    return folder;
+  if (parent != hostFolder) {
+    if (const Result<void> made = MakePrivateFolders(parent); !made) {
+      folder.error = made.error();
+      return folder;
+    }
   }
   if (::mkdir(hostFolder.c_str(), 0700) != 0 && errno != EEXIST) {
     folder.error = errno;

@@ -58,12 +58,16 @@ bool GroupHoldsOnlyUser(gid_t group, uid_t user);
 // The facts of an entry for the checks of `user` (the group is looked up only where it may write).
 OwnerAndMode OwnerAndModeOf(const struct stat& st, uid_t user);
 
-// A folder opened for use: a descriptor (O_PATH) that passed the checks, or the refusal, or the
-// reason it could not be opened (errno; ENOENT when it is not there).
-struct PrivateFolder {
-  UniqueFd fd;
+// Why a place was not opened: the refusal, or the reason it could not be opened (errno; ENOENT
+// when it is not there). Both kNone and 0 when it was opened.
+struct PlaceOpenFailure {
   PlaceRefusal refusal = PlaceRefusal::kNone;
   int error = 0;
+};
+
+// A folder opened for use: a descriptor (O_PATH) that passed the checks, or why not.
+struct PrivateFolder : PlaceOpenFailure {
+  UniqueFd fd;
   std::optional<OwnerAndMode> facts;  // of the folder opened
   bool usable() const noexcept { return fd.valid(); }
 };
@@ -77,12 +81,9 @@ PrivateFolder OpenPrivateFolder(const std::string& hostFolder, uid_t user);
 PrivateFolder OpenOrMakePrivateFolder(const std::string& hostFolder, uid_t user);
 
 // A file in a checked folder, opened for reading without following a link and checked on its
-// descriptor with the folder's facts: the descriptor, or the refusal, or the reason it could not
-// be opened (ENOENT when it is not there).
-struct PrivateFile {
+// descriptor with the folder's facts: the descriptor, or why not (ENOENT when it is not there).
+struct PrivateFile : PlaceOpenFailure {
   UniqueFd fd;
-  PlaceRefusal refusal = PlaceRefusal::kNone;
-  int error = 0;
   struct stat st {};
 };
 PrivateFile OpenPrivateFile(const PrivateFolder& folder, const std::string& name, uid_t user);

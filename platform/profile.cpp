@@ -47,11 +47,11 @@ int OpenForReading(const std::string& path) {
 
 // A settings file reached through a symbolic link is written where the link points, so that the
 // link stays a link.
-std::optional<std::string> WriteTarget(const std::string& hostPath) {
+Result<std::string> WriteTarget(const std::string& hostPath) {
   struct stat st {};
   if (::lstat(hostPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return hostPath;
   char* resolved = ::realpath(hostPath.c_str(), nullptr);
-  if (resolved == nullptr) return std::nullopt;
+  if (resolved == nullptr) return Failure(errno);
   std::string target(resolved);
   std::free(resolved);
   return target;
@@ -163,42 +163,43 @@ bool IsProfileTempFileName(std::string_view name, std::string_view settingsName)
 
 bool WriteProfileString(const std::string& hostPath, std::string_view section, std::string_view key,
                         std::string_view value) {
-  return WriteProfileStrings(hostPath, section, {{std::string(key), std::string(value)}}) == 0;
+  return WriteProfileStrings(hostPath, section, {{std::string(key), std::string(value)}}).ok();
 }
 
-int WriteProfileStrings(const std::string& hostPath, std::string_view section,
-                        const std::vector<ProfileEntry>& entries) {
-  std::optional<std::string> target = WriteTarget(hostPath);
-  if (!target) return errno;
+Result<void> WriteProfileStrings(const std::string& hostPath, std::string_view section,
+                                 const std::vector<ProfileEntry>& entries) {
+  const Result<std::string> target = WriteTarget(hostPath);
+  if (!target) return target.failure();
   // O_PATH: a folder the user may write into but not list still takes the file.
   UniqueFd folder(::open(HostFolderOf(*target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.valid()) return errno;
+  if (!folder.valid()) return Failure(errno);
   return WriteProfileStringsAt(folder.get(), HostBaseName(*target), section, entries);
 }
 
-int WriteProfileStringsAt(int folder, const std::string& name, std::string_view section,
-                          const std::vector<ProfileEntry>& entries) {
-  if (!IsValidProfileSectionName(section)) return EINVAL;
+Result<void> WriteProfileStringsAt(int folder, const std::string& name, std::string_view section,
+                                   const std::vector<ProfileEntry>& entries) {
+  if (!IsValidProfileSectionName(section)) return Failure(EINVAL);
   for (const ProfileEntry& entry : entries)
-    if (!IsValidProfileKeyName(entry.key)) return EINVAL;
+    if (!IsValidProfileKeyName(entry.key)) return Failure(EINVAL);
 
   std::string content;
   std::optional<KeptAttributes> keep;
   UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (fd.valid()) {
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return errno;
-    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (::fstat(fd.get(), &st) != 0) return Failure(errno);
+    if (!S_ISREG(st.st_mode)) return Failure(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     // A file without write permission is read-only, also for a user who could replace it.
-    if ((st.st_mode & 0222) == 0) return EACCES;
-    if (::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0 || !ReadAll(fd.get(), content)) return errno;
+    if ((st.st_mode & 0222) == 0) return Failure(EACCES);
+    if (::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0 || !ReadAll(fd.get(), content))
+      return Failure(errno);
     keep = KeptAttributes{static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
   } else if (errno != ENOENT) {
-    return errno;
+    return Failure(errno);
   }
   if (!ReplaceFile(folder, name, SetProfileStrings(content, section, InFileEncoding(content, entries)), keep))
-    return errno != 0 ? errno : EIO;
-  return 0;
+    return Failure(errno);  // EIO when the system gave none
+  return {};
 }
 
 }  // namespace ravelko

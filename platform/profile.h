@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
 #include "text/ini_text.h"
 
 namespace ravelko {
@@ -27,20 +28,20 @@ std::optional<std::string> ProfileValueFrom(std::string_view content, std::strin
 
 // Writes the keys of one section, changing only their lines, with one replacement of the file: it is
 // created when missing (its folder must exist) and otherwise replaced atomically, keeping its
-// permission bits. 0 when written, else the reason it was refused as an errno value (EINVAL for an
+// permission bits. When it is refused, the failure is an errno value (EINVAL for an
 // invalid name, EACCES for a read-only file, EISDIR for a folder, or the system's reason, such as
 // EMFILE or ENOSPC); then the old file stays as it was. A file reached through a symbolic link is
 // written where the link points, and the link stays.
-int WriteProfileStrings(const std::string& hostPath, std::string_view section,
-                        const std::vector<ProfileEntry>& entries);
+Result<void> WriteProfileStrings(const std::string& hostPath, std::string_view section,
+                                 const std::vector<ProfileEntry>& entries);
 
 // The same for the file `name` in the folder open as `folder` (a descriptor, O_PATH will do),
 // following no link: a link in place of the file is refused (ELOOP). The new content goes into
 // the file's one temporary file in that folder (see IsProfileTempFileName), made new, written,
 // made durable and renamed over the file; a write killed before the rename leaves that file,
 // which the next write replaces.
-int WriteProfileStringsAt(int folder, const std::string& name, std::string_view section,
-                          const std::vector<ProfileEntry>& entries);
+Result<void> WriteProfileStringsAt(int folder, const std::string& name, std::string_view section,
+                                   const std::vector<ProfileEntry>& entries);
 
 // One key, as WriteProfileStrings; false when refused.
 bool WriteProfileString(const std::string& hostPath, std::string_view section, std::string_view key,

@@ -13,14 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include "platform/result.h"
 #include "platform/user_home.h"
 #include "text/host_path.h"
 
 namespace ravelko {
 namespace {
 
-std::string ErrnoText(const std::string& what, int error) {
-  return what + ": " + std::strerror(error);
+// A failure with the errno's text after what it was about.
+Failure ErrnoFailure(const std::string& what, int error) {
+  return Failure(error, what + ": " + std::strerror(error));
 }
 
 std::string ReasonFromStat(const struct stat& st, uid_t uid) {
@@ -33,26 +35,19 @@ std::string ReasonFromStat(const struct stat& st, uid_t uid) {
 
 // Opens a folder without following a link at its last step and checks the opened folder itself,
 // so nothing can be swapped in between the check and the use.
-UniqueFd OpenSafeFolder(const std::string& folder, uid_t uid, std::string* problem) {
+Result<UniqueFd> OpenSafeFolder(const std::string& folder, uid_t uid) {
   UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) {
     int error = errno;
     struct stat st {};
     if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-      *problem = folder + " is a symbolic link";
-    else
-      *problem = ErrnoText(folder, error);
-    return UniqueFd();
+      return Failure(ELOOP, folder + " is a symbolic link");
+    return ErrnoFailure(folder, error);
   }
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    *problem = ErrnoText(folder, errno);
-    return UniqueFd();
-  }
-  if (std::string reason = ReasonFromStat(st, uid); !reason.empty()) {
-    *problem = folder + " " + reason;
-    return UniqueFd();
-  }
+  if (::fstat(fd.get(), &st) != 0) return ErrnoFailure(folder, errno);
+  if (std::string reason = ReasonFromStat(st, uid); !reason.empty())
+    return Failure(EPERM, folder + " " + reason);
   return fd;
 }
 
@@ -60,24 +55,19 @@ std::string PrivateTmpFolder(const LockFolderPlaces& places) {
   return JoinHost(places.tmpRoot, "ravelko-" + std::to_string(places.uid));
 }
 
-// The extra folder, opened, when it is set and safe; none (and *problem) otherwise.
-UniqueFd OpenRuntimeFolder(const LockFolderPlaces& places, std::string* problem) {
-  if (places.runtimeDir.empty()) return UniqueFd();
-  if (!IsHostPath(places.runtimeDir)) {
-    *problem = places.runtimeDir + " is not an absolute path";
-    return UniqueFd();
-  }
-  return OpenSafeFolder(places.runtimeDir, places.uid, problem);
+// The extra folder, opened, when it is set and safe. Unset, it is ENOENT with no text: nothing to
+// report.
+Result<UniqueFd> OpenRuntimeFolder(const LockFolderPlaces& places) {
+  if (places.runtimeDir.empty()) return Failure(ENOENT);
+  if (!IsHostPath(places.runtimeDir)) return Failure(EINVAL, places.runtimeDir + " is not an absolute path");
+  return OpenSafeFolder(places.runtimeDir, places.uid);
 }
 
 // The private folder under the temporary root, made if missing and opened when safe.
-UniqueFd OpenPrivateTmpFolder(const LockFolderPlaces& places, std::string* problem) {
+Result<UniqueFd> OpenPrivateTmpFolder(const LockFolderPlaces& places) {
   std::string tmpFolder = PrivateTmpFolder(places);
-  if (::mkdir(tmpFolder.c_str(), 0700) != 0 && errno != EEXIST) {
-    *problem = ErrnoText(tmpFolder, errno);
-    return UniqueFd();
-  }
-  return OpenSafeFolder(tmpFolder, places.uid, problem);
+  if (::mkdir(tmpFolder.c_str(), 0700) != 0 && errno != EEXIST) return ErrnoFailure(tmpFolder, errno);
+  return OpenSafeFolder(tmpFolder, places.uid);
 }
 
 // The folders to make, outermost first, for the state folder: $XDG_STATE_HOME itself may be
@@ -89,21 +79,17 @@ std::vector<std::string> StateFoldersToMake(const LockFolderPlaces& places) {
   return {};
 }
 
-// The state folder, made 0700 where missing and opened when safe; none (and *problem) when the
-// home folder cannot hold it.
-UniqueFd OpenStateFolder(const LockFolderPlaces& places, std::string* problem) {
+// The state folder, made 0700 where missing and opened when safe, or why the home folder cannot
+// hold it.
+Result<UniqueFd> OpenStateFolder(const LockFolderPlaces& places) {
   const std::vector<std::string> folders = StateFoldersToMake(places);
-  if (folders.empty()) {
-    *problem = places.home.empty() ? "HOME is not set" : "HOME " + places.home + " is not an absolute path";
-    return UniqueFd();
-  }
+  if (folders.empty())
+    return Failure(
+        ENOENT, places.home.empty() ? "HOME is not set" : "HOME " + places.home + " is not an absolute path");
   for (const std::string& folder : folders) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-      *problem = ErrnoText(folder, errno);
-      return UniqueFd();
-    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return ErrnoFailure(folder, errno);
   }
-  return OpenSafeFolder(folders.back(), places.uid, problem);
+  return OpenSafeFolder(folders.back(), places.uid);
 }
 
 struct LockFolder {
@@ -118,59 +104,40 @@ struct LockFolder {
 // reason added to *problems.
 std::vector<LockFolder> OpenLockFolders(const LockFolderPlaces& places, std::vector<std::string>* problems) {
   std::vector<LockFolder> folders;
-  std::string problem;
-  if (UniqueFd fd = OpenRuntimeFolder(places, &problem); fd.valid())
-    folders.push_back({places.runtimeDir, std::move(fd)});
-  else if (!problem.empty())
-    problems->push_back(problem);
-  problem.clear();
-  if (UniqueFd fd = OpenStateFolder(places, &problem); fd.valid()) {
-    folders.push_back({StateLockFolder(places), std::move(fd)});
+  if (Result<UniqueFd> fd = OpenRuntimeFolder(places); fd)
+    folders.push_back({places.runtimeDir, std::move(*fd)});
+  else if (!fd.failure().text.empty())
+    problems->push_back(fd.failure().text);
+  if (Result<UniqueFd> fd = OpenStateFolder(places); fd) {
+    folders.push_back({StateLockFolder(places), std::move(*fd)});
     return folders;
+  } else {
+    problems->push_back(fd.failure().text);
   }
-  problems->push_back(problem);
-  problem.clear();
-  if (UniqueFd fd = OpenPrivateTmpFolder(places, &problem); fd.valid())
-    folders.push_back({PrivateTmpFolder(places), std::move(fd)});
+  if (Result<UniqueFd> fd = OpenPrivateTmpFolder(places); fd)
+    folders.push_back({PrivateTmpFolder(places), std::move(*fd)});
   else
-    problems->push_back(problem);
+    problems->push_back(fd.failure().text);
   return folders;
 }
 
-enum class LockResult { kLocked, kHeldByAnother, kUnusable };
-
-// Opens the lock file in a folder and takes the lock without waiting; on kLocked *lockFd is the
-// descriptor that holds it.
-LockResult LockIn(const LockFolder& folder, const std::string& name, uid_t uid, UniqueFd* lockFd,
-                  std::string* problem) {
+// Opens the lock file in a folder and takes the lock without waiting: the descriptor that holds
+// it, or EWOULDBLOCK when another copy holds it, or why the file cannot be used.
+Result<UniqueFd> LockIn(const LockFolder& folder, const std::string& name, uid_t uid) {
   const std::string path = JoinHost(folder.path, name);
   // O_NONBLOCK: a FIFO planted under the name must not hang the start.
   UniqueFd fd(::openat(folder.fd.get(), name.c_str(),
                        O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600));
-  if (fd.get() < 0) {
-    *problem = ErrnoText(path, errno);
-    return LockResult::kUnusable;
-  }
+  if (fd.get() < 0) return ErrnoFailure(path, errno);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    *problem = ErrnoText(path, errno);
-    return LockResult::kUnusable;
-  }
-  if (!S_ISREG(st.st_mode) || st.st_uid != uid) {
-    *problem = path + " is not a lock file of ours";
-    return LockResult::kUnusable;
-  }
+  if (::fstat(fd.get(), &st) != 0) return ErrnoFailure(path, errno);
+  if (!S_ISREG(st.st_mode) || st.st_uid != uid) return Failure(EPERM, path + " is not a lock file of ours");
   int result;
   do {
     result = ::flock(fd.get(), LOCK_EX | LOCK_NB);
   } while (result != 0 && errno == EINTR);
-  if (result != 0) {
-    if (errno == EWOULDBLOCK) return LockResult::kHeldByAnother;
-    *problem = ErrnoText(path, errno);
-    return LockResult::kUnusable;
-  }
-  *lockFd = std::move(fd);
-  return LockResult::kLocked;
+  if (result != 0) return errno == EWOULDBLOCK ? Failure(EWOULDBLOCK) : ErrnoFailure(path, errno);
+  return fd;
 }
 
 std::string JoinProblems(const std::vector<std::string>& problems) {
@@ -206,18 +173,13 @@ std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const LockFol
   std::vector<UniqueFd> held;
   // Every usable place is locked, in order; one held by another copy means that copy runs.
   for (const LockFolder& folder : OpenLockFolders(places, &problems)) {
-    UniqueFd fd;
-    std::string problem;
-    switch (LockIn(folder, name, places.uid, &fd, &problem)) {
-      case LockResult::kLocked:
-        held.push_back(std::move(fd));
-        break;
-      case LockResult::kHeldByAnother:  // the locks taken so far go with `held`
-        return nullptr;
-      case LockResult::kUnusable:  // a lock file we cannot trust or open: that place is left out
-        problems.push_back(problem);
-        break;
-    }
+    Result<UniqueFd> fd = LockIn(folder, name, places.uid);
+    if (fd)
+      held.push_back(std::move(*fd));
+    else if (fd.error() == EWOULDBLOCK)  // the locks taken so far go with `held`
+      return nullptr;
+    else  // a lock file we cannot trust or open: that place is left out
+      problems.push_back(fd.failure().text);
   }
   const std::string problem = held.empty() ? JoinProblems(problems) : std::string();
   return std::unique_ptr<SingleInstanceLock>(new SingleInstanceLock(std::move(held), problem));

@@ -120,8 +120,8 @@ void SettingsStore::WriteSection(std::string_view section, const std::vector<Pro
         refusal != SettingsRefusal::kNone)
       throw ProfileWriteError(dosName_, EACCES, refusal);
   }
-  if (const int reason = WriteProfileStringsAt(folder.fd.get(), name, section, entries); reason != 0)
-    throw ProfileWriteError(dosName_, reason);
+  if (const Result<void> written = WriteProfileStringsAt(folder.fd.get(), name, section, entries); !written)
+    throw ProfileWriteError(dosName_, written.error());
   // Later reads see the file as written (there is no cache that could differ from it).
   const PrivateFile written = OpenPrivateFile(folder, name, user);
   content_ =

@@ -51,9 +51,8 @@ std::vector<StartOutcome> HostCallUpServices::StartAll(const std::vector<StartRe
                            : WithJapaneseLocaleBuilt(plan.command, plan.buildLocaleIn));
   std::vector<StartOutcome> outcomes;
   outcomes.reserve(plans.size());
-  for (const pid_t pid : spawner_->SpawnAll(commands))
-    outcomes.push_back(pid < 0 ? StartOutcome{StartFailure::kSystem, static_cast<int>(-pid)}
-                               : StartOutcome{});
+  for (const Result<pid_t>& pid : spawner_->SpawnAll(commands))
+    outcomes.push_back(pid ? StartOutcome{} : StartOutcome{StartFailure::kSystem, pid.error()});
   return outcomes;
 }
 

@@ -25,10 +25,17 @@ struct StartCommand {
 // kSystem: the system refused the start itself (its errno says why).
 enum class StartFailure { kNone, kNotFound, kNotAProgram, kNoWine, kRefusedPrefix, kNoDisplay, kSystem };
 
-// A planned start: the command to run, or why none can run.
-struct StartResult {
+// How a start went or would go: kNone when it started, else why not (error: the errno of kSystem).
+// The one form of a start's failure: a plan, a start made and a failed start of a report carry it.
+struct StartOutcome {
   StartFailure failure = StartFailure::kNone;
-  int error = 0;  // errno of a kSystem failure
+  int error = 0;
+  bool started() const noexcept { return failure == StartFailure::kNone; }
+  bool operator==(const StartOutcome&) const = default;
+};
+
+// A planned start: the command to run, or why none can run.
+struct StartResult : StartOutcome {
   StartCommand command;
   // The cache folder a Japanese locale for the command is built in just before it runs, when it is
   // not built yet (empty: nothing to build). Planning builds nothing.

@@ -40,13 +40,13 @@ class JapaneseLocaleBuild : public ::testing::Test {
 
 TEST_F(JapaneseLocaleBuild, BuildsOncePrivatelyAndAChildWithLocpathLoadsIt) {
   const std::string cache = (home_.path() / "cache" / "ravelko" / "locale").string();
-  const BuiltLocale built = CachedJapaneseLocale(cache);
-  ASSERT_FALSE(built.folder.empty()) << built.problem;
-  EXPECT_EQ(fs::path(built.folder).parent_path(), fs::path(cache));
+  const Result<std::string> built = CachedJapaneseLocale(cache);
+  ASSERT_TRUE(built.ok()) << built.failure().text;
+  EXPECT_EQ(fs::path((*built)).parent_path(), fs::path(cache));
   struct stat info {};
   ASSERT_EQ(::stat(cache.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  ASSERT_EQ(::stat(built.folder.c_str(), &info), 0);
+  ASSERT_EQ(::stat((*built).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 077, 0u) << "the built locale is the user's own";
   // Only the finished build is left: no work folder beside it.
   std::size_t entries = 0;
@@ -55,17 +55,17 @@ TEST_F(JapaneseLocaleBuild, BuildsOncePrivatelyAndAChildWithLocpathLoadsIt) {
 
   {
     // What the Wine child gets: our environment with LOCPATH naming the built locale.
-    testing::ScopedEnv locpath("LOCPATH", built.folder);
+    testing::ScopedEnv locpath("LOCPATH", (*built));
     EXPECT_TRUE(LocaleLoads(kJapaneseUtf8Locale, LC_ALL_MASK));
   }
   testing::ScopedEnv elsewhere("LOCPATH", home_.str());
   EXPECT_FALSE(LocaleLoads(kJapaneseUtf8Locale, LC_ALL_MASK)) << "the test would show nothing";
 
   // A second use takes the build that is there.
-  const auto written = fs::last_write_time(fs::path(built.folder) / "ja_JP.UTF-8" / "LC_CTYPE");
-  const BuiltLocale again = CachedJapaneseLocale(cache);
-  EXPECT_EQ(again.folder, built.folder);
-  EXPECT_EQ(fs::last_write_time(fs::path(built.folder) / "ja_JP.UTF-8" / "LC_CTYPE"), written);
+  const auto written = fs::last_write_time(fs::path((*built)) / "ja_JP.UTF-8" / "LC_CTYPE");
+  const Result<std::string> again = CachedJapaneseLocale(cache);
+  EXPECT_EQ((*again), (*built));
+  EXPECT_EQ(fs::last_write_time(fs::path((*built)) / "ja_JP.UTF-8" / "LC_CTYPE"), written);
 }
 
 TEST_F(JapaneseLocaleBuild, WorkFolderOfAKilledBuildGoesAndOneOfABuildUnderWayStays) {
@@ -74,7 +74,7 @@ TEST_F(JapaneseLocaleBuild, WorkFolderOfAKilledBuildGoesAndOneOfABuildUnderWaySt
       home_.Write("locale/.build-Killed/ja_JP.UTF-8/LC_CTYPE", "half").parent_path().parent_path();
   fs::last_write_time(killed, fs::file_time_type::clock::now() - std::chrono::hours(1));
   const fs::path underWay = home_.MakeDir("locale/.build-Running");
-  ASSERT_FALSE(CachedJapaneseLocale(cache.string()).folder.empty());
+  ASSERT_TRUE(CachedJapaneseLocale(cache.string()).ok());
   EXPECT_FALSE(fs::exists(killed));
   EXPECT_TRUE(fs::exists(underWay));
 }
@@ -82,28 +82,28 @@ TEST_F(JapaneseLocaleBuild, WorkFolderOfAKilledBuildGoesAndOneOfABuildUnderWaySt
 TEST_F(JapaneseLocaleBuild, NoLocaledefOrNoCacheFolderIsNoLocaleAndSaysWhy) {
   {
     testing::ScopedEnv path("PATH", home_.str());
-    const BuiltLocale built = CachedJapaneseLocale((home_.path() / "a").string());
-    EXPECT_TRUE(built.folder.empty());
-    EXPECT_NE(built.problem.find("localedef"), std::string::npos) << built.problem;
+    const Result<std::string> built = CachedJapaneseLocale((home_.path() / "a").string());
+    EXPECT_FALSE(built.ok());
+    EXPECT_NE(built.failure().text.find("localedef"), std::string::npos) << built.failure().text;
   }
   // Not tried again by this process, even with localedef back on PATH.
-  const BuiltLocale retried = CachedJapaneseLocale((home_.path() / "a").string());
-  EXPECT_TRUE(retried.folder.empty());
+  const Result<std::string> retried = CachedJapaneseLocale((home_.path() / "a").string());
+  EXPECT_FALSE(retried.ok());
 
   home_.Write("file", "in the way");
-  const BuiltLocale blocked = CachedJapaneseLocale((home_.path() / "file" / "locale").string());
-  EXPECT_TRUE(blocked.folder.empty());
-  EXPECT_NE(blocked.problem.find("cache folder"), std::string::npos) << blocked.problem;
+  const Result<std::string> blocked = CachedJapaneseLocale((home_.path() / "file" / "locale").string());
+  EXPECT_FALSE(blocked.ok());
+  EXPECT_NE(blocked.failure().text.find("cache folder"), std::string::npos) << blocked.failure().text;
 }
 
 TEST_F(JapaneseLocaleBuild, CacheFolderClosedToTheUserIsNoLocale) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
   const fs::path closed = home_.MakeDir("closed");
   fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec);
-  const BuiltLocale built = CachedJapaneseLocale((closed / "locale").string());
-  EXPECT_TRUE(built.folder.empty());
-  EXPECT_NE(built.problem.find("cache folder " + (closed / "locale").string()), std::string::npos)
-      << built.problem;
+  const Result<std::string> built = CachedJapaneseLocale((closed / "locale").string());
+  ASSERT_FALSE(built.ok());
+  EXPECT_NE(built.failure().text.find("cache folder " + (closed / "locale").string()), std::string::npos)
+      << built.failure().text;
   EXPECT_FALSE(fs::exists(closed / "locale"));
 }
 
@@ -143,10 +143,10 @@ TEST_F(JapaneseLocaleBuild, ACacheFolderAnotherUserPreparedIsNeverHandedOn) {
       fs::permissions(row.given, fs::perms(0777));
     else
       ASSERT_EQ(::chown(row.given.c_str(), other, otherGroup), 0);
-    const BuiltLocale found = CachedJapaneseLocale(cache.string());
-    EXPECT_EQ(found.folder, "") << row.what;
-    EXPECT_NE(found.problem.find(row.given.string() + " is not used"), std::string::npos)
-        << row.what << ": " << found.problem;
+    const Result<std::string> found = CachedJapaneseLocale(cache.string());
+    EXPECT_FALSE(found.ok()) << row.what;
+    EXPECT_NE(found.failure().text.find(row.given.string() + " is not used"), std::string::npos)
+        << row.what << ": " << found.failure().text;
   }
 }
 

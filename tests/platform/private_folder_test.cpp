@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "tests/support/temp_dir.h"
@@ -42,10 +43,13 @@ TEST(MakePrivateFolders, AnythingElseInTheWayIsLeftAlone) {
   const fs::path file = dir.Write("file", "x");
   fs::create_directory_symlink(dir.path() / "gone", dir.path() / "dangling");
   EXPECT_FALSE(MakePrivateFolders(file.string()));
+  EXPECT_EQ(MakePrivateFolders(file.string()).error(), ENOTDIR);
   EXPECT_FALSE(MakePrivateFolders((file / "below").string()));
+  EXPECT_EQ(MakePrivateFolders((file / "below").string()).error(), ENOTDIR);
   EXPECT_FALSE(MakePrivateFolders((dir.path() / "dangling").string()));
   EXPECT_FALSE(fs::exists(dir.path() / "gone"));
   EXPECT_FALSE(MakePrivateFolders("relative/missing"));
+  EXPECT_EQ(MakePrivateFolders("relative/missing").error(), EINVAL);
   EXPECT_FALSE(fs::exists("relative"));
   EXPECT_FALSE(MakePrivateFolders(""));
 }

@@ -42,17 +42,17 @@ TEST(ProfileFile, SeveralKeysAreOneReplacementAndARefusalGivesItsReason) {
   const auto path = dir.Write("p.ini", "[S]\r\nK=1\r\n");
   struct stat before {};
   ASSERT_EQ(::stat(path.c_str(), &before), 0);
-  EXPECT_EQ(WriteProfileStrings(path.string(), "S", {{"K", "2"}, {"L", "3"}}), 0);
+  EXPECT_EQ(WriteProfileStrings(path.string(), "S", {{"K", "2"}, {"L", "3"}}).error(), 0);
   EXPECT_EQ(Slurp(path), "[S]\r\nK=2\r\nL=3\r\n");
   struct stat after {};
   ASSERT_EQ(::stat(path.c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not written in place";
 
   std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-  EXPECT_EQ(WriteProfileStrings(path.string(), "S", {{"K", "9"}}), EACCES);
-  EXPECT_EQ(WriteProfileStrings((dir.path() / "gone" / "p.ini").string(), "S", {{"K", "9"}}), ENOENT);
-  EXPECT_EQ(WriteProfileStrings(dir.path().string(), "S", {{"K", "9"}}), EISDIR);
-  EXPECT_EQ(WriteProfileStrings(path.string(), "S", {{"K", "9"}, {"", "9"}}), EINVAL);
+  EXPECT_EQ(WriteProfileStrings(path.string(), "S", {{"K", "9"}}).error(), EACCES);
+  EXPECT_EQ(WriteProfileStrings((dir.path() / "gone" / "p.ini").string(), "S", {{"K", "9"}}).error(), ENOENT);
+  EXPECT_EQ(WriteProfileStrings(dir.path().string(), "S", {{"K", "9"}}).error(), EISDIR);
+  EXPECT_EQ(WriteProfileStrings(path.string(), "S", {{"K", "9"}, {"", "9"}}).error(), EINVAL);
   EXPECT_EQ(Slurp(path), "[S]\r\nK=2\r\nL=3\r\n");
 }
 
@@ -62,7 +62,7 @@ TEST(ProfileFile, WriteWithoutFreeDescriptorsGivesEmfile) {
   const auto path = dir.Write("p.ini", "[S]\r\nK=1\r\n");
   std::vector<int> taken;
   for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
-  const int reason = WriteProfileStrings(path.string(), "S", {{"K", "2"}});
+  const int reason = WriteProfileStrings(path.string(), "S", {{"K", "2"}}).error();
   for (int fd : taken) ::close(fd);
   EXPECT_EQ(reason, EMFILE);
   EXPECT_EQ(Slurp(path), "[S]\r\nK=1\r\n");
@@ -343,7 +343,7 @@ TEST(ProfileFile, WriteInAFolderDescriptorFollowsNoLink) {
   std::filesystem::create_symlink(target, dir.path() / "ravelko.ini");
   const int folder = ::open(dir.str().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
-  EXPECT_EQ(WriteProfileStringsAt(folder, "ravelko.ini", "S", {{"K", "1"}}), ELOOP);
+  EXPECT_EQ(WriteProfileStringsAt(folder, "ravelko.ini", "S", {{"K", "1"}}).error(), ELOOP);
   ::close(folder);
   EXPECT_EQ(Slurp(target), "# the user's shell profile\n");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "ravelko.ini"));

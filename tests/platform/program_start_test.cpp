@@ -111,14 +111,14 @@ TriedStart StartWith(const EditorStarter& starter, const DetachedSpawner& spawne
   const StartResult plan = starter.Plan(fileDos, fileHost);
   TriedStart tried{false, plan.failure, plan.error, -1, plan.command};
   if (plan.failure != StartFailure::kNone) return tried;
-  const pid_t pid = spawner.Spawn(plan.command);
-  if (pid < 0) {
+  const Result<pid_t> pid = spawner.Spawn(plan.command);
+  if (!pid) {
     tried.failure = StartFailure::kSystem;
-    tried.error = -pid;
+    tried.error = pid.error();
     return tried;
   }
   tried.started = true;
-  tried.pid = pid;
+  tried.pid = *pid;
   return tried;
 }
 
@@ -179,8 +179,8 @@ class ProgramStart : public ::testing::Test {
 // start).
 std::optional<std::string> JapaneseLocPath() {
   static const testing::TempDir folder;
-  static const BuiltLocale built = CachedJapaneseLocale(folder.str() + "/locale");
-  return built.folder.empty() ? std::nullopt : std::optional<std::string>(built.folder);
+  static const Result<std::string> built = CachedJapaneseLocale(folder.str() + "/locale");
+  return built.ok() ? std::optional<std::string>(*built) : std::nullopt;
 }
 
 TEST_F(ProgramStart, WindowsProgramRunsThroughWineWithTheDosNameAndThePrefix) {
@@ -563,7 +563,8 @@ TEST(DetachedStarts, ParallelStartsOfProgramsThatEndAtOnceLeaveNoZombie) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&command, &failed, t] {
       const DetachedSpawner spawner;
-      for (int k = 0; k < kStartsEach; ++k) failed[static_cast<std::size_t>(t)] += spawner.Spawn(command) < 0;
+      for (int k = 0; k < kStartsEach; ++k)
+        failed[static_cast<std::size_t>(t)] += !spawner.Spawn(command).ok();
     });
   }
   for (std::thread& thread : threads) thread.join();
@@ -595,16 +596,18 @@ TEST(DetachedStarts, ABatchGivesEachCommandItsOwnOutcomeAndLeavesNothingOfOurs) 
   std::vector<StartCommand> commands;
   for (const Case& c : cases) commands.push_back(NativeStartCommand(c.program, {}, "/some/file.txt"));
   const DetachedSpawner spawner;
-  const std::vector<pid_t> pids = spawner.SpawnAll(commands);
+  const std::vector<Result<pid_t>> pids = spawner.SpawnAll(commands);
   ASSERT_EQ(pids.size(), std::size(cases));
   std::vector<pid_t> staying;
   for (std::size_t i = 0; i < pids.size(); ++i) {
     SCOPED_TRACE(cases[i].program);
     if (cases[i].error == 0) {
-      EXPECT_GT(pids[i], 0);
-      if (cases[i].program == stay.string()) staying.push_back(pids[i]);
+      ASSERT_TRUE(pids[i].ok()) << pids[i].error();
+      EXPECT_GT(*pids[i], 0);
+      if (cases[i].program == stay.string()) staying.push_back(*pids[i]);
     } else {
-      EXPECT_EQ(pids[i], -cases[i].error);
+      EXPECT_FALSE(pids[i].ok());
+      EXPECT_EQ(pids[i].error(), cases[i].error);
     }
   }
   auto recorded = [&] {
