@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <optional>
 #include <string>
@@ -53,8 +54,13 @@ class XvfbServer {
   const std::string& display() const { return display_; }
 
   // Stops the server (SIGSTOP): it keeps its socket, so clients still connect, but answers none.
+  // Returns once the server has stopped: a signal takes effect only when the server next runs, and
+  // on a busy machine it could still answer a client before that.
   void Stop() const {
-    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+    if (pid_ <= 0 || ::kill(pid_, SIGSTOP) != 0) return;
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WNOWAIT) != 0 && errno == EINTR) {
+    }
   }
 
  private:
