@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display_answer.h"
+#include "platform/programs/display_answer.h"
 
 namespace ravelko {
 

@@ -11,8 +11,8 @@
 
 #include "app/display_choice.h"
 #include "app/window_part_loader.h"
-#include "platform/child_process.h"
-#include "platform/display_answer.h"
+#include "platform/programs/child_process.h"
+#include "platform/programs/display_answer.h"
 
 namespace ravelko {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
-#include "platform/bolvane_search.h"
-#include "platform/cp932_convert.h"
-#include "platform/dos_names.h"
-#include "platform/user_home.h"
+#include "platform/common/cp932_convert.h"
+#include "platform/names/dos_names.h"
+#include "platform/places/bolvane_search.h"
+#include "platform/places/user_home.h"
 #include "text/env_value.h"
 #include "text/host_path.h"
 

@@ -1,6 +1,6 @@
 // Which Wine prefix a start works in, and the first run that finds Bolvane by itself: with no log
 // directory stored and no to-do list beside the program, the user's Wine prefixes are searched
-// (platform/bolvane_search.h) and the newest list found becomes the log directory; its prefix is
+// (platform/places/bolvane_search.h) and the newest list found becomes the log directory; its prefix is
 // kept in the settings and used on later starts, unless WINEPREFIX names another.
 #pragma once
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "callup/control_picture.h"
-#include "platform/cp932_convert.h"
-#include "platform/start_failure.h"
+#include "platform/common/cp932_convert.h"
+#include "platform/programs/start_failure.h"
 #include "text/env_value.h"
 #include "window/model/form_model.h"
 #include "window/rules/window_rules.h"

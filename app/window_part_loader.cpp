@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "callup/control_picture.h"
-#include "platform/program_path.h"
+#include "platform/programs/program_path.h"
 
 namespace ravelko {
 

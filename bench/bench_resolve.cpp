@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "platform/dos_names.h"
+#include "platform/names/dos_names.h"
 
 namespace {
 

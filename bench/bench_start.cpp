@@ -25,8 +25,8 @@
 #include "bench/ratio_reporter.h"
 #include "callup/call_up.h"
 #include "callup/host/host_call_up_services.h"
-#include "platform/dos_names.h"
-#include "platform/program_start.h"
+#include "platform/names/dos_names.h"
+#include "platform/programs/program_start.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_require.h"
-#include "platform/profile.h"
+#include "platform/places/profile.h"
 
 namespace {
 

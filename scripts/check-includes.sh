@@ -9,25 +9,31 @@
 set -euo pipefail
 root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
 
+# platform/ is in rooms that stack (common/, places/, names/, programs/): each reaches the rooms
+# before it; a file of platform/ in no room counts with common/.
 # Each room and the rooms its files may include from (its own always). The longest matching
 # prefix names a file's room, so callup/host/ is not callup/.
 declare -A may=(
   [text]="text"
-  [platform]="text platform/start platform"
+  [platform]="text platform/start platform platform/common"
+  [platform/common]="text platform/start platform platform/common"
+  [platform/places]="text platform/start platform platform/common platform/places"
+  [platform/names]="text platform/start platform platform/common platform/places platform/names"
+  [platform/programs]="text platform/start platform platform/common platform/places platform/names platform/programs"
   [platform/start]="text platform/start"
   [callup]="text platform/start callup"
-  [callup/host]="text platform platform/start callup callup/host"
-  [settings]="text platform platform/start settings"
+  [callup/host]="text platform platform/common platform/places platform/names platform/programs platform/start callup callup/host"
+  [settings]="text platform platform/common platform/places platform/names platform/programs platform/start settings"
   [window/rules]="text window/rules"
-  [window/model]="text platform platform/start callup settings window/rules window/model"
-  [window]="text platform platform/start callup callup/host settings window/rules window/model window"
-  [app]="text platform platform/start callup callup/host settings window/rules window/model app"
-  [app/window]="text platform platform/start callup callup/host settings window/rules window/model window app app/window"
-  [tools/scan]="text platform platform/start callup callup/host settings tools/scan"
-  [tools/render]="text platform platform/start callup settings window/rules window/model window tools/render"
+  [window/model]="text platform platform/common platform/places platform/names platform/programs platform/start callup settings window/rules window/model"
+  [window]="text platform platform/common platform/places platform/names platform/programs platform/start callup callup/host settings window/rules window/model window"
+  [app]="text platform platform/common platform/places platform/names platform/programs platform/start callup callup/host settings window/rules window/model app"
+  [app/window]="text platform platform/common platform/places platform/names platform/programs platform/start callup callup/host settings window/rules window/model window app app/window"
+  [tools/scan]="text platform platform/common platform/places platform/names platform/programs platform/start callup callup/host settings tools/scan"
+  [tools/render]="text platform platform/common platform/places platform/names platform/programs platform/start callup settings window/rules window/model window tools/render"
 )
 # The rooms that see no Qt.
-no_qt=" text platform platform/start callup callup/host settings window/rules window/model app tools/scan "
+no_qt=" text platform platform/common platform/places platform/names platform/programs platform/start callup callup/host settings window/rules window/model app tools/scan "
 
 room_of() {
   local path=$1 best=""

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "platform/cp932_convert.h"
-#include "platform/dos_names.h"
+#include "platform/common/cp932_convert.h"
+#include "platform/names/dos_names.h"
 #include "settings/settings_location.h"
 #include "text/env_value.h"
 #include "text/host_path.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/program_path.h"
-#include "platform/user_home.h"
+#include "platform/places/user_home.h"
+#include "platform/programs/program_path.h"
 #include "settings/ravelko_settings.h"
 #include "text/env_value.h"
 #include "text/host_path.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_names.h"
+#include "platform/names/dos_names.h"
 #include "settings/settings_store.h"
 
 namespace ravelko {

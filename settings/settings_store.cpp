@@ -8,9 +8,9 @@
 #include <limits>
 #include <utility>
 
-#include "platform/platform_error.h"
-#include "platform/private_place.h"
-#include "platform/profile.h"
+#include "platform/places/platform_error.h"
+#include "platform/places/private_place.h"
+#include "platform/places/profile.h"
 #include "text/host_path.h"
 #include "text/ini_text.h"
 

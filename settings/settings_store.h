@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/private_place.h"
-#include "platform/profile.h"
+#include "platform/places/private_place.h"
+#include "platform/places/profile.h"
 
 namespace ravelko {
 

@@ -1,6 +1,6 @@
 // Code page 932 (Shift-JIS as Windows has it) as bytes: which byte starts a double-byte character,
 // the one walk by characters every rule here is built on, and the letter-case rules. Pure: no
-// conversion to or from the host's UTF-8 (that is platform/cp932_convert.h).
+// conversion to or from the host's UTF-8 (that is platform/common/cp932_convert.h).
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// The DOS error codes the run time's file services report (their texts: platform/platform_error.h).
+// The DOS error codes the run time's file services report (their texts: platform/places/platform_error.h).
 #pragma once
 
 #include <string>

@@ -12,7 +12,7 @@
 #include <iostream>
 
 #include "callup/control_picture.h"
-#include "platform/cp932_convert.h"
+#include "platform/common/cp932_convert.h"
 #include "window/fixed_frame.h"
 #include "window/qt_text.h"
 #include "window/rules/window_rules.h"

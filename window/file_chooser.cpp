@@ -20,9 +20,9 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/cp932_convert.h"
-#include "platform/dos_names.h"
-#include "platform/folder_listing.h"
+#include "platform/common/cp932_convert.h"
+#include "platform/names/dos_names.h"
+#include "platform/names/folder_listing.h"
 #include "text/cp932_bytes.h"
 #include "text/host_path.h"
 #include "text/name_choice.h"

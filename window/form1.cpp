@@ -13,8 +13,8 @@
 #include <system_error>
 
 #include "callup/call_up.h"
-#include "platform/cp932_convert.h"
-#include "platform/dos_names.h"
+#include "platform/common/cp932_convert.h"
+#include "platform/names/dos_names.h"
 #include "settings/ravelko_settings.h"
 #include "settings/settings_store.h"
 #include "text/editor_words.h"

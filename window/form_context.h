@@ -7,7 +7,7 @@
 #include <string>
 
 #include "callup/call_up.h"
-#include "platform/dos_names.h"
+#include "platform/names/dos_names.h"
 #include "settings/settings_location.h"
 #include "settings/settings_store.h"
 #include "window/model/form_model.h"

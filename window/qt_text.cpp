@@ -1,6 +1,6 @@
 #include "window/qt_text.h"
 
-#include "platform/cp932_convert.h"
+#include "platform/common/cp932_convert.h"
 
 namespace ravelko {
 

@@ -1,9 +1,9 @@
 #include "callup/host/host_call_up_services.h"
 
-#include "platform/cp932_convert.h"
-#include "platform/dos_file.h"
-#include "platform/japanese_locale.h"
-#include "platform/platform_error.h"
+#include "platform/common/cp932_convert.h"
+#include "platform/names/dos_file.h"
+#include "platform/places/platform_error.h"
+#include "platform/programs/japanese_locale.h"
 #include "text/host_path.h"
 
 namespace ravelko {
@@ -40,7 +40,7 @@ StartOutcome HostCallUpServices::Start(const StartResult& plan) {
   return StartAll({plan}).front();
 }
 
-// One starter for the whole batch (platform/detached_spawn.h).
+// One starter for the whole batch (platform/programs/detached_spawn.h).
 std::vector<StartOutcome> HostCallUpServices::StartAll(const std::vector<StartResult>& plans) {
   if (!spawner_) spawner_.emplace();
   std::vector<StartCommand> commands;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "callup/call_up.h"
-#include "platform/detached_spawn.h"
-#include "platform/dos_names.h"
-#include "platform/program_start.h"
+#include "platform/names/dos_names.h"
+#include "platform/programs/detached_spawn.h"
+#include "platform/programs/program_start.h"
 
 namespace ravelko {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/profile.h"
+#include "platform/places/profile.h"
 #include "tests/app/program_runner.h"
 #include "tests/app/xvfb_server.h"
 #include "tests/support/wait_until.h"

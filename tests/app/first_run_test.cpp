@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp932_convert.h"
+#include "platform/common/cp932_convert.h"
 #include "window/model/form_model.h"
 
 namespace ravelko {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/launch_rules.h"
-#include "platform/profile.h"
+#include "platform/places/profile.h"
 #include "tests/support/temp_dir.h"
 #include "tests/window/fake_call_up_services.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp932_convert.h"
+#include "platform/common/cp932_convert.h"
 
 namespace ravelko {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/profile.h"
+#include "platform/places/profile.h"
 #include "tests/app/child_process.h"
 #include "tests/app/openbox_session.h"
 #include "tests/app/program_runner.h"

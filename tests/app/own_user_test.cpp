@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/profile.h"
-#include "platform/single_instance.h"
-#include "platform/unique_fd.h"
+#include "platform/common/unique_fd.h"
+#include "platform/places/profile.h"
+#include "platform/places/single_instance.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 

@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/profile.h"
-#include "platform/single_instance.h"
+#include "platform/places/profile.h"
+#include "platform/places/single_instance.h"
 #include "tests/app/child_process.h"
 #include "tests/app/program_runner.h"
 #include "tests/app/xvfb_server.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/profile.h"
+#include "platform/places/profile.h"
 #include "tests/app/child_process.h"
 #include "tests/app/program_runner.h"
 #include "tests/app/x11_probe.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "callup/call_up_plan.h"
-#include "platform/platform_error.h"
+#include "platform/places/platform_error.h"
 
 namespace ravelko {
 namespace {

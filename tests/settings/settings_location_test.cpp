@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/cp932_convert.h"
-#include "platform/platform_error.h"
-#include "platform/program_path.h"
+#include "platform/common/cp932_convert.h"
+#include "platform/places/platform_error.h"
+#include "platform/programs/program_path.h"
 #include "settings/ravelko_settings.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"

@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/platform_error.h"
+#include "platform/places/platform_error.h"
 #include "settings/ravelko_settings.h"
 #include "settings/settings_store.h"
 #include "tests/support/temp_dir.h"

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <string>
 
-#include "platform/cp932_convert.h"
-#include "platform/platform_error.h"
+#include "platform/common/cp932_convert.h"
+#include "platform/places/platform_error.h"
 #include "settings/ravelko_settings.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "callup/call_up.h"
-#include "platform/platform_error.h"
+#include "platform/places/platform_error.h"
 
 namespace ravelko::testing {
 

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_names.h"
+#include "platform/names/dos_names.h"
 #include "tests/support/temp_dir.h"
 #include "tests/window/qt_test_app.h"
 #include "window/rules/browse_rules.h"

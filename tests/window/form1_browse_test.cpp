@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "platform/cp932_convert.h"
-#include "platform/dos_names.h"
-#include "platform/profile.h"
+#include "platform/common/cp932_convert.h"
+#include "platform/names/dos_names.h"
+#include "platform/places/profile.h"
 #include "tests/window/form_fixture.h"
 
 namespace ravelko::testing {

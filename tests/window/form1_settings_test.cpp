@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <filesystem>
 
-#include "platform/profile.h"
+#include "platform/places/profile.h"
 #include "settings/ravelko_settings.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/window/form_fixture.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp932_convert.h"
-#include "platform/dos_names.h"
+#include "platform/common/cp932_convert.h"
+#include "platform/names/dos_names.h"
 #include "tests/support/temp_dir.h"
 #include "tests/window/fake_call_up_services.h"
 #include "tests/window/qt_test_app.h"

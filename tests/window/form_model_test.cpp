@@ -13,8 +13,8 @@
 #include <string>
 #include <variant>
 
-#include "platform/cp932_convert.h"
-#include "platform/profile.h"
+#include "platform/common/cp932_convert.h"
+#include "platform/places/profile.h"
 #include "tests/support/temp_dir.h"
 #include "tests/window/fake_call_up_services.h"
 #include "tests/window/settings_texts.h"

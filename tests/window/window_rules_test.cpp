@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp932_convert.h"
+#include "platform/common/cp932_convert.h"
 #include "text/cp932_bytes.h"
 #include "window/rules/browse_rules.h"
 #include "window/rules/layout_by_cell.h"

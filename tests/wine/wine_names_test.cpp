@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp932_convert.h"
-#include "platform/japanese_locale.h"
-#include "platform/profile.h"
-#include "platform/program_search.h"
+#include "platform/common/cp932_convert.h"
+#include "platform/places/profile.h"
+#include "platform/programs/japanese_locale.h"
+#include "platform/programs/program_search.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"

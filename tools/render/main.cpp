@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/dos_names.h"
-#include "platform/program_path.h"
+#include "platform/names/dos_names.h"
+#include "platform/programs/program_path.h"
 #include "window/error_presenter.h"
 #include "window/file_chooser.h"
 #include "window/form1.h"

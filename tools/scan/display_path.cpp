@@ -1,7 +1,7 @@
 #include "tools/scan/display_path.h"
 
 #include "callup/control_picture.h"
-#include "platform/cp932_convert.h"
+#include "platform/common/cp932_convert.h"
 
 namespace ravelko {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 
-#include "platform/cp932_convert.h"
-#include "platform/platform_error.h"
-#include "platform/start_failure.h"
+#include "platform/common/cp932_convert.h"
+#include "platform/places/platform_error.h"
+#include "platform/programs/start_failure.h"
 #include "text/cp932_bytes.h"
 #include "text/editor_text.h"
 #include "text/editor_words.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "callup/control_picture.h"
-#include "platform/cp932_convert.h"
+#include "platform/common/cp932_convert.h"
 
 namespace ravelko {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/program_start.h"
+#include "platform/programs/program_start.h"
 
 namespace ravelko {
 namespace {

@@ -1,0 +1,71 @@
+// Whether a display server answers, asked before anything depends on it: a Qt platform that
+// cannot connect ends the process, and one that connects to a server that never answers waits for
+// ever. Each question is put to the server by a child process that is given up at a deadline,
+// since a connection to a stopped server or to a socket nobody serves blocks without limit.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/programs/child_process.h"
+
+namespace ravelko {
+
+// The time a display is given to answer, for everything looked at before one run: long enough
+// for a busy machine's server, short enough that a hung one cannot pile up runs from cron.
+inline constexpr std::chrono::milliseconds kDisplayAnswerTime{2000};
+
+using DisplayDeadline = std::chrono::steady_clock::time_point;
+
+enum class DisplayAnswer {
+  kAnswers,   // it answered a round trip (and, for X11, has the screen named)
+  kNotNamed,  // nothing names one (the variable unset or empty)
+  kNoServer,  // no server could be reached, or it ended the connection
+  kNoScreen,  // an X11 server answered, but has no screen of the number named
+  kSilent,    // it took the connection but gave no answer before the deadline
+};
+
+// One question, put at once and awaited later, so that several displays are asked together and
+// one deadline covers them all. A display that stayed silent once in this process counts as silent
+// without being asked again: a run that looked at its display before Qt and then starts a Windows
+// program waits for a hung server only once.
+class DisplayQuestion {
+ public:
+  // The X11 display `display` names (as DISPLAY: ":0", ":0.1", "host:0"; empty or null: none).
+  static DisplayQuestion ToX11(const char* display);
+  // The Wayland compositor `waylandDisplay` names (as WAYLAND_DISPLAY; null for libwayland's
+  // default, "wayland-0"; empty: none).
+  static DisplayQuestion ToWayland(const char* waylandDisplay);
+
+  DisplayQuestion(DisplayQuestion&& other) noexcept;
+  DisplayQuestion(const DisplayQuestion&) = delete;
+  DisplayQuestion& operator=(const DisplayQuestion&) = delete;
+  DisplayQuestion& operator=(DisplayQuestion&&) = delete;
+  ~DisplayQuestion();  // one not awaited is given up: its child is killed
+
+  // The answer, waited for until `deadline` at most; later calls give the same answer.
+  DisplayAnswer Await(DisplayDeadline deadline);
+
+ private:
+  enum class Protocol { kX11, kWayland };
+  DisplayQuestion(Protocol protocol, const char* name);
+
+  std::pair<Protocol, std::string> key_;
+  std::optional<DisplayAnswer> answer_;
+  std::optional<ChildProcess> child_;  // while the question is put
+};
+
+// One question each, awaited at once.
+DisplayAnswer X11Answer(const char* display, DisplayDeadline deadline);
+DisplayAnswer WaylandAnswer(const char* waylandDisplay, DisplayDeadline deadline);
+
+// Whether a Windows program run through Wine has a display to show its window on: the X11
+// display of DISPLAY or the Wayland compositor of WAYLAND_DISPLAY answers (both asked together,
+// within kDisplayAnswerTime).
+bool WindowsProgramsHaveDisplay();
+
+}  // namespace ravelko

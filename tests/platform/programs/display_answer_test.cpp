@@ -1,0 +1,99 @@
+// Whether a display answers, against real servers: a private Xvfb (live, asked for a screen it
+// lacks, stopped), a display number nobody serves, and sockets that take connections but never
+// answer.
+#include "platform/programs/display_answer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tests/app/xvfb_server.h"
+#include "tests/support/mute_socket.h"
+#include "tests/support/temp_dir.h"
+
+namespace ravelko {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Well above the deadlines given below, so that only a hang fails it.
+constexpr auto kBound = std::chrono::seconds(5);
+
+class DisplayAnswerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::XvfbServer::Available())
+      GTEST_SKIP() << testing::XvfbServer::kProgram << " is not installed";
+    ASSERT_FALSE(live_.display().empty()) << "Xvfb did not start";
+    ASSERT_FALSE(stopped_.display().empty()) << "Xvfb did not start";
+    stopped_.Stop();
+    ASSERT_FALSE(muteX11_.display().empty()) << "no free display number";
+    ASSERT_TRUE(muteWayland_.listening());
+  }
+
+  const testing::XvfbServer live_;
+  const testing::XvfbServer stopped_;
+  const testing::MuteSocket muteX11_ = testing::MuteSocket::X11Display();
+  const testing::TempDir dir_;
+  const std::string muteWaylandPath_ = (dir_.path() / "mute-wayland").string();
+  const testing::MuteSocket muteWayland_ = testing::MuteSocket::AtPath(muteWaylandPath_);
+};
+
+TEST_F(DisplayAnswerTest, EachWayADisplayAnswersOrNotWithinTheDeadline) {
+  struct Case {
+    const char* what;
+    bool wayland;
+    std::optional<std::string> name;  // nullopt: null
+    DisplayAnswer answer;
+  };
+  const Case cases[] = {
+      {"a live server", false, live_.display(), DisplayAnswer::kAnswers},
+      {"its screen 0 named", false, live_.display() + ".0", DisplayAnswer::kAnswers},
+      {"a screen it lacks", false, live_.display() + ".1", DisplayAnswer::kNoScreen},
+      {"no server at that number", false, ":6099", DisplayAnswer::kNoServer},
+      {"a socket nobody serves", false, muteX11_.display(), DisplayAnswer::kSilent},
+      {"a stopped server", false, stopped_.display(), DisplayAnswer::kSilent},
+      {"X11 unset", false, std::nullopt, DisplayAnswer::kNotNamed},
+      {"X11 empty", false, "", DisplayAnswer::kNotNamed},
+      {"no compositor there", true, (dir_.path() / "nothing-here").string(), DisplayAnswer::kNoServer},
+      {"a mute Wayland socket", true, muteWaylandPath_, DisplayAnswer::kSilent},
+      {"Wayland empty", true, "", DisplayAnswer::kNotNamed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const char* name = c.name ? c.name->c_str() : nullptr;
+    const auto began = Clock::now();
+    const DisplayDeadline deadline = began + milliseconds(500);
+    EXPECT_EQ(c.wayland ? WaylandAnswer(name, deadline) : X11Answer(name, deadline), c.answer);
+    EXPECT_LT(Clock::now() - began, kBound);
+  }
+}
+
+// A silent display is waited for once in a process: asked again, even with a whole deadline, it is
+// silent at once.
+TEST_F(DisplayAnswerTest, ASilentDisplayIsNotWaitedForTwice) {
+  const DisplayDeadline deadline = Clock::now() + milliseconds(300);
+  ASSERT_EQ(X11Answer(muteX11_.display().c_str(), deadline), DisplayAnswer::kSilent);
+  const auto began = Clock::now();
+  EXPECT_EQ(X11Answer(muteX11_.display().c_str(), began + kDisplayAnswerTime), DisplayAnswer::kSilent);
+  EXPECT_LT(Clock::now() - began, kDisplayAnswerTime / 2);
+}
+
+// Questions put together are answered together: a live server's answer is there when a mute
+// compositor asked first has used up the whole deadline.
+TEST_F(DisplayAnswerTest, QuestionsPutTogetherShareOneDeadline) {
+  const DisplayDeadline deadline = Clock::now() + milliseconds(500);
+  DisplayQuestion wayland = DisplayQuestion::ToWayland(muteWaylandPath_.c_str());
+  DisplayQuestion x11 = DisplayQuestion::ToX11(live_.display().c_str());
+  EXPECT_EQ(wayland.Await(deadline), DisplayAnswer::kSilent);
+  ASSERT_GE(Clock::now(), deadline);
+  EXPECT_EQ(x11.Await(deadline), DisplayAnswer::kAnswers);
+  EXPECT_EQ(x11.Await(deadline), DisplayAnswer::kAnswers) << "asked again, the same answer";
+}
+
+}  // namespace
+}  // namespace ravelko
