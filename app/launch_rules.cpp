@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "callup/control_picture.h"
 #include "platform/common/cp932_convert.h"
 #include "platform/programs/start_failure.h"
+#include "text/control_picture.h"
 #include "text/env_value.h"
 #include "window/model/form_model.h"
 #include "window/rules/window_rules.h"

@@ -56,7 +56,7 @@ SecondCopyEnd SecondCopyEnding(bool withoutWindow, bool autoCallUp);
 int HeadlessExitStatus(bool callUpFailed, bool closeAbandoned, bool startFailed);
 
 // The lines a run without a window prints (UTF-8, without the line end), every control character
-// shown as a picture (callup/control_picture.h), so that no name from a list or a folder reaches
+// shown as a picture (text/control_picture.h), so that no name from a list or a folder reaches
 // the terminal raw.
 // A failed editor start: the editor text, the file and why.
 std::string FailedStartLine(std::string_view editorCp932, const FailedStart& failed,

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "callup/control_picture.h"
 #include "platform/programs/program_path.h"
+#include "text/control_picture.h"
 
 namespace ravelko {
 

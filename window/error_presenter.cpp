@@ -11,8 +11,8 @@
 #include <QString>
 #include <iostream>
 
-#include "callup/control_picture.h"
 #include "platform/common/cp932_convert.h"
+#include "text/control_picture.h"
 #include "window/fixed_frame.h"
 #include "window/qt_text.h"
 #include "window/rules/window_rules.h"

@@ -1,7 +1,7 @@
 #include "tools/scan/display_path.h"
 
-#include "callup/control_picture.h"
 #include "platform/common/cp932_convert.h"
+#include "text/control_picture.h"
 
 namespace ravelko {
 

@@ -1,7 +1,7 @@
 #include "tools/scan/editor_field.h"
 
-#include "callup/control_picture.h"
 #include "platform/programs/start_failure.h"
+#include "text/control_picture.h"
 
 namespace ravelko {
 namespace {

@@ -14,7 +14,7 @@ namespace ravelko {
 
 // One word as a POSIX shell would need it: unchanged when it holds only characters no shell treats
 // specially, else in single quotes. Control characters are shown as every printed line shows them
-// (callup/control_picture.h), so that a field stays on one line and sends a terminal nothing.
+// (text/control_picture.h), so that a field stays on one line and sends a terminal nothing.
 std::string ShellQuoted(std::string_view word);
 
 // The command as "NAME=value ... program arguments..." with every part shell-quoted.

@@ -4,7 +4,7 @@
 // one without a send-text extension), separated by tabs; with --editor, a fourth field for every
 // candidate: the start a call-up with that stored editor text makes, or "-" and why it makes none
 // (an editor that takes all files in one start shows it once, on its first file's line).
-// Every field shows its control characters as pictures (callup/control_picture.h).
+// Every field shows its control characters as pictures (text/control_picture.h).
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "callup/call_up_plan.h"
-#include "callup/control_picture.h"
 #include "callup/host/host_call_up_services.h"
 #include "callup/send_text_name.h"
 #include "callup/todo_scanner.h"
@@ -25,6 +24,7 @@
 #include "platform/names/dos_names.h"
 #include "platform/places/platform_error.h"
 #include "settings/prefix_in_use.h"
+#include "text/control_picture.h"
 #include "text/editor_text.h"
 #include "text/host_path.h"
 #include "text/short_text.h"

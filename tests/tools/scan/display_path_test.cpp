@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "callup/control_picture.h"
 #include "platform/common/cp932_convert.h"
+#include "text/control_picture.h"
 
 namespace ravelko {
 namespace {
