@@ -1055,19 +1055,37 @@ TEST_F(ProgramTest, AHundredEditorsLeftOpenUnderALimitOf64DescriptorsLeaveTheSet
   EXPECT_EQ(editors.WaitFor(kEditors).size(), static_cast<std::size_t>(kEditors));
 }
 
+// The two unprivileged users the ownership cases run as (nobody) and plant as (daemon), or why
+// they cannot: the cases need root to give files away, both users and setpriv.
+struct TwoUsers {
+  passwd nobody{};
+  passwd daemon{};
+  std::string missing;  // empty when both are there
+};
+
+TwoUsers TwoUnprivilegedUsers() {
+  TwoUsers users;
+  if (::getuid() != 0) {
+    users.missing = "needs root to give files to other users";
+  } else if (const passwd* entry = ::getpwnam("nobody"); entry == nullptr) {
+    users.missing = "no user nobody";
+  } else if (users.nobody = *entry; (entry = ::getpwnam("daemon")) == nullptr) {
+    users.missing = "no user daemon";
+  } else if (users.daemon = *entry; ravelko::testing::RunCommand({"setpriv", "--help"}).exitCode != 0) {
+    users.missing = "setpriv is missing";
+  }
+  return users;
+}
+
 // As an unprivileged user (nobody, through setpriv) with settings another user (daemon) prepared:
 // in a shared config home (mode 1777), or behind a link from the user's own config folder. Nothing
 // is read from them, one line says why, and the editor they name never runs. The user's own
 // settings, alike in all else, run it.
 TEST(ProgramOwnershipTest, SettingsAnotherUserPreparedAreRefusedAndWhatTheyNameNeverRuns) {
-  if (::getuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
-  const passwd* nobodyEntry = ::getpwnam("nobody");
-  if (nobodyEntry == nullptr) GTEST_SKIP() << "no user nobody";
-  const passwd nobody = *nobodyEntry;
-  const passwd* daemonEntry = ::getpwnam("daemon");
-  if (daemonEntry == nullptr) GTEST_SKIP() << "no user daemon";
-  const passwd daemon = *daemonEntry;
-  if (ravelko::testing::RunCommand({"setpriv", "--help"}).exitCode != 0) GTEST_SKIP() << "setpriv is missing";
+  const TwoUsers users = TwoUnprivilegedUsers();
+  if (!users.missing.empty()) GTEST_SKIP() << users.missing;
+  const passwd& nobody = users.nobody;
+  const passwd& daemon = users.daemon;
 
   ravelko::testing::TempDir t;
   fs::permissions(t.path(), fs::perms(0755));
@@ -1176,14 +1194,10 @@ TEST(ProgramOwnershipTest, SettingsAnotherUserPreparedAreRefusedAndWhatTheyNameN
 // prefix is refused whole, as Wine refuses it. One line names it and why, the list is not read
 // through its drive map (the drive is not there), and no editor runs.
 TEST(ProgramOwnershipTest, AnotherUsersWinePrefixGivesNeitherTheListNorTheFiles) {
-  if (::getuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
-  const passwd* nobodyEntry = ::getpwnam("nobody");
-  if (nobodyEntry == nullptr) GTEST_SKIP() << "no user nobody";
-  const passwd nobody = *nobodyEntry;
-  const passwd* daemonEntry = ::getpwnam("daemon");
-  if (daemonEntry == nullptr) GTEST_SKIP() << "no user daemon";
-  const passwd daemon = *daemonEntry;
-  if (ravelko::testing::RunCommand({"setpriv", "--help"}).exitCode != 0) GTEST_SKIP() << "setpriv is missing";
+  const TwoUsers users = TwoUnprivilegedUsers();
+  if (!users.missing.empty()) GTEST_SKIP() << users.missing;
+  const passwd& nobody = users.nobody;
+  const passwd& daemon = users.daemon;
 
   ravelko::testing::TempDir t;
   fs::permissions(t.path(), fs::perms(0755));
