@@ -1,13 +1,16 @@
 // The call-up on real files: a temporary drive map, a to-do list, a recording editor script.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <span>
@@ -25,8 +28,6 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "text/cp932_bytes.h"
-
-extern char** environ;
 
 namespace ravelko {
 namespace {
@@ -97,27 +98,34 @@ class RecordedStarts : public HostCallUpServices {
   std::vector<std::string> started;
 };
 
-// A writer process rewriting a file as Bolvane does, truncating it and writing it anew (cat writes
-// a list of this size in two writes), again and again until the test ends: a shell loop of
-// `cat SOURCE > TARGET`.
+// A writer process rewriting a file as Bolvane does, truncating it and writing it anew in two
+// writes, again and again until the test ends. The truncation and the writes follow each other at
+// once (a fork of ours, no program to load between them), so the list is caught between two of
+// its writes as it is with a real writer, however busy the machine.
 class RewritingWriter {
  public:
   RewritingWriter(const fs::path& source, const fs::path& target) {
-    std::vector<std::string> args{"/bin/sh", "-c", "while :; do cat \"$0\" > \"$1\"; sleep 0.05; done",
-                                  source.string(), target.string()};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    // A process group of its own, so that its last cat ends with it.
-    posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    if (::posix_spawn(&pid_, argv[0], nullptr, &attributes, argv.data(), environ) != 0) pid_ = -1;
-    ::posix_spawnattr_destroy(&attributes);
+    std::ifstream in(source, std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string path = target.string();
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    // Only system calls from here on: the child of a test process.
+    const std::size_t half = content.size() / 2;
+    const timespec pause{0, 50 * 1000 * 1000};
+    for (;;) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (fd >= 0) {
+        [[maybe_unused]] ssize_t ignored = ::write(fd, content.data(), half);
+        ignored = ::write(fd, content.data() + half, content.size() - half);
+        ::close(fd);
+      }
+      ::nanosleep(&pause, nullptr);
+    }
   }
   ~RewritingWriter() {
     if (pid_ <= 0) return;
-    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
   RewritingWriter(const RewritingWriter&) = delete;
