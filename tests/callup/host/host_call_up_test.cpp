@@ -1,7 +1,10 @@
 // The call-up on real files: a temporary drive map, a to-do list, a recording editor script.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,9 +111,17 @@ class RewritingWriter {
     std::ifstream in(source, std::ios::binary);
     const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string path = target.string();
+    const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ != 0) return;
-    // Only system calls from here on: the child of a test process.
+    // Only system calls from here on: the child of a test process, which ends with the test.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(0);
+    // Where it may (as root), the writer runs before the machine's other work, so that a busy
+    // machine cannot hold it between the truncation and the writes for longer than any writer of
+    // a list this size takes; the list is still caught between two of its writes.
+    const sched_param realTime{1};
+    if (::sched_setscheduler(0, SCHED_FIFO, &realTime) != 0) ::setpriority(PRIO_PROCESS, 0, -10);
     const std::size_t half = content.size() / 2;
     const timespec pause{0, 50 * 1000 * 1000};
     for (;;) {
