@@ -70,22 +70,29 @@ int Run(int argc, char** argv) {
   const std::string argumentText = ArgumentText(argc, argv);
   const bool autoCallUp = IsAutoCallUpArgument(argumentText);
   // Where the window would go, looked at before Qt can abort on a display it cannot open.
-  DisplayChoice display;
-  if (RunsWithoutDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                         std::getenv("QT_QPA_PLATFORM")))
-    display.outcome = DisplayChoice::Outcome::kWithoutScreen;
-  else
-    display = ChooseDisplay(PlatformCandidates(std::getenv("QT_QPA_PLATFORM"), std::getenv("WAYLAND_DISPLAY"),
-                                               std::getenv("XDG_SESSION_TYPE")));
-  const bool withoutWindow = display.outcome != DisplayChoice::Outcome::kWindow;
+  const auto lookAtTheDisplay = [] {
+    DisplayChoice choice;
+    if (RunsWithoutDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                           std::getenv("QT_QPA_PLATFORM")))
+      choice.outcome = DisplayChoice::Outcome::kWithoutScreen;
+    else
+      choice = ChooseDisplay(PlatformCandidates(
+          std::getenv("QT_QPA_PLATFORM"), std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE")));
+    return choice;
+  };
 
-  // A second copy ends at once, without a window and without the settings.
+  // A second copy ends at once, without a window and without the settings. How it ends depends on
+  // the display only with "/a" (SecondCopyEnding), so only then does it wait for the display's
+  // answer.
   const auto lock = SingleInstanceLock::TryAcquire();
   if (!lock) {
+    const bool withoutWindow = autoCallUp && lookAtTheDisplay().outcome != DisplayChoice::Outcome::kWindow;
     const SecondCopyEnd end = SecondCopyEnding(withoutWindow, autoCallUp);
     if (!end.line.empty()) std::fprintf(stderr, "%s\n", end.line.c_str());
     return end.status;
   }
+  const DisplayChoice display = lookAtTheDisplay();
+  const bool withoutWindow = display.outcome != DisplayChoice::Outcome::kWindow;
   if (!lock->held())
     std::fprintf(stderr, "%s\n",
                  ShownText("ravelko: running without the single-instance lock: " + lock->problem()).c_str());

@@ -16,7 +16,7 @@ cmake -S . -B "$build" -G Ninja >/dev/null
 cmake --build "$build" -j4 --target ravelko bench_make_list >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ravelko-callup-pipeline-XXXXXX")
-trap 'rm -rf "$work" "$(lock_file_of "$work/prog/ravelko")"' EXIT
+trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/prog" "$work/prefix/dosdevices" "$work/c/comm/log" "$work/c/comm/send" "$work/home" "$work/run"
 chmod 700 "$work/run"
 ln -s "$work/c" "$work/prefix/dosdevices/c:"
@@ -46,7 +46,7 @@ rm -f "$listing"
 PIPELINE
 
 callup() {
-  timed env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" WINEPREFIX="$work/prefix" \
+  timed env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" RAVELKO_LOCK_DIR="$work/run" WINEPREFIX="$work/prefix" \
     LANG=C.UTF-8 "$work/prog/ravelko" /a
 }
 pipeline() {

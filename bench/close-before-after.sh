@@ -37,7 +37,7 @@ reset_ini() {
 }
 run_side() {
   reset_ini "$1"
-  timed env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" WINEPREFIX="$work/prefix" \
+  timed env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" RAVELKO_LOCK_DIR="$work/run" WINEPREFIX="$work/prefix" \
     LANG=C.UTF-8 "$work/$1/ravelko" /a
 }
 close_old() { run_side old; }

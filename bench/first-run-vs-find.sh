@@ -19,7 +19,7 @@ cmake -S . -B "$build" -G Ninja >/dev/null
 cmake --build "$build" -j4 --target ravelko >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ravelko-first-run-XXXXXX")
-cleanup() { rm -rf "$work" "$(lock_file_of "$work/prog/ravelko")" "$(lock_file_of "$work/stored/ravelko")"; }
+cleanup() { rm -rf "$work"; }
 trap cleanup EXIT
 mkdir -p "$work/prog" "$work/stored" "$work/home" "$work/run"
 chmod 700 "$work/run"
@@ -44,11 +44,11 @@ PY
 echo "prefix: $(find "$prefix" -type f | wc -l) files, $(find "$prefix" -type d | wc -l) folders"
 
 run_ravelko() {  # $1: the program's folder
-  env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8 "$1/ravelko" /a
+  env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" RAVELKO_LOCK_DIR="$work/run" LANG=C.UTF-8 "$1/ravelko" /a
 }
-first_run() { timed env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8 \
+first_run() { timed env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" RAVELKO_LOCK_DIR="$work/run" LANG=C.UTF-8 \
   "$work/prog/ravelko" /a 2>/dev/null || true; }
-stored_run() { timed env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8 \
+stored_run() { timed env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" RAVELKO_LOCK_DIR="$work/run" LANG=C.UTF-8 \
   "$work/stored/ravelko" /a 2>/dev/null || true; }
 one_find() { timed find "$prefix" -iname todolst2.dat; }
 

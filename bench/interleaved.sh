@@ -55,8 +55,9 @@ ratio() {
     exit (r <= goal) ? 0 : 1 }'
 }
 
-# The lock file a copy of the program at PATH leaves under /tmp (named by the FNV-1a hash of its
-# path, as the program names it); the scripts remove their copies' locks when they end.
+# The lock file that a copy of an older build at PATH leaves under /tmp (named by the FNV-1a hash
+# of its path, as those builds named it), for the scripts that run such a build beside this one;
+# this build's copies take their lock in RAVELKO_LOCK_DIR, inside the scripts' own folders.
 lock_file_of() {
   perl -e 'use integer; my $h = 0xcbf29ce484222325;
            for my $c (unpack("C*", $ARGV[0])) { $h ^= $c; $h *= 0x100000001b3; }

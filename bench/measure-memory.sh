@@ -14,7 +14,7 @@ cmake -S . -B "$build" -G Ninja >/dev/null
 cmake --build "$build" -j4 --target ravelko bench_make_list qt_linked_idle >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ravelko-memory-XXXXXX")
-trap 'rm -rf "$work" "$(lock_file_of "$work/prog/ravelko")"' EXIT
+trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/prog" "$work/prefix/dosdevices" "$work/c/comm/log" "$work/c/comm/send" "$work/c/bolvane/send" \
          "$work/home" "$work/run"
 chmod 700 "$work/run"
@@ -41,7 +41,7 @@ for size in small large; do
   "${size}_list"
   list_bytes=$(stat -c %s "$work/c/comm/log/todolst2.dat")
   status=0
-  timed env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
+  timed env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" RAVELKO_LOCK_DIR="$work/run" \
     WINEPREFIX="$work/prefix" LANG=C.UTF-8 "$work/prog/ravelko" /a || status=$?
   if [ "$status" -ne 0 ]; then
     echo "ravelko /a ended with status $status" >&2

@@ -25,7 +25,7 @@ cleanup() {
     kill "${pids[i]}" 2>/dev/null || true
     wait "${pids[i]}" 2>/dev/null || true
   done
-  rm -rf "$work" "$(lock_file_of "$work/prog/ravelko")"
+  rm -rf "$work"
 }
 trap cleanup EXIT
 mkdir -p "$work/prog" "$work/prefix/dosdevices" "$work/home" "$work/run"
@@ -38,13 +38,13 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 display=":$(head -n1 "$work/display")"
 
 start_copy() {
-  exec env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" WINEPREFIX="$work/prefix" \
+  exec env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" RAVELKO_LOCK_DIR="$work/run" WINEPREFIX="$work/prefix" \
     LANG=C.UTF-8 DISPLAY="$display" QT_QPA_PLATFORM=xcb "$work/prog/ravelko" "$@"
 }
 start_copy &
 pids+=($!)
 first=$!
-lock="$work/run/$(basename "$(lock_file_of "$work/prog/ravelko")")"
+lock="$work/run/ravelko/ravelko.lock"  # RAVELKO_LOCK_DIR: the copies meet here
 for _ in $(seq 200); do
   [ -e "$lock" ] && ! flock -n "$lock" true && break
   sleep 0.05
@@ -55,7 +55,7 @@ flock -n "$lock" true && { echo "the first copy does not hold its lock" >&2; exi
 pids+=($!)
 for _ in $(seq 100); do [ -S "$work/socket" ] && break; sleep 0.02; done
 
-second_start() { timed env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
+second_start() { timed env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" RAVELKO_LOCK_DIR="$work/run" \
   WINEPREFIX="$work/prefix" LANG=C.UTF-8 DISPLAY="$display" QT_QPA_PLATFORM=xcb "$work/prog/ravelko"; }
 connect() { timed "$build/bin/connect_once" "$work/socket"; }
 qt_idle() { timed "$build/bin/qt_linked_idle"; }

@@ -18,7 +18,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/ravelko-window-hello-XXXXXX")
 server=
 cleanup() {
   if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; fi
-  rm -rf "$work" "$(lock_file_of "$work/prog/ravelko")"
+  rm -rf "$work"
 }
 trap cleanup EXIT
 mkdir -p "$work/prog" "$work/home" "$work/run"
@@ -32,7 +32,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 display=":$(cat "$work/display")"
 
 echo "exec to the first mapped window on $display, $runs pairs in turn"
-env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8 DISPLAY="$display" \
+env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" RAVELKO_LOCK_DIR="$work/run" LANG=C.UTF-8 DISPLAY="$display" \
   QT_QPA_PLATFORM=xcb "$build/bin/exec_to_mapped" "$runs" "$work/prog/ravelko" -- "$build/bin/japanese_hello" |
   tee "$work/result"
 awk '/^ratio/ { r = $5; printf "goal <= 1.15: %s\n", (r <= 1.15) ? "met" : "MISSED"; exit (r <= 1.15) ? 0 : 1 }' \
