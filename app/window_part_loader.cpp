@@ -30,8 +30,11 @@ WindowPart LoadWindowPart() {
   const std::vector<std::string> places = WindowPartPlaces(ProgramHostPath(), RAVELKO_WINDOW_PART_FOLDER);
   for (const std::string& place : places) {
     if (::access(place.c_str(), F_OK) != 0 && errno == ENOENT) continue;
-    // Loaded once and kept: Qt and the window stay until the process ends.
-    void* handle = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Loaded once and kept: Qt and the window stay until the process ends. Lazily, as a program
+    // linked to Qt would load it: binding every function of the libraries under Qt at once (X11,
+    // FreeType, ...) costs a millisecond or two of the window's start. The part itself is linked to
+    // bind at once, so that a part that does not fit the Qt installed still fails here.
+    void* handle = ::dlopen(place.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (handle == nullptr) {
       const char* why = ::dlerror();
       part.problem = ShownText(std::string("ravelko: cannot load the window: ") + (why ? why : place));

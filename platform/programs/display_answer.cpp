@@ -1,18 +1,17 @@
 #include "platform/programs/display_answer.h"
 
+#include <pthread.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <wayland-client.h>
 #include <xcb/xcb.h>
 
-#include <algorithm>
-#include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 
-#include "platform/programs/child_process.h"
 #include "text/env_value.h"
 
 namespace ravelko {
@@ -42,7 +41,6 @@ DisplayAnswer AskX11(const char* display) {
 }
 
 DisplayAnswer AskWayland(const char* waylandDisplay) {
-  ::unsetenv("WAYLAND_SOCKET");  // a socket handed down is the parent's to use, once
   wl_display* display = wl_display_connect(waylandDisplay);
   if (display == nullptr) return DisplayAnswer::kNoServer;
   const DisplayAnswer answer =
@@ -66,12 +64,21 @@ DisplayQuestion DisplayQuestion::ToWayland(const char* waylandDisplay) {
   return DisplayQuestion(Protocol::kWayland, waylandDisplay);
 }
 
-// The child says its answer by its exit status. It touches nothing of ours and leaves by _exit.
+struct DisplayQuestion::Asking {
+  std::mutex mutex;
+  std::condition_variable answered;
+  std::optional<DisplayAnswer> answer;
+};
+
 DisplayQuestion::DisplayQuestion(Protocol protocol, const char* name)
     : key_(protocol, name != nullptr ? name : "") {
   const bool named = protocol == Protocol::kX11 ? IsSet(name) : (name == nullptr || *name != '\0');
   if (!named) {
     answer_ = DisplayAnswer::kNotNamed;  // xcb would take DISPLAY itself; the caller named none
+    return;
+  }
+  if (protocol == Protocol::kWayland && std::getenv("WAYLAND_SOCKET") != nullptr) {
+    answer_ = DisplayAnswer::kAnswers;  // libwayland would take the handed-down socket first
     return;
   }
   {
@@ -81,34 +88,47 @@ DisplayQuestion::DisplayQuestion(Protocol protocol, const char* name)
       return;
     }
   }
-  Result<ChildProcess> child = ChildProcess::Run([protocol, name] {
-    ::signal(SIGPIPE, SIG_IGN);  // a server that hangs up is a failed connection, not a signal
-    return static_cast<int>(protocol == Protocol::kX11 ? AskX11(name) : AskWayland(name));
-  });
-  if (!child) {
+  auto asking = std::make_shared<Asking>();
+  // The thread takes no signal meant for the process, and a server that hangs up makes its write
+  // fail with EPIPE instead of ending the program: it starts with every signal blocked.
+  sigset_t all;
+  sigset_t previous;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  try {
+    std::thread([asking, protocol, name = name != nullptr ? std::optional<std::string>(name) : std::nullopt] {
+      const char* asked = name ? name->c_str() : nullptr;
+      const DisplayAnswer answer = protocol == Protocol::kX11 ? AskX11(asked) : AskWayland(asked);
+      const std::lock_guard lock(asking->mutex);
+      asking->answer = answer;
+      asking->answered.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    asking.reset();  // no thread to spare: no server this process could ask
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (!asking) {
     answer_ = DisplayAnswer::kNoServer;
     return;
   }
-  child_.emplace(std::move(*child));
+  asking_ = std::move(asking);
 }
 
 DisplayQuestion::DisplayQuestion(DisplayQuestion&& other) noexcept = default;
 
-DisplayQuestion::~DisplayQuestion() = default;  // a child still asking is killed with it
+DisplayQuestion::~DisplayQuestion() = default;  // a thread still asking keeps what it shares
 
 DisplayAnswer DisplayQuestion::Await(DisplayDeadline deadline) {
   if (answer_) return *answer_;
-  const Result<int> status = child_->WaitUntil(deadline);
-  child_.reset();
-  DisplayAnswer answer = DisplayAnswer::kNoServer;
-  if (status.error() == ETIMEDOUT) {
-    answer = DisplayAnswer::kSilent;
-    const std::lock_guard lock(silentMutex);
+  std::unique_lock lock(asking_->mutex);
+  const bool answered = asking_->answered.wait_until(lock, deadline, [this] { return asking_->answer.has_value(); });
+  const DisplayAnswer answer = answered ? *asking_->answer : DisplayAnswer::kSilent;
+  lock.unlock();
+  asking_.reset();
+  if (!answered) {
+    const std::lock_guard silentLock(silentMutex);
     silentDisplays.insert({static_cast<int>(key_.first), key_.second});
-  } else if (status && WIFEXITED(*status) &&
-             WEXITSTATUS(*status) <= static_cast<int>(DisplayAnswer::kSilent)) {
-    answer = static_cast<DisplayAnswer>(WEXITSTATUS(*status));
-  }  // else the child died on the way (a library's abort): no server it could use
+  }
   answer_ = answer;
   return answer;
 }

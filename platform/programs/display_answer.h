@@ -1,17 +1,16 @@
 // Whether a display server answers, asked before anything depends on it: a Qt platform that
 // cannot connect ends the process, and one that connects to a server that never answers waits for
-// ever. Each question is put to the server by a child process that is given up at a deadline,
-// since a connection to a stopped server or to a socket nobody serves blocks without limit.
+// ever. Each question is put to the server by a thread of its own that is given up at a deadline,
+// since a connection to a stopped server or to a socket nobody serves blocks without limit: a thread
+// given up stays blocked, holding one socket, until the process ends. A thread, not a child
+// process: a fork of the program costs more than the question itself, in the window's start.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
-
-#include "platform/programs/child_process.h"
 
 namespace ravelko {
 
@@ -38,14 +37,16 @@ class DisplayQuestion {
   // The X11 display `display` names (as DISPLAY: ":0", ":0.1", "host:0"; empty or null: none).
   static DisplayQuestion ToX11(const char* display);
   // The Wayland compositor `waylandDisplay` names (as WAYLAND_DISPLAY; null for libwayland's
-  // default, "wayland-0"; empty: none).
+  // default, "wayland-0"; empty: none). A compositor that handed this process a connection of its
+  // own (WAYLAND_SOCKET) counts as answering without being asked: that connection can be taken only
+  // once, and it is left for the window.
   static DisplayQuestion ToWayland(const char* waylandDisplay);
 
   DisplayQuestion(DisplayQuestion&& other) noexcept;
   DisplayQuestion(const DisplayQuestion&) = delete;
   DisplayQuestion& operator=(const DisplayQuestion&) = delete;
   DisplayQuestion& operator=(DisplayQuestion&&) = delete;
-  ~DisplayQuestion();  // one not awaited is given up: its child is killed
+  ~DisplayQuestion();  // one not awaited is given up: its thread ends on its own
 
   // The answer, waited for until `deadline` at most; later calls give the same answer.
   DisplayAnswer Await(DisplayDeadline deadline);
@@ -54,9 +55,11 @@ class DisplayQuestion {
   enum class Protocol { kX11, kWayland };
   DisplayQuestion(Protocol protocol, const char* name);
 
+  struct Asking;  // shared with the thread that asks
+
   std::pair<Protocol, std::string> key_;
   std::optional<DisplayAnswer> answer_;
-  std::optional<ChildProcess> child_;  // while the question is put
+  std::shared_ptr<Asking> asking_;  // while the question is put
 };
 
 // One question each, awaited at once.
