@@ -1,5 +1,6 @@
 #include "platform/programs/display_answer.h"
 
+#include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
 #include <wayland-client.h>
@@ -8,6 +9,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -19,33 +21,91 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// libxcb and libwayland-client are loaded when a display is first asked, not with the program:
+// --help, --version, a second copy and a run without a display never load them, and an X11 session
+// never loads libwayland-client. A library that is not there is a server that cannot be reached.
+template <typename Function>
+bool Take(void* library, const char* name, Function*& function) {
+  function = reinterpret_cast<Function*>(::dlsym(library, name));
+  return function != nullptr;
+}
+
+struct XcbCalls {
+  decltype(&xcb_connect) connect = nullptr;
+  decltype(&xcb_connection_has_error) hasError = nullptr;
+  decltype(&xcb_get_setup) setup = nullptr;
+  decltype(&xcb_setup_roots_length) rootsLength = nullptr;
+  decltype(&xcb_get_input_focus) inputFocus = nullptr;
+  decltype(&xcb_get_input_focus_reply) inputFocusReply = nullptr;
+  decltype(&xcb_disconnect) disconnect = nullptr;
+};
+
+const XcbCalls* Xcb() {
+  static const std::optional<XcbCalls> calls = []() -> std::optional<XcbCalls> {
+    void* library = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);  // kept: Qt's xcb platform takes it too
+    XcbCalls c;
+    if (library == nullptr || !Take(library, "xcb_connect", c.connect) ||
+        !Take(library, "xcb_connection_has_error", c.hasError) || !Take(library, "xcb_get_setup", c.setup) ||
+        !Take(library, "xcb_setup_roots_length", c.rootsLength) ||
+        !Take(library, "xcb_get_input_focus", c.inputFocus) ||
+        !Take(library, "xcb_get_input_focus_reply", c.inputFocusReply) ||
+        !Take(library, "xcb_disconnect", c.disconnect))
+      return std::nullopt;
+    return c;
+  }();
+  return calls ? &*calls : nullptr;
+}
+
+struct WaylandCalls {
+  decltype(&wl_display_connect) connect = nullptr;
+  decltype(&wl_display_roundtrip) roundtrip = nullptr;
+  decltype(&wl_display_disconnect) disconnect = nullptr;
+};
+
+const WaylandCalls* Wayland() {
+  static const std::optional<WaylandCalls> calls = []() -> std::optional<WaylandCalls> {
+    void* library = ::dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_LOCAL);
+    WaylandCalls c;
+    if (library == nullptr || !Take(library, "wl_display_connect", c.connect) ||
+        !Take(library, "wl_display_roundtrip", c.roundtrip) ||
+        !Take(library, "wl_display_disconnect", c.disconnect))
+      return std::nullopt;
+    return c;
+  }();
+  return calls ? &*calls : nullptr;
+}
+
 DisplayAnswer AskX11(const char* display) {
+  const XcbCalls* xcb = Xcb();
+  if (xcb == nullptr) return DisplayAnswer::kNoServer;
   int screen = 0;
-  xcb_connection_t* connection = xcb_connect(display, &screen);
+  xcb_connection_t* connection = xcb->connect(display, &screen);
   DisplayAnswer answer = DisplayAnswer::kNoServer;
-  const int error = xcb_connection_has_error(connection);
+  const int error = xcb->hasError(connection);
   if (error == XCB_CONN_CLOSED_INVALID_SCREEN) {
     answer = DisplayAnswer::kNoScreen;  // libxcb checks the number against the server's roots itself
   } else if (error == 0) {
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    if (screen < 0 || screen >= xcb_setup_roots_length(setup)) {
+    const xcb_setup_t* setup = xcb->setup(connection);
+    if (screen < 0 || screen >= xcb->rootsLength(setup)) {
       answer = DisplayAnswer::kNoScreen;
     } else if (xcb_get_input_focus_reply_t* reply =
-                   xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)) {
+                   xcb->inputFocusReply(connection, xcb->inputFocus(connection), nullptr)) {
       std::free(reply);
       answer = DisplayAnswer::kAnswers;
     }
   }
-  xcb_disconnect(connection);
+  xcb->disconnect(connection);
   return answer;
 }
 
 DisplayAnswer AskWayland(const char* waylandDisplay) {
-  wl_display* display = wl_display_connect(waylandDisplay);
+  const WaylandCalls* wayland = Wayland();
+  if (wayland == nullptr) return DisplayAnswer::kNoServer;
+  wl_display* display = wayland->connect(waylandDisplay);
   if (display == nullptr) return DisplayAnswer::kNoServer;
   const DisplayAnswer answer =
-      wl_display_roundtrip(display) >= 0 ? DisplayAnswer::kAnswers : DisplayAnswer::kNoServer;
-  wl_display_disconnect(display);
+      wayland->roundtrip(display) >= 0 ? DisplayAnswer::kAnswers : DisplayAnswer::kNoServer;
+  wayland->disconnect(display);
   return answer;
 }
 

@@ -600,7 +600,9 @@ bool LoadsLibrary(const std::string& loaderLines, const std::string& name) {
 }
 
 // Qt comes only with the window: --help, --version and a run without a window load none of it,
-// and a window run loads the window part from the program's own folder.
+// and a window run loads the window part from the program's own folder. The display libraries come
+// only with a display's question: libxcb when an X11 display is asked, libwayland-client never on
+// an X11 desktop.
 TEST_F(ProgramTest, OnlyAWindowLoadsQtThroughTheWindowPartBesideTheProgram) {
   fs::path record = box_.WriteRecordingEditor();
   box_.WriteOnC("comm/send/A.TXT", "a");
@@ -639,6 +641,8 @@ TEST_F(ProgramTest, OnlyAWindowLoadsQtThroughTheWindowPartBesideTheProgram) {
     ASSERT_TRUE(LoadsLibrary(loader, "libc.so.6")) << "no loader lines: " << loader;
     EXPECT_EQ(LoadsLibrary(loader, "libQt6"), c.window);
     EXPECT_EQ(LoadsLibrary(loader, windowPart), c.window);
+    EXPECT_EQ(LoadsLibrary(loader, "libxcb.so"), c.window);
+    EXPECT_FALSE(LoadsLibrary(loader, "libwayland-client.so"));
   }
 }
 
