@@ -21,7 +21,7 @@
 #include "platform/programs/program_path.h"
 #include "settings/settings_location.h"
 #include "text/host_path.h"
-#include "window/font_config_warm_up.h"
+#include "window/font_warm_up.h"
 #include "window/fonts.h"
 #include "window/form1.h"
 #include "window/form_context.h"
@@ -45,8 +45,9 @@ int RunWindow(const RavelkoWindowStart& start) {
   int qtArgc = 3;
   char* qtArgv[] = {programName.data(), platformOption.data(), platform.data(), nullptr};
   KeepQtEnvironmentNoticesOffStandardError();  // cron's missing XDG_RUNTIME_DIR is no news to mail
-  FontConfigWarmUp fontConfig;  // beside the display's opening
+  FontWarmUp fonts;  // beside the display's opening and the first controls
   QApplication app(qtArgc, qtArgv);
+  fonts.ApplicationStarted();
   LoadQtJapaneseTranslation(app);  // the file dialog's and the message box's own texts
   RegisterFontSubstitutions();     // "ＭＳ ゴシック" stands for IPA Gothic
 
@@ -67,8 +68,8 @@ int RunWindow(const RavelkoWindowStart& start) {
   };
   context.screenSize = PrimaryScreenSize;
 
-  fontConfig.Wait();
   new TForm1(std::move(context));  // Form1; released by its own close
+  fonts.Finish();  // long done: the form's text needed the fonts
   Form1->show();
   Form1->activateWindow();  // as the old system activates a program's first window; also without
                             // a window manager (a bare X server), where nothing else would
