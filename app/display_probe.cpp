@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "app/display_choice.h"
 #include "app/window_part_loader.h"
@@ -36,26 +37,31 @@ bool PlatformStarts(const std::string& candidate, DisplayDeadline deadline) {
 
 }  // namespace
 
-DisplayChoice ChooseDisplay(const std::vector<std::string>& candidates) {
-  // One deadline for every candidate, so no server, however it hangs, holds a start longer. The
-  // X11 and Wayland displays are asked together, so a hung compositor tried first leaves the X11
-  // display its answer; they are then taken in Qt's order.
-  const DisplayDeadline deadline = std::chrono::steady_clock::now() + kDisplayAnswerTime;
+DisplayLook::DisplayLook(std::vector<std::string> candidates)
+    : candidates_(std::move(candidates)),
+      // One deadline for every candidate, so no server, however it hangs, holds a start longer. The
+      // X11 and Wayland displays are asked together, so a hung compositor tried first leaves the X11
+      // display its answer; they are then taken in Qt's order.
+      deadline_(std::chrono::steady_clock::now() + kDisplayAnswerTime) {
   // A socket handed down in WAYLAND_SOCKET can be taken only once: it is left for Qt.
   const bool waylandHandedDown = std::getenv("WAYLAND_SOCKET") != nullptr;
+  for (const std::string& candidate : candidates_) {
+    const PlatformKind kind = KindOfPlatform(candidate);
+    if (kind == PlatformKind::kX11 && !x11_) x11_.emplace(DisplayQuestion::ToX11(std::getenv("DISPLAY")));
+    if (kind == PlatformKind::kWayland && !wayland_ && !waylandHandedDown)
+      wayland_.emplace(DisplayQuestion::ToWayland(std::getenv("WAYLAND_DISPLAY")));
+  }
+}
+
+DisplayLook::~DisplayLook() = default;
+
+const DisplayChoice& DisplayLook::Choice() {
+  if (choice_) return *choice_;
   const char* display = std::getenv("DISPLAY");  // as Qt's platforms take them
   const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
-  std::optional<DisplayQuestion> x11, wayland;
-  for (const std::string& candidate : candidates) {
-    const PlatformKind kind = KindOfPlatform(candidate);
-    if (kind == PlatformKind::kX11 && !x11) x11.emplace(DisplayQuestion::ToX11(display));
-    if (kind == PlatformKind::kWayland && !wayland && !waylandHandedDown)
-      wayland.emplace(DisplayQuestion::ToWayland(waylandDisplay));
-  }
-
-  DisplayChoice choice;
-  if (candidates.empty()) choice.reasons.push_back(PlatformCannotStart(""));
-  for (const std::string& candidate : candidates) {
+  DisplayChoice& choice = choice_.emplace();
+  if (candidates_.empty()) choice.reasons.push_back(PlatformCannotStart(""));
+  for (const std::string& candidate : candidates_) {
     bool opens = false;
     switch (KindOfPlatform(candidate)) {
       case PlatformKind::kWithoutScreen:
@@ -63,23 +69,23 @@ DisplayChoice ChooseDisplay(const std::vector<std::string>& candidates) {
         choice.platform = candidate;
         return choice;
       case PlatformKind::kX11: {
-        const DisplayAnswer answer = x11->Await(deadline);
+        const DisplayAnswer answer = x11_->Await(deadline_);
         opens = answer == DisplayAnswer::kAnswers;
         if (!opens) choice.reasons.push_back(X11Unreachable(display, answer));
         break;
       }
       case PlatformKind::kWayland: {
-        if (waylandHandedDown) {
+        if (!wayland_) {  // handed down
           opens = true;
           break;
         }
-        const DisplayAnswer answer = wayland->Await(deadline);
+        const DisplayAnswer answer = wayland_->Await(deadline_);
         opens = answer == DisplayAnswer::kAnswers;
         if (!opens) choice.reasons.push_back(WaylandUnreachable(waylandDisplay, answer));
         break;
       }
       case PlatformKind::kOther:
-        opens = PlatformStarts(candidate, deadline);
+        opens = PlatformStarts(candidate, deadline_);
         if (!opens) choice.reasons.push_back(PlatformCannotStart(candidate));
         break;
     }
@@ -90,6 +96,10 @@ DisplayChoice ChooseDisplay(const std::vector<std::string>& candidates) {
     }
   }
   return choice;
+}
+
+DisplayChoice ChooseDisplay(const std::vector<std::string>& candidates) {
+  return DisplayLook(candidates).Choice();
 }
 
 }  // namespace ravelko

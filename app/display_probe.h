@@ -5,8 +5,11 @@
 // (kDisplayAnswerTime): a display that has not answered by then counts as one that cannot be opened.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/programs/display_answer.h"
 
 namespace ravelko {
 
@@ -21,7 +24,27 @@ struct DisplayChoice {
   std::vector<std::string> reasons;
 };
 
-// Tries the candidates in their order (app/display_choice.h) on this process's environment.
+// The look at the candidates (app/display_choice.h) on this process's environment: the X11 and
+// Wayland questions are put when it is made, so that their answers come while the program does
+// other work, and the deadline runs from then; Choice() tries the candidates in their order.
+class DisplayLook {
+ public:
+  explicit DisplayLook(std::vector<std::string> candidates);
+  DisplayLook(const DisplayLook&) = delete;
+  DisplayLook& operator=(const DisplayLook&) = delete;
+  ~DisplayLook();
+
+  // Waits for the answers it needs (within the deadline); later calls give the same choice.
+  const DisplayChoice& Choice();
+
+ private:
+  std::vector<std::string> candidates_;
+  DisplayDeadline deadline_;
+  std::optional<DisplayQuestion> x11_, wayland_;
+  std::optional<DisplayChoice> choice_;
+};
+
+// Tries the candidates in their order at once.
 DisplayChoice ChooseDisplay(const std::vector<std::string>& candidates);
 
 }  // namespace ravelko

@@ -7,45 +7,41 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/display_choice.h"
 #include "app/display_probe.h"
-#include "app/first_run.h"
 #include "app/headless_run.h"
 #include "app/launch_rules.h"
+#include "app/start_places.h"
 #include "app/window_entry.h"
 #include "app/window_part_loader.h"
 #include "callup/host/host_call_up_services.h"
-#include "platform/common/cp932_convert.h"
-#include "platform/names/dos_names.h"
 #include "platform/places/single_instance.h"
 #include "platform/programs/program_path.h"
-#include "settings/settings_location.h"
 #include "text/control_picture.h"
-#include "text/host_path.h"
 #include "window/rules/window_rules.h"
 
 namespace ravelko {
 namespace {
 
 // Nobody can see a window or press its buttons: only "/a" has something to do.
-int RunHeadless(const std::string& argumentText) {
-  if (!IsAutoCallUpArgument(argumentText)) {
+int RunHeadless(const std::string& argumentText, const StartPlaces* places) {
+  if (!IsAutoCallUpArgument(argumentText) || places == nullptr) {
     std::fputs(
         "ravelko: needs a display; without one only \"ravelko /a\" runs "
         "(one call-up, then it closes)\n",
         stderr);
     return kExitNoDisplay;
   }
-  const WineStart wine = ChooseWineStart(ProgramHostPath());
-  const DriveMap driveMap(JoinHost(wine.prefix, "dosdevices"));
+  const DriveMap& driveMap = places->driveMap;
   HeadlessRun run;
-  run.settings = ProgramSettingsLocation(driveMap);
-  run.programDirectoryDos = ProgramDirectoryDos(driveMap);
+  run.settings = places->settings;
+  run.programDirectoryDos = places->programDirectoryDos;
   if (driveMap.prefixRefused()) run.refusedPrefix = driveMap.prefixDir();
-  run.firstRun = FirstRunFindingIn(driveMap, wine);
-  run.winePrefix = wine.prefix;
+  run.firstRun = places->firstRun;
+  run.winePrefix = places->wine.prefix;
   run.makeServices = [&driveMap]() -> std::unique_ptr<CallUpServices> {
     return std::make_unique<HostCallUpServices>(driveMap);
   };
@@ -69,16 +65,16 @@ int Run(int argc, char** argv) {
   }
   const std::string argumentText = ArgumentText(argc, argv);
   const bool autoCallUp = IsAutoCallUpArgument(argumentText);
-  // Where the window would go, looked at before Qt can abort on a display it cannot open.
-  const auto lookAtTheDisplay = [] {
-    DisplayChoice choice;
-    if (RunsWithoutDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                           std::getenv("QT_QPA_PLATFORM")))
-      choice.outcome = DisplayChoice::Outcome::kWithoutScreen;
-    else
-      choice = ChooseDisplay(PlatformCandidates(
-          std::getenv("QT_QPA_PLATFORM"), std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE")));
-    return choice;
+  // Where the window would go, looked at before Qt can abort on a display it cannot open. The
+  // display is asked at once: its answer comes while the lock is taken and the places are read.
+  std::optional<DisplayLook> look;
+  if (!RunsWithoutDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                          std::getenv("QT_QPA_PLATFORM")))
+    look.emplace(PlatformCandidates(std::getenv("QT_QPA_PLATFORM"), std::getenv("WAYLAND_DISPLAY"),
+                                    std::getenv("XDG_SESSION_TYPE")));
+  const auto lookAtTheDisplay = [&look]() -> DisplayChoice {
+    if (look) return look->Choice();
+    return {DisplayChoice::Outcome::kWithoutScreen, "", {}};
   };
 
   // A second copy ends at once, without a window and without the settings. How it ends depends on
@@ -91,17 +87,20 @@ int Run(int argc, char** argv) {
     if (!end.line.empty()) std::fprintf(stderr, "%s\n", end.line.c_str());
     return end.status;
   }
-  const DisplayChoice display = lookAtTheDisplay();
-  const bool withoutWindow = display.outcome != DisplayChoice::Outcome::kWindow;
   if (!lock->held())
     std::fprintf(stderr, "%s\n",
                  ShownText("ravelko: running without the single-instance lock: " + lock->problem()).c_str());
+  // Without a display and without "/a" nothing is to be done, and nothing is read for it.
+  std::optional<StartPlaces> places;
+  if (look || autoCallUp) places.emplace(ProgramHostPath());
 
+  const DisplayChoice display = lookAtTheDisplay();
   if (display.outcome == DisplayChoice::Outcome::kNone) {
     std::fprintf(stderr, "%s\n", CannotOpenDisplayLine(display.reasons, autoCallUp).c_str());
     if (!autoCallUp) return kExitNoDisplay;
   }
-  if (withoutWindow) return RunHeadless(argumentText);
+  if (display.outcome != DisplayChoice::Outcome::kWindow)
+    return RunHeadless(argumentText, places ? &*places : nullptr);
 
   // Qt comes only now, with the window part: a run without a window never loads it.
   const WindowPart window = LoadWindowPart();
@@ -109,7 +108,7 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", window.problem.c_str());
     return kExitNoDisplay;
   }
-  const RavelkoWindowStart start{argv[0], display.platform.c_str(), argumentText.c_str()};
+  const RavelkoWindowStart start{argv[0], display.platform.c_str(), argumentText.c_str(), &*places};
   return window.runWindow(&start);  // the lock is held until the window has closed
 }
 

@@ -13,14 +13,10 @@
 #include <string>
 #include <type_traits>
 
-#include "app/first_run.h"
 #include "app/launch_rules.h"
+#include "app/start_places.h"
 #include "app/window_entry.h"
 #include "callup/host/host_call_up_services.h"
-#include "platform/names/dos_names.h"
-#include "platform/programs/program_path.h"
-#include "settings/settings_location.h"
-#include "text/host_path.h"
 #include "window/font_warm_up.h"
 #include "window/fonts.h"
 #include "window/form1.h"
@@ -45,21 +41,19 @@ int RunWindow(const RavelkoWindowStart& start) {
   int qtArgc = 3;
   char* qtArgv[] = {programName.data(), platformOption.data(), platform.data(), nullptr};
   KeepQtEnvironmentNoticesOffStandardError();  // cron's missing XDG_RUNTIME_DIR is no news to mail
-  FontWarmUp fonts;  // beside the display's opening and the first controls
+  FontWarmUp fonts;                            // beside the display's opening and the first controls
   QApplication app(qtArgc, qtArgv);
   fonts.ApplicationStarted();
   LoadQtJapaneseTranslation(app);  // the file dialog's and the message box's own texts
   RegisterFontSubstitutions();     // "ＭＳ ゴシック" stands for IPA Gothic
 
-  const WineStart wine = ChooseWineStart(ProgramHostPath());
-  const DriveMap driveMap(JoinHost(wine.prefix, "dosdevices"));
-  const SettingsLocation settings = ProgramSettingsLocation(driveMap);
-
+  const StartPlaces& places = *start.places;
+  const DriveMap& driveMap = places.driveMap;
   FormContext context;
   context.driveMap = &driveMap;
-  context.programDirectoryDos = ProgramDirectoryDos(driveMap);
-  context.firstRun = FirstRunFindingIn(driveMap, wine);
-  context.settings = settings;
+  context.programDirectoryDos = places.programDirectoryDos;
+  context.firstRun = places.firstRun;
+  context.settings = places.settings;
   context.argumentText = start.argumentText;
   context.errorPresenter = nullptr;  // nullptr: the window's error box
   context.fileChooser = nullptr;     // nullptr: Qt's file dialog
@@ -69,7 +63,7 @@ int RunWindow(const RavelkoWindowStart& start) {
   context.screenSize = PrimaryScreenSize;
 
   new TForm1(std::move(context));  // Form1; released by its own close
-  fonts.Finish();  // long done: the form's text needed the fonts
+  fonts.Finish();                  // long done: the form's text needed the fonts
   Form1->show();
   Form1->activateWindow();  // as the old system activates a program's first window; also without
                             // a window manager (a bare X server), where nothing else would
@@ -92,7 +86,7 @@ int RunWindow(const RavelkoWindowStart& start) {
 
 extern "C" {
 
-__attribute__((visibility("default"))) int ravelko_run_window_v1(const RavelkoWindowStart* start) {
+__attribute__((visibility("default"))) int ravelko_run_window_v2(const RavelkoWindowStart* start) {
   return ravelko::RunWindow(*start);
 }
 
@@ -108,5 +102,5 @@ __attribute__((visibility("default"))) int ravelko_platform_starts_v1(const char
 
 }  // extern "C"
 
-static_assert(std::is_same_v<decltype(&ravelko_run_window_v1), RavelkoRunWindow>);
+static_assert(std::is_same_v<decltype(&ravelko_run_window_v2), RavelkoRunWindow>);
 static_assert(std::is_same_v<decltype(&ravelko_platform_starts_v1), RavelkoPlatformStarts>);

@@ -181,7 +181,8 @@ DisplayQuestion::~DisplayQuestion() = default;  // a thread still asking keeps w
 DisplayAnswer DisplayQuestion::Await(DisplayDeadline deadline) {
   if (answer_) return *answer_;
   std::unique_lock lock(asking_->mutex);
-  const bool answered = asking_->answered.wait_until(lock, deadline, [this] { return asking_->answer.has_value(); });
+  const bool answered =
+      asking_->answered.wait_until(lock, deadline, [this] { return asking_->answer.has_value(); });
   const DisplayAnswer answer = answered ? *asking_->answer : DisplayAnswer::kSilent;
   lock.unlock();
   asking_.reset();
