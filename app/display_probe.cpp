@@ -43,6 +43,14 @@ DisplayLook::DisplayLook(std::vector<std::string> candidates)
       // X11 and Wayland displays are asked together, so a hung compositor tried first leaves the X11
       // display its answer; they are then taken in Qt's order.
       deadline_(std::chrono::steady_clock::now() + kDisplayAnswerTime) {
+  // Another platform is tried in a forked child (PlatformStarts), which loads the window part: the
+  // questions' threads are to find their libraries loaded already, so that none of them holds the
+  // loader when the child is made.
+  for (const std::string& candidate : candidates_)
+    if (KindOfPlatform(candidate) == PlatformKind::kOther) {
+      LoadDisplayLibraries();
+      break;
+    }
   // A socket handed down in WAYLAND_SOCKET can be taken only once: it is left for Qt.
   const bool waylandHandedDown = std::getenv("WAYLAND_SOCKET") != nullptr;
   for (const std::string& candidate : candidates_) {

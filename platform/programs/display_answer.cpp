@@ -194,6 +194,11 @@ DisplayAnswer DisplayQuestion::Await(DisplayDeadline deadline) {
   return answer;
 }
 
+void LoadDisplayLibraries() {
+  (void)Xcb();
+  (void)Wayland();
+}
+
 DisplayAnswer X11Answer(const char* display, DisplayDeadline deadline) {
   return DisplayQuestion::ToX11(display).Await(deadline);
 }

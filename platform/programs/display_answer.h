@@ -62,6 +62,11 @@ class DisplayQuestion {
   std::shared_ptr<Asking> asking_;  // while the question is put
 };
 
+// Loads libxcb and libwayland-client now, in this thread; otherwise the first question's own thread
+// loads the one it needs. For a caller that is about to fork while questions may be starting: the
+// child must not find the loader's lock held by a thread it does not have.
+void LoadDisplayLibraries();
+
 // One question each, awaited at once.
 DisplayAnswer X11Answer(const char* display, DisplayDeadline deadline);
 DisplayAnswer WaylandAnswer(const char* waylandDisplay, DisplayDeadline deadline);

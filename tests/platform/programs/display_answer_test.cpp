@@ -3,9 +3,14 @@
 // answer.
 #include "platform/programs/display_answer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -93,6 +98,27 @@ TEST_F(DisplayAnswerTest, QuestionsPutTogetherShareOneDeadline) {
   ASSERT_GE(Clock::now(), deadline);
   EXPECT_EQ(x11.Await(deadline), DisplayAnswer::kAnswers);
   EXPECT_EQ(x11.Await(deadline), DisplayAnswer::kAnswers) << "asked again, the same answer";
+}
+
+// A compositor's connection handed down in WAYLAND_SOCKET is left for the window: the question
+// counts it as an answer and neither takes the variable nor uses the socket (libwayland would take
+// both, and the window would find neither).
+TEST(DisplayAnswerHandedDown, AHandedDownWaylandSocketIsLeftAlone) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  const std::string fd = std::to_string(pair[1]);
+  ASSERT_EQ(::setenv("WAYLAND_SOCKET", fd.c_str(), 1), 0);
+  const DisplayDeadline deadline = Clock::now() + milliseconds(500);
+  EXPECT_EQ(WaylandAnswer(nullptr, deadline), DisplayAnswer::kAnswers);
+  const char* left = std::getenv("WAYLAND_SOCKET");
+  EXPECT_TRUE(left != nullptr && left == fd) << "the variable is still there";
+  ::unsetenv("WAYLAND_SOCKET");
+  ASSERT_EQ(::fcntl(pair[0], F_SETFL, O_NONBLOCK), 0);
+  char byte = 0;
+  EXPECT_EQ(::read(pair[0], &byte, 1), -1) << "nothing was written to the compositor's end";
+  EXPECT_EQ(errno, EAGAIN);
+  ::close(pair[0]);
+  ::close(pair[1]);
 }
 
 }  // namespace
