@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -43,9 +44,11 @@ int RunWindow(const RavelkoWindowStart& start) {
   KeepQtEnvironmentNoticesOffStandardError();  // cron's missing XDG_RUNTIME_DIR is no news to mail
   FontWarmUp fonts;                            // beside the display's opening and the first controls
   QApplication app(qtArgc, qtArgv);
+  RegisterFontSubstitutions();  // "ＭＳ ゴシック" stands for IPA Gothic; before the fonts' thread goes on
   fonts.ApplicationStarted();
+  // However this ends, the thread is done before the application goes.
+  const auto finishFonts = qScopeGuard([&fonts] { fonts.Finish(); });
   LoadQtJapaneseTranslation(app);  // the file dialog's and the message box's own texts
-  RegisterFontSubstitutions();     // "ＭＳ ゴシック" stands for IPA Gothic
 
   const StartPlaces& places = *start.places;
   const DriveMap& driveMap = places.driveMap;
