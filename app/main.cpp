@@ -66,27 +66,31 @@ int Run(int argc, char** argv) {
   const std::string argumentText = ArgumentText(argc, argv);
   const bool autoCallUp = IsAutoCallUpArgument(argumentText);
   // Where the window would go, looked at before Qt can abort on a display it cannot open. The
-  // display is asked at once: its answer comes while the lock is taken and the places are read.
+  // display is asked as soon as this copy holds the lock: its answer comes while the places are
+  // read.
   std::optional<DisplayLook> look;
-  if (!RunsWithoutDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                          std::getenv("QT_QPA_PLATFORM")))
-    look.emplace(PlatformCandidates(std::getenv("QT_QPA_PLATFORM"), std::getenv("WAYLAND_DISPLAY"),
-                                    std::getenv("XDG_SESSION_TYPE")));
+  const auto askTheDisplay = [&look] {
+    if (!RunsWithoutDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                            std::getenv("QT_QPA_PLATFORM")))
+      look.emplace(PlatformCandidates(std::getenv("QT_QPA_PLATFORM"), std::getenv("WAYLAND_DISPLAY"),
+                                      std::getenv("XDG_SESSION_TYPE")));
+  };
   const auto lookAtTheDisplay = [&look]() -> DisplayChoice {
     if (look) return look->Choice();
     return {DisplayChoice::Outcome::kWithoutScreen, "", {}};
   };
 
   // A second copy ends at once, without a window and without the settings. How it ends depends on
-  // the display only with "/a" (SecondCopyEnding), so only then does it wait for the display's
-  // answer.
+  // the display only with "/a" (SecondCopyEnding), so only then does it ask the display.
   const auto lock = SingleInstanceLock::TryAcquire();
   if (!lock) {
+    if (autoCallUp) askTheDisplay();
     const bool withoutWindow = autoCallUp && lookAtTheDisplay().outcome != DisplayChoice::Outcome::kWindow;
     const SecondCopyEnd end = SecondCopyEnding(withoutWindow, autoCallUp);
     if (!end.line.empty()) std::fprintf(stderr, "%s\n", end.line.c_str());
     return end.status;
   }
+  askTheDisplay();
   if (!lock->held())
     std::fprintf(stderr, "%s\n",
                  ShownText("ravelko: running without the single-instance lock: " + lock->problem()).c_str());
