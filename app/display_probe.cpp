@@ -106,8 +106,4 @@ const DisplayChoice& DisplayLook::Choice() {
   return choice;
 }
 
-DisplayChoice ChooseDisplay(const std::vector<std::string>& candidates) {
-  return DisplayLook(candidates).Choice();
-}
-
 }  // namespace ravelko

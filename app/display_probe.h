@@ -44,7 +44,4 @@ class DisplayLook {
   std::optional<DisplayChoice> choice_;
 };
 
-// Tries the candidates in their order at once.
-DisplayChoice ChooseDisplay(const std::vector<std::string>& candidates);
-
 }  // namespace ravelko
