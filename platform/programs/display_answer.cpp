@@ -75,7 +75,8 @@ const WaylandCalls* Wayland() {
   return calls ? &*calls : nullptr;
 }
 
-DisplayAnswer AskX11(const char* display) {
+// A connection to a display that answered is kept in `kept` rather than closed.
+DisplayAnswer AskX11(const char* display, xcb_connection_t*& kept) {
   const XcbCalls* xcb = Xcb();
   if (xcb == nullptr) return DisplayAnswer::kNoServer;
   int screen = 0;
@@ -91,7 +92,8 @@ DisplayAnswer AskX11(const char* display) {
     } else if (xcb_get_input_focus_reply_t* reply =
                    xcb->inputFocusReply(connection, xcb->inputFocus(connection), nullptr)) {
       std::free(reply);
-      answer = DisplayAnswer::kAnswers;
+      kept = connection;
+      return DisplayAnswer::kAnswers;
     }
   }
   xcb->disconnect(connection);
@@ -125,9 +127,17 @@ DisplayQuestion DisplayQuestion::ToWayland(const char* waylandDisplay) {
 }
 
 struct DisplayQuestion::Asking {
+  Asking() = default;
+  Asking(const Asking&) = delete;
+  Asking& operator=(const Asking&) = delete;
+  ~Asking() {
+    if (kept != nullptr) Xcb()->disconnect(kept);
+  }
+
   std::mutex mutex;
   std::condition_variable answered;
   std::optional<DisplayAnswer> answer;
+  xcb_connection_t* kept = nullptr;  // the X11 connection of a display that answered
 };
 
 DisplayQuestion::DisplayQuestion(Protocol protocol, const char* name)
@@ -158,8 +168,10 @@ DisplayQuestion::DisplayQuestion(Protocol protocol, const char* name)
   try {
     std::thread([asking, protocol, name = name != nullptr ? std::optional<std::string>(name) : std::nullopt] {
       const char* asked = name ? name->c_str() : nullptr;
-      const DisplayAnswer answer = protocol == Protocol::kX11 ? AskX11(asked) : AskWayland(asked);
+      xcb_connection_t* kept = nullptr;
+      const DisplayAnswer answer = protocol == Protocol::kX11 ? AskX11(asked, kept) : AskWayland(asked);
       const std::lock_guard lock(asking->mutex);
+      asking->kept = kept;
       asking->answer = answer;
       asking->answered.notify_all();
     }).detach();
@@ -176,7 +188,8 @@ DisplayQuestion::DisplayQuestion(Protocol protocol, const char* name)
 
 DisplayQuestion::DisplayQuestion(DisplayQuestion&& other) noexcept = default;
 
-DisplayQuestion::~DisplayQuestion() = default;  // a thread still asking keeps what it shares
+DisplayQuestion::~DisplayQuestion() = default;  // a thread still asking keeps what it shares; a kept
+                                                // connection closes with the last of them
 
 DisplayAnswer DisplayQuestion::Await(DisplayDeadline deadline) {
   if (answer_) return *answer_;
@@ -185,8 +198,8 @@ DisplayAnswer DisplayQuestion::Await(DisplayDeadline deadline) {
       asking_->answered.wait_until(lock, deadline, [this] { return asking_->answer.has_value(); });
   const DisplayAnswer answer = answered ? *asking_->answer : DisplayAnswer::kSilent;
   lock.unlock();
-  asking_.reset();
   if (!answered) {
+    asking_.reset();  // the thread keeps what it shares until it ends
     const std::lock_guard silentLock(silentMutex);
     silentDisplays.insert({static_cast<int>(key_.first), key_.second});
   }

@@ -28,6 +28,10 @@ enum class DisplayAnswer {
   kSilent,    // it took the connection but gave no answer before the deadline
 };
 
+// An X11 display that answered keeps the question's connection for as long as the question lives: a
+// server with no other client resets when its last one leaves, and turns away a client that
+// connects meanwhile, which would be the window's own connection right after the question.
+//
 // One question, put at once and awaited later, so that several displays are asked together and
 // one deadline covers them all. A display that stayed silent once in this process counts as silent
 // without being asked again: a run that looked at its display before Qt and then starts a Windows
@@ -46,7 +50,8 @@ class DisplayQuestion {
   DisplayQuestion(const DisplayQuestion&) = delete;
   DisplayQuestion& operator=(const DisplayQuestion&) = delete;
   DisplayQuestion& operator=(DisplayQuestion&&) = delete;
-  ~DisplayQuestion();  // one not awaited is given up: its thread ends on its own
+  ~DisplayQuestion();  // one not awaited is given up: its thread ends on its own; a kept
+                       // connection is closed
 
   // The answer, waited for until `deadline` at most; later calls give the same answer.
   DisplayAnswer Await(DisplayDeadline deadline);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cerrno>
 #include <chrono>
@@ -38,6 +39,10 @@ class DisplayAnswerTest : public ::testing::Test {
     stopped_.Stop();
     ASSERT_FALSE(muteX11_.display().empty()) << "no free display number";
     ASSERT_TRUE(muteWayland_.listening());
+    // As on a desktop, where the window manager is a client: a server whose last client leaves
+    // resets, and may turn away the next question while it does.
+    desktopClient_.emplace(DisplayQuestion::ToX11(live_.display().c_str()));
+    ASSERT_EQ(desktopClient_->Await(Clock::now() + kBound), DisplayAnswer::kAnswers);
   }
 
   const testing::XvfbServer live_;
@@ -46,6 +51,7 @@ class DisplayAnswerTest : public ::testing::Test {
   const testing::TempDir dir_;
   const std::string muteWaylandPath_ = (dir_.path() / "mute-wayland").string();
   const testing::MuteSocket muteWayland_ = testing::MuteSocket::AtPath(muteWaylandPath_);
+  std::optional<DisplayQuestion> desktopClient_;
 };
 
 TEST_F(DisplayAnswerTest, EachWayADisplayAnswersOrNotWithinTheDeadline) {
@@ -98,6 +104,36 @@ TEST_F(DisplayAnswerTest, QuestionsPutTogetherShareOneDeadline) {
   ASSERT_GE(Clock::now(), deadline);
   EXPECT_EQ(x11.Await(deadline), DisplayAnswer::kAnswers);
   EXPECT_EQ(x11.Await(deadline), DisplayAnswer::kAnswers) << "asked again, the same answer";
+}
+
+// A display that answered keeps the question's connection while the question lives, so a server
+// with no other client does not reset when another client leaves (the window's own connection
+// would otherwise be turned away in the reset). A reset forgets every atom: one made by a client
+// that has left is still there only if the server did not reset.
+xcb_atom_t AtomNamed(const std::string& display, bool make) {
+  xcb_connection_t* x = xcb_connect(display.c_str(), nullptr);
+  constexpr char kName[] = "RAVELKO_TEST_SURVIVES";
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(x, xcb_intern_atom(x, make ? 0 : 1, sizeof kName - 1, kName), nullptr);
+  const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  xcb_disconnect(x);
+  return atom;
+}
+
+TEST(DisplayAnswerKept, AnAnsweredQuestionKeepsALoneServerFromResetting) {
+  if (!testing::XvfbServer::Available()) GTEST_SKIP() << testing::XvfbServer::kProgram << " is not installed";
+  const testing::XvfbServer alone;
+  ASSERT_FALSE(alone.display().empty()) << "Xvfb did not start";
+  {
+    DisplayQuestion question = DisplayQuestion::ToX11(alone.display().c_str());
+    ASSERT_EQ(question.Await(Clock::now() + kBound), DisplayAnswer::kAnswers);
+    ASSERT_NE(AtomNamed(alone.display(), true), xcb_atom_t{XCB_ATOM_NONE});
+    EXPECT_NE(AtomNamed(alone.display(), false), xcb_atom_t{XCB_ATOM_NONE}) << "the server reset";
+  }
+  // The question gone, the server is alone again: the next client to leave resets it.
+  ASSERT_NE(AtomNamed(alone.display(), true), xcb_atom_t{XCB_ATOM_NONE});
+  EXPECT_EQ(AtomNamed(alone.display(), false), xcb_atom_t{XCB_ATOM_NONE}) << "a lone server resets";
 }
 
 // A compositor's connection handed down in WAYLAND_SOCKET is left for the window: the question
