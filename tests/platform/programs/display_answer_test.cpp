@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "tests/app/xvfb_server.h"
 #include "tests/support/mute_socket.h"
@@ -110,15 +111,24 @@ TEST_F(DisplayAnswerTest, QuestionsPutTogetherShareOneDeadline) {
 // with no other client does not reset when another client leaves (the window's own connection
 // would otherwise be turned away in the reset). A reset forgets every atom: one made by a client
 // that has left is still there only if the server did not reset.
+// A client turned away while the server resets tries again (for 2 s at most).
 xcb_atom_t AtomNamed(const std::string& display, bool make) {
-  xcb_connection_t* x = xcb_connect(display.c_str(), nullptr);
   constexpr char kName[] = "RAVELKO_TEST_SURVIVES";
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(x, xcb_intern_atom(x, make ? 0 : 1, sizeof kName - 1, kName), nullptr);
-  const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-  std::free(reply);
-  xcb_disconnect(x);
-  return atom;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    xcb_connection_t* x = xcb_connect(display.c_str(), nullptr);
+    xcb_intern_atom_reply_t* reply =
+        xcb_connection_has_error(x) != 0
+            ? nullptr
+            : xcb_intern_atom_reply(x, xcb_intern_atom(x, make ? 0 : 1, sizeof kName - 1, kName), nullptr);
+    const bool answered = reply != nullptr;
+    const xcb_atom_t atom = answered ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    xcb_disconnect(x);
+    if (answered) return atom;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  ADD_FAILURE() << "no connection to " << display;
+  return XCB_ATOM_NONE;
 }
 
 TEST(DisplayAnswerKept, AnAnsweredQuestionKeepsALoneServerFromResetting) {
