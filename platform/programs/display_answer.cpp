@@ -188,8 +188,8 @@ DisplayQuestion::DisplayQuestion(Protocol protocol, const char* name)
 
 DisplayQuestion::DisplayQuestion(DisplayQuestion&& other) noexcept = default;
 
-DisplayQuestion::~DisplayQuestion() = default;  // a thread still asking keeps what it shares; a kept
-                                                // connection closes with the last of them
+DisplayQuestion::~DisplayQuestion() = default;  // a thread still asking keeps what it shares; the kept
+                                                // connection closes with the question
 
 DisplayAnswer DisplayQuestion::Await(DisplayDeadline deadline) {
   if (answer_) return *answer_;
@@ -197,9 +197,15 @@ DisplayAnswer DisplayQuestion::Await(DisplayDeadline deadline) {
   const bool answered =
       asking_->answered.wait_until(lock, deadline, [this] { return asking_->answer.has_value(); });
   const DisplayAnswer answer = answered ? *asking_->answer : DisplayAnswer::kSilent;
+  if (answered && asking_->kept != nullptr) {
+    // The connection is the question's from now on, closed with it.
+    keptConnection_ = std::shared_ptr<void>(
+        asking_->kept, [](void* kept) { Xcb()->disconnect(static_cast<xcb_connection_t*>(kept)); });
+    asking_->kept = nullptr;
+  }
   lock.unlock();
+  asking_.reset();  // a thread still asking keeps what it shares until it ends
   if (!answered) {
-    asking_.reset();  // the thread keeps what it shares until it ends
     const std::lock_guard silentLock(silentMutex);
     silentDisplays.insert({static_cast<int>(key_.first), key_.second});
   }

@@ -64,7 +64,8 @@ class DisplayQuestion {
 
   std::pair<Protocol, std::string> key_;
   std::optional<DisplayAnswer> answer_;
-  std::shared_ptr<Asking> asking_;  // while the question is put
+  std::shared_ptr<Asking> asking_;        // while the question is put
+  std::shared_ptr<void> keptConnection_;  // an answering X11 display's, once awaited
 };
 
 // Loads libxcb and libwayland-client now, in this thread; otherwise the first question's own thread
